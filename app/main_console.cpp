@@ -1,0 +1,15 @@
+// Entry of the console build: always the batch command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  args.reserve(argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
+  for (int i = 1; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+  }
+  return app::RunBatch(args, stdout, stderr);
+}

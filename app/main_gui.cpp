@@ -1,0 +1,5 @@
+// Entry of the windowed build.
+int main() {
+  // The window is not there yet: the windowed path ends at once.
+  return 0;
+}

@@ -1,0 +1,64 @@
+// The archive layer's errors: every failure that stops an archive operation
+// is raised as one of these, all derived from EArchiveError.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace archive {
+
+class EArchiveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writing the archive stored fewer bytes than asked (disk full).
+class ENotEnoughRoom : public EArchiveError {
+ public:
+  ENotEnoughRoom() : EArchiveError("Not enough room to write archive") {}
+};
+
+// No end of central directory record.
+class EIncompleteZip : public EArchiveError {
+ public:
+  EIncompleteZip() : EArchiveError("Incomplete Zip File") {}
+};
+
+// Neither the central directory nor any local header could be read.
+class EBadZipFile : public EArchiveError {
+ public:
+  EBadZipFile() : EArchiveError("Not a valid zip file!") {}
+};
+
+// The archive ends inside an entry's data.
+class EFatalUnzipError : public EArchiveError {
+ public:
+  EFatalUnzipError() : EArchiveError("Premature end of file reached") {}
+};
+
+// A write of an extracted file stored fewer bytes than asked.
+class ECantWriteUCF : public EArchiveError {
+ public:
+  ECantWriteUCF() : EArchiveError("Cant write uncompressed file") {}
+};
+
+// Decoded output is longer than the entry's uncompressed size; handled
+// inside the reader (the entry fails, the operation goes on).
+class EBiggerThanUncompressed : public EArchiveError {
+ public:
+  EBiggerThanUncompressed() : EArchiveError("File is larger than uncompressed size!") {}
+};
+
+// zlib reported an error.
+class EZCompressionError : public EArchiveError {
+ public:
+  EZCompressionError() : EArchiveError("error") {}
+};
+
+// An entry index outside the list.
+class EListError : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
+}  // namespace archive

@@ -1,0 +1,71 @@
+// Reads a ZIP archive: its directory, a test of every entry, and extraction
+// of all entries into one folder. Failures that stop an operation are raised
+// as EArchiveError (archive_error.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/progress.h"
+#include "archive/zip_records.h"
+
+namespace archive {
+
+enum class OverwriteMode { Prompt, Always, Never, IfNewer, IfOlder };
+
+class TArchiveReader {
+ public:
+  TArchiveReader();
+  virtual ~TArchiveReader();
+  TArchiveReader(const TArchiveReader&) = delete;
+  TArchiveReader& operator=(const TArchiveReader&) = delete;
+
+  const std::string& ZipName() const;
+  // Forgets the directory read before unless the name is the same
+  // (compared case-insensitively for A to Z).
+  virtual void SetZipName(const std::string& name);
+
+  const std::string& DestDir() const;
+  // One trailing "/" is removed.
+  void SetDestDir(const std::string& folder);
+
+  bool DoAll() const;
+  void SetDoAll(bool all);
+
+  OverwriteMode Overwrite() const;
+  void SetOverwriteMode(OverwriteMode mode);
+
+  void SetProgress(ProgressCallback progress);
+
+  // True when the archive has at least one entry and every entry decodes
+  // with matching size and CRC-32. Nothing on disk changes.
+  bool TestAll();
+  // Reads the directory unless the one held is still current. An archive
+  // without an end record is taken as one with no entries.
+  void ReadDirectory();
+  int EntryCount() const;
+  // File name of entry i without any folder part; raises EListError
+  // "Index %d is out of range" outside 0..EntryCount()-1.
+  std::string EntryFileName(int index) const;
+  // Extracts every entry into DestDir, each under a temporary name that is
+  // checked and then renamed over the target. Returns the number of files
+  // extracted; entries that could not be extracted are listed by
+  // FailedEntries().
+  int ExtractAll();
+  // Names of the entries that the last ExtractAll did not extract.
+  const std::vector<std::string>& FailedEntries() const;
+
+  const std::vector<TZipHeaderInfo>& Entries() const;
+  const TEndCentral& EndCentral() const;
+
+ protected:
+  struct State;
+  State& state();
+  const State& state() const;
+
+ private:
+  State* state_;
+};
+
+}  // namespace archive

@@ -1,0 +1,18 @@
+// Seals a list of files into one container: pack into a temporary archive,
+// encrypt that archive into the target, remove the archive.
+#pragma once
+
+#include <string>
+
+#include "jobs/job_result.h"
+
+namespace jobs {
+
+// `fileList`: full paths joined by ";". With `interactive` true the outcome
+// is also shown through services.prompts. Failures that the job does not
+// handle are raised, after the temporary archive has been removed.
+JobResult EncryptFiles(const std::string& password, const std::string& fileList,
+                       const std::string& targetFile, bool interactive,
+                       const JobServices& services = {});
+
+}  // namespace jobs

@@ -1,0 +1,64 @@
+// Owner of one open file descriptor: closed when the owner goes away, so no
+// path leaks a handle, exceptions included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace platform {
+
+// Raised by the platform layer when a file operation that must succeed fails.
+class FileError : public std::system_error {
+ public:
+  FileError(int errorNumber, const std::string& what);
+};
+
+class File {
+ public:
+  enum class Mode {
+    Read,             // existing file, read only
+    ReadWrite,        // existing file, read and write
+    CreateExclusive,  // new file, owner read/write only; fails when anything exists there
+  };
+
+  File() = default;
+  // Opens `path` in `mode`; raises FileError when it cannot be opened.
+  File(const std::string& path, Mode mode);
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Like the constructor but reports failure as false (errno is kept).
+  static bool TryOpen(const std::string& path, Mode mode, File& out);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+
+  // Reads up to `size` bytes; returns the count read, 0 at end of file.
+  // Retries interrupted reads; raises FileError on a read error.
+  std::size_t Read(void* buffer, std::size_t size);
+  // Reads until `size` bytes are in or the file ends; returns the count.
+  std::size_t ReadFull(void* buffer, std::size_t size);
+  // Writes all `size` bytes; returns the count written, which is less than
+  // `size` only when the device is full or the file too large.
+  // Raises FileError on any other write error.
+  std::size_t Write(const void* buffer, std::size_t size);
+  // Absolute seek; raises FileError on failure.
+  void Seek(std::uint64_t offset);
+  std::uint64_t Position() const;
+  std::uint64_t Size() const;
+  // Flushes to the device; raises FileError on failure.
+  void Sync();
+  // Closes now; raises FileError when the close reports an error.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace platform

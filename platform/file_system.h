@@ -1,0 +1,77 @@
+// Thin file-system layer: existence tests, attributes, times and folders,
+// so the layers above never call the operating system directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The path separator used wherever this program joins a folder and a name.
+inline constexpr char kPathSeparator = '/';
+
+// True when `path` names an existing regular file (links followed).
+// A folder of that name never counts.
+bool FileExists(const std::string& path);
+
+// True when `path` names an existing folder (links followed).
+bool DirectoryExists(const std::string& path);
+
+// True when anything at all exists at `path` (a dangling link included).
+bool PathExists(const std::string& path);
+
+// The folder for temporary files: $TMPDIR when set and a folder, else /tmp.
+// Always ends with "/".
+std::string TempFolder();
+
+// The process's current folder, without a trailing "/".
+std::string CurrentFolder();
+
+// The file-name part of a path: what follows the last "/".
+std::string FileNamePart(const std::string& path);
+
+// The folder part of a path: everything up to and including the last "/"
+// (empty when there is none).
+std::string FolderPart(const std::string& path);
+
+// Read-only means the owner-write permission bit is clear; checked on the
+// mode bits, so the answer is the same when running as root.
+bool IsReadOnly(const std::string& path);
+
+// The attribute word stored in an archive entry: 0x20 for a regular file,
+// 0x21 when it is read-only. Empty when the path is not an existing file.
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+std::optional<std::uint32_t> FileAttributes(const std::string& path);
+
+// Applies a stored attribute word: when bit 0 is set every write bit is
+// cleared; otherwise the mode is left as it is. Returns false on failure.
+bool ApplyAttributes(const std::string& path, std::uint32_t attributes);
+
+// Last write time of a file in seconds since the epoch (UTC), with the
+// nanoseconds part. Empty when the file cannot be examined.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+std::optional<FileTime> LastWriteTime(const std::string& path);
+
+// Sets the last write (and access) time of a file. Returns false on failure.
+bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds);
+
+// Size of a regular file in bytes; empty when it cannot be examined.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+
+// Removes a file or a link (never a folder). Returns false on failure.
+bool RemoveFile(const std::string& path);
+
+// Renames `from` to `to`, replacing whatever file or link is at `to`
+// (a link is replaced, never followed). Returns false on failure.
+bool RenameReplace(const std::string& from, const std::string& to);
+
+// Creates a folder and all its missing parents. True when the folder exists
+// afterwards.
+bool CreateDirectories(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// Helpers shared by the tests: scratch folders, whole-file reads and writes,
+// and running real processes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder under the temporary folder, removed with everything in it
+// when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string operator/(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// Bytes from a fixed pseudo-random sequence, the same for the same seed.
+std::string RandomBytes(std::size_t size, std::uint32_t seed = 1);
+// Names in a folder (not "." and ".."), sorted.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::string workingDir;             // empty: inherit
+  std::optional<std::string> input;   // standard input; /dev/null when empty
+  std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
+  std::optional<unsigned> uid;        // run as this user and group (needs root)
+};
+
+// Runs `argv[0]` (searched in PATH when it has no "/") with the arguments,
+// waits for it, and captures both output streams.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Runs a shell command line with /bin/sh -c.
+ProcessResult RunShell(const std::string& command, const ProcessOptions& options = {});
+
+// Path of an executable built by this project (build/bin/<name>).
+std::string BuiltProgram(const std::string& name);
+
+// True when `program` is found in PATH.
+bool HaveProgram(const std::string& program);
+
+// The user id that unprivileged probes run as (nobody).
+inline constexpr unsigned kNobody = 65534;
+bool RunningAsRoot();
+
+}  // namespace testing_support
