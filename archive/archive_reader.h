@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,9 @@ class TArchiveReader {
   const std::vector<TZipHeaderInfo>& Entries() const;
   const TEndCentral& EndCentral() const;
 
- protected:
-  struct State;
-  State& state();
-  const State& state() const;
-
  private:
-  State* state_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace archive

@@ -4,6 +4,7 @@
 // EArchiveError and leave no archive file behind.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class TArchiveWriter : public TArchiveReader {
     std::string reason;
   };
   const std::vector<Skipped>& SkippedFiles() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace archive
