@@ -1,0 +1,111 @@
+#include "jobs/file_routines.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+#include "platform/file_handle.h"
+#include "platform/file_lock.h"
+#include "platform/file_system.h"
+
+namespace jobs {
+
+namespace {
+
+// How many names GetTempArchiveName and CanWriteToFolder try before they
+// give up; with 32 random bits a clash is already rare.
+constexpr int kNameAttempts = 1000;
+
+std::string HexName(std::uint32_t number) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%X", number);
+  return buffer;
+}
+
+std::uint32_t RandomNumber() {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  return static_cast<std::uint32_t>(generator());
+}
+
+}  // namespace
+
+std::string GetTempArchiveName(const std::string& extension) {
+  const std::string folder = platform::TempFolder();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    // The name keeps the familiar "~" + hex shape, but nothing is reserved
+    // on disk: the caller creates the file exclusively, so a clash shows up
+    // there instead of as an empty file left behind.
+    std::string path = folder + "~" + HexName(RandomNumber()) + extension;
+    if (!platform::PathExists(path)) {
+      return path;
+    }
+  }
+  throw std::runtime_error("No free temporary file name in " + folder);
+}
+
+std::vector<std::string> SplitString(const std::string& text, const std::string& separator) {
+  std::vector<std::string> pieces;
+  if (separator.empty()) {
+    // Callers never pass an empty separator; keep the text whole if one does.
+    if (!text.empty()) {
+      pieces.push_back(text);
+    }
+    return pieces;
+  }
+  std::string current;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (text.compare(pos, separator.size(), separator) == 0) {
+      pieces.push_back(current);
+      current.clear();
+      pos += separator.size();
+    } else {
+      current += text[pos];
+      ++pos;
+    }
+  }
+  if (!current.empty()) {
+    pieces.push_back(current);
+  }
+  return pieces;
+}
+
+bool CanWriteToFolder(const std::string& folder) {
+  static constexpr char kLine[] = "Skrivetilgang?\r\n";
+  const std::string base = folder + platform::kPathSeparator;
+  std::string probe = base + "asdf.asdf";
+  for (int attempt = 0; platform::PathExists(probe); ++attempt) {
+    // Someone's own asdf.asdf stays untouched: probe under another name.
+    if (attempt >= kNameAttempts) {
+      return false;
+    }
+    probe = base + "asdf" + HexName(RandomNumber()) + ".asdf";
+  }
+  try {
+    platform::File file;
+    if (!platform::File::TryOpen(probe, platform::File::Mode::CreateExclusive, file)) {
+      return false;
+    }
+    const std::size_t length = sizeof kLine - 1;
+    const bool written = file.Write(kLine, length) == length;
+    file.Close();
+    platform::RemoveFile(probe);
+    return written;
+  } catch (const platform::FileError&) {
+    platform::RemoveFile(probe);
+    return false;
+  }
+}
+
+bool IsFileLocked(const std::string& fileName) {
+  if (!platform::FileExists(fileName)) {
+    return false;
+  }
+  if (platform::IsReadOnly(fileName)) {
+    return true;
+  }
+  return !platform::CanOpenExclusively(fileName);
+}
+
+}  // namespace jobs

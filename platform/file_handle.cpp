@@ -1,0 +1,180 @@
+#include "platform/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+
+FileError::FileError(int errorNumber, const std::string& what)
+    : std::system_error(errorNumber, std::generic_category(), what) {}
+
+namespace {
+
+int OpenFlags(File::Mode mode) {
+  switch (mode) {
+    case File::Mode::Read:
+      return O_RDONLY | O_CLOEXEC;
+    case File::Mode::ReadWrite:
+      return O_RDWR | O_CLOEXEC;
+    case File::Mode::CreateExclusive:
+      // O_EXCL with O_CREAT never follows a link at the path.
+      return O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+  }
+  return O_RDONLY | O_CLOEXEC;
+}
+
+}  // namespace
+
+File::File(const std::string& path, Mode mode) {
+  if (!TryOpen(path, mode, *this)) {
+    throw FileError(errno, "Cannot open file " + path);
+  }
+}
+
+File::~File() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+bool File::TryOpen(const std::string& path, Mode mode, File& out) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), OpenFlags(mode), 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return false;
+  }
+  if (mode != Mode::CreateExclusive) {
+    struct stat st {};
+    // A folder opens for reading on Linux; callers expect a file.
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return false;
+    }
+  }
+  out = File();
+  out.fd_ = fd;
+  out.path_ = path;
+  return true;
+}
+
+std::size_t File::Read(void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) {
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) {
+      throw FileError(errno, "Cannot read file " + path_);
+    }
+  }
+}
+
+std::size_t File::ReadFull(void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t n = Read(bytes + done, size - done);
+    if (n == 0) {
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+std::size_t File::Write(const void* buffer, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+      break;
+    }
+    throw FileError(errno, "Cannot write file " + path_);
+  }
+  return done;
+}
+
+void File::Seek(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw FileError(errno, "Cannot seek in file " + path_);
+  }
+}
+
+std::uint64_t File::Position() const {
+  off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+  if (pos < 0) {
+    throw FileError(errno, "Cannot seek in file " + path_);
+  }
+  return static_cast<std::uint64_t>(pos);
+}
+
+std::uint64_t File::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    throw FileError(errno, "Cannot examine file " + path_);
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::int64_t File::LastWriteSeconds() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    throw FileError(errno, "Cannot examine file " + path_);
+  }
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+bool File::SetLastWriteSeconds(std::int64_t unixSeconds) {
+  timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(unixSeconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return ::futimens(fd_, times) == 0;
+}
+
+void File::Sync() {
+  if (::fsync(fd_) != 0) {
+    throw FileError(errno, "Cannot write file " + path_);
+  }
+}
+
+void File::Close() {
+  if (fd_ < 0) {
+    return;
+  }
+  int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) {
+    throw FileError(errno, "Cannot write file " + path_);
+  }
+}
+
+}  // namespace platform

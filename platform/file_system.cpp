@@ -1,0 +1,140 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+bool StatFollow(const std::string& path, struct stat& st) {
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return StatFollow(path, st) && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return StatFollow(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string TempFolder() {
+  std::string folder = "/tmp";
+  if (const char* env = std::getenv("TMPDIR"); env != nullptr && DirectoryExists(env)) {
+    folder = env;
+  }
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  if (folder != "/") {
+    folder += '/';
+  }
+  return folder;
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  auto path = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : path.string();
+}
+
+std::string FileNamePart(const std::string& path) {
+  auto pos = path.rfind(kPathSeparator);
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+  auto pos = path.rfind(kPathSeparator);
+  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat st {};
+  return StatFollow(path, st) && (st.st_mode & S_IWUSR) == 0;
+}
+
+std::optional<std::uint32_t> FileAttributes(const std::string& path) {
+  struct stat st {};
+  if (!StatFollow(path, st) || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return (st.st_mode & S_IWUSR) == 0 ? (kAttrArchive | kAttrReadOnly) : kAttrArchive;
+}
+
+bool ApplyAttributes(const std::string& path, std::uint32_t attributes) {
+  if ((attributes & kAttrReadOnly) == 0) {
+    return true;
+  }
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  return ::chmod(path.c_str(), st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) &
+                                   07777) == 0;
+}
+
+std::optional<FileTime> LastWriteTime(const std::string& path) {
+  struct stat st {};
+  if (!StatFollow(path, st)) {
+    return std::nullopt;
+  }
+  return FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                  static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds) {
+  timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(unixSeconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  struct stat st {};
+  if (!StatFollow(path, st) || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool RemoveFile(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameReplace(const std::string& from, const std::string& to) {
+  // rename() replaces the directory entry itself, so a link at `to` is
+  // replaced and never followed.
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty()) {
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return DirectoryExists(path);
+}
+
+}  // namespace platform
