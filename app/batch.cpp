@@ -1,0 +1,167 @@
+#include "app/batch.h"
+
+#include <exception>
+#include <string>
+
+#include "jobs/decrypt_job.h"
+#include "jobs/encrypt_job.h"
+#include "jobs/file_routines.h"
+#include "platform/file_system.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+constexpr const char* kUsage =
+    "Usage: lomre.exe -decrypt|-encrypt -password=<password>\r\n"
+    "[-file=<file to decrypt>|-files=<;-sep list of files to encrypt>]\r\n"
+    "[-to_folder=<folder to decrypt files to>|-to_file=<filename of encrypted file>]\r\n";
+
+// Batch output goes out one message per write, flushed at once, so that a
+// caller reading the stream sees each message whole.
+void WriteMessage(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+std::string LowerAsciiLetters(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+std::string WithoutQuotes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '"') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Options {
+  std::string mode;
+  std::string password;
+  std::string file;
+  std::string files;
+  std::string toFolder;
+  std::string toFile;
+};
+
+// Reads the arguments into `options`. Returns the exit code when an argument
+// ends the run, or -1 when all were taken.
+int ReadOptions(const std::vector<std::string>& args, Options& options, std::FILE* out) {
+  for (const std::string& arg : args) {
+    const std::vector<std::string> pieces = jobs::SplitString(arg, "=");
+    if (pieces.empty()) {
+      continue;
+    }
+    const std::string key = LowerAsciiLetters(pieces[0]);
+    // A value option written without a value counts as given empty.
+    const std::string value = pieces.size() > 1 ? WithoutQuotes(pieces[1]) : std::string();
+    if (key == "-encrypt") {
+      options.mode = "encrypt";
+    } else if (key == "-decrypt") {
+      options.mode = "decrypt";
+    } else if (key == "-password") {
+      options.password = value;
+    } else if (key == "-file") {
+      options.file = value;
+    } else if (key == "-files") {
+      options.files = value;
+    } else if (key == "-to_folder") {
+      options.toFolder = value;
+    } else if (key == "-to_file") {
+      options.toFile = value;
+    } else {
+      WriteMessage(out, "Illegal parameter:" + pieces[0] + kLineEnd + kLineEnd);
+      WriteMessage(out, kUsage);
+      return kExitIllegalOption;
+    }
+  }
+  return -1;
+}
+
+int ExitCodeOf(const jobs::JobResult& result, std::FILE* err) {
+  switch (result.outcome) {
+    case jobs::JobOutcome::Done:
+      return kExitDone;
+    case jobs::JobOutcome::CipherUnavailable:
+      return kExitNoCipher;
+    case jobs::JobOutcome::Failed:
+    case jobs::JobOutcome::Stopped:
+      break;
+  }
+  // Standard output carries only the fixed messages; the reason for a
+  // failed job goes to standard error so a script can still log it.
+  if (!result.detail.empty()) {
+    WriteMessage(err, result.detail + kLineEnd);
+  }
+  return kExitJobFailed;
+}
+
+int MissingPassword(std::FILE* out) {
+  WriteMessage(out, std::string("Missing parameter: -password") + kLineEnd);
+  WriteMessage(out, kUsage);
+  return kExitUsage;
+}
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+        const jobs::JobServices& services) {
+  Options options;
+  if (int code = ReadOptions(args, options, out); code >= 0) {
+    return code;
+  }
+  if (options.mode == "decrypt") {
+    if (options.password.empty()) {
+      return MissingPassword(out);
+    }
+    if (!platform::FileExists(options.file)) {
+      WriteMessage(out, "Wrong parameter: -file=" + options.file + kLineEnd + "File does not exist.");
+      return kExitMissingFile;
+    }
+    return ExitCodeOf(
+        jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, services),
+        err);
+  }
+  if (options.mode == "encrypt") {
+    if (options.password.empty()) {
+      return MissingPassword(out);
+    }
+    for (const std::string& piece : jobs::SplitString(options.files, ";")) {
+      if (!platform::FileExists(piece)) {
+        WriteMessage(out, "Wrong parameter: -files=" + piece + kLineEnd + "File does not exist." +
+                              kLineEnd);
+        return kExitMissingFile;
+      }
+    }
+    return ExitCodeOf(
+        jobs::EncryptFiles(options.password, options.files, options.toFile, false, services), err);
+  }
+  WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
+  WriteMessage(out, kUsage);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+             const jobs::JobServices& services) {
+  try {
+    return Run(args, out, err, services);
+  } catch (const std::exception& e) {
+    WriteMessage(err, std::string(e.what()) + kLineEnd);
+  } catch (...) {
+    WriteMessage(err, std::string("Unknown error") + kLineEnd);
+  }
+  return kExitUsage;
+}
+
+}  // namespace app
