@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 namespace archive {
 
 enum class OverwriteMode { Prompt, Always, Never, IfNewer, IfOlder };
+
+// Asked, in OverwriteMode::Prompt, whether the existing file of this name
+// may be replaced. The library never asks the user itself: without a
+// prompt, Prompt leaves existing files alone.
+using OverwritePrompt = std::function<bool(const std::string& fileName)>;
 
 class TArchiveReader {
  public:
@@ -28,7 +34,8 @@ class TArchiveReader {
   virtual void SetZipName(const std::string& name);
 
   const std::string& DestDir() const;
-  // One trailing "/" is removed.
+  // One trailing "/" is removed (but "/" itself stays). An empty folder
+  // means the current folder.
   void SetDestDir(const std::string& folder);
 
   bool DoAll() const;
@@ -36,6 +43,7 @@ class TArchiveReader {
 
   OverwriteMode Overwrite() const;
   void SetOverwriteMode(OverwriteMode mode);
+  void SetOverwritePrompt(OverwritePrompt prompt);
 
   void SetProgress(ProgressCallback progress);
 
@@ -49,10 +57,14 @@ class TArchiveReader {
   // File name of entry i without any folder part; raises EListError
   // "Index %d is out of range" outside 0..EntryCount()-1.
   std::string EntryFileName(int index) const;
-  // Extracts every entry into DestDir, each under a temporary name that is
-  // checked and then renamed over the target. Returns the number of files
-  // extracted; entries that could not be extracted are listed by
-  // FailedEntries().
+  // Extracts every entry into DestDir (created with its parents when
+  // missing), each under a temporary name that is checked and then renamed
+  // over the target; only the file-name part of a stored name is used, so
+  // nothing is written outside DestDir. A read-only file in the way is not
+  // replaced. Returns the number of entries extracted (folder entries count
+  // without creating anything); entries that could not be extracted are
+  // listed by FailedEntries(). A full disk raises ECantWriteUCF after the
+  // partial file is removed.
   int ExtractAll();
   // Names of the entries that the last ExtractAll did not extract.
   const std::vector<std::string>& FailedEntries() const;

@@ -1,0 +1,63 @@
+#include "archive/archive_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace archive {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+
+}  // namespace
+
+TArchiveInput::TArchiveInput(const std::string& path)
+    : file_(path, platform::File::Mode::Read), size_(file_.Size()), buffer_(kBufferSize) {}
+
+void TArchiveInput::Seek(std::uint64_t offset) { position_ = offset; }
+
+void TArchiveInput::Skip(std::uint64_t count) {
+  position_ = count > UINT64_MAX - position_ ? UINT64_MAX : position_ + count;
+}
+
+std::size_t TArchiveInput::Read(void* buffer, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size && position_ < size_) {
+    if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferFill_) {
+      const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+      const std::size_t take = std::min(size - done, bufferFill_ - offset);
+      std::memcpy(out + done, buffer_.data() + offset, take);
+      done += take;
+      position_ += take;
+      continue;
+    }
+    // Large reads go straight to the caller's buffer; small ones refill ours.
+    file_.Seek(position_);
+    if (size - done >= kBufferSize) {
+      const std::size_t got = file_.ReadFull(out + done, size - done);
+      done += got;
+      position_ += got;
+      if (got == 0) {
+        break;
+      }
+      continue;
+    }
+    bufferStart_ = position_;
+    bufferFill_ = file_.ReadFull(buffer_.data(), buffer_.size());
+    if (bufferFill_ == 0) {
+      break;
+    }
+  }
+  return done;
+}
+
+std::string TArchiveInput::ReadString(std::size_t size) {
+  // Never allocate more than the file can still give, whatever a header says.
+  const std::uint64_t available = position_ < size_ ? size_ - position_ : 0;
+  std::string out(static_cast<std::size_t>(std::min<std::uint64_t>(size, available)), '\0');
+  out.resize(Read(out.data(), out.size()));
+  return out;
+}
+
+}  // namespace archive

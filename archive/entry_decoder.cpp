@@ -1,0 +1,141 @@
+#include "archive/entry_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "archive/archive_error.h"
+#include "archive/zip_format.h"
+#include "archive/zlib_inflate.h"
+
+namespace archive {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 32768;
+
+// Counts and checksums the output, and stops it at the first byte beyond
+// the entry's size so a hostile entry cannot make the sink write more.
+class TCheckedOutput {
+ public:
+  TCheckedOutput(const DecodeSink& sink, std::uint64_t expectedSize)
+      : sink_(sink), expected_(expectedSize) {}
+
+  // False once the output has grown beyond the expected size.
+  bool Put(const unsigned char* data, std::size_t size) {
+    if (size == 0) {
+      return true;
+    }
+    if (size > expected_ - written_) {
+      tooLarge_ = true;
+      return false;
+    }
+    crc_ = crc32_z(crc_, data, size);
+    written_ += size;
+    sink_(data, size);
+    return true;
+  }
+
+  TDecodeResult Verdict(std::uint32_t storedCrc) const {
+    if (tooLarge_) {
+      return TDecodeResult::TooLarge;
+    }
+    if (written_ != expected_) {
+      return TDecodeResult::TooSmall;
+    }
+    // A stored CRC-32 of 0 is taken as "not recorded".
+    if (storedCrc != 0 && storedCrc != crc_) {
+      return TDecodeResult::CrcMismatch;
+    }
+    return TDecodeResult::Passed;
+  }
+
+ private:
+  const DecodeSink& sink_;
+  std::uint64_t expected_;
+  std::uint64_t written_ = 0;
+  uLong crc_ = crc32_z(0, nullptr, 0);
+  bool tooLarge_ = false;
+};
+
+// Reads the next piece of compressed data; the archive ending first is fatal.
+std::size_t ReadCompressed(TArchiveInput& input, std::vector<unsigned char>& buffer,
+                           std::uint64_t& remaining, const ConsumedCallback& consumed) {
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
+  const std::size_t got = input.Read(buffer.data(), want);
+  if (got != want) {
+    throw EFatalUnzipError();
+  }
+  remaining -= got;
+  if (consumed) {
+    consumed(got);
+  }
+  return got;
+}
+
+TDecodeResult CopyStored(TArchiveInput& input, const TZipHeaderInfo& entry,
+                         TCheckedOutput& output, const ConsumedCallback& consumed) {
+  std::vector<unsigned char> buffer(kChunkSize);
+  std::uint64_t remaining = entry.compressedSize;
+  while (remaining > 0) {
+    const std::size_t got = ReadCompressed(input, buffer, remaining, consumed);
+    if (!output.Put(buffer.data(), got)) {
+      break;
+    }
+  }
+  return output.Verdict(entry.crc32);
+}
+
+TDecodeResult Inflate(TArchiveInput& input, const TZipHeaderInfo& entry, TCheckedOutput& output,
+                      const ConsumedCallback& consumed) {
+  std::vector<unsigned char> in(kChunkSize);
+  std::vector<unsigned char> out(kChunkSize);
+  std::uint64_t remaining = entry.compressedSize;
+  TZlibInflater inflater;
+  while (true) {
+    if (inflater.InputLeft() == 0 && remaining > 0) {
+      const std::size_t got = ReadCompressed(input, in, remaining, consumed);
+      inflater.SetInput(in.data(), got);
+    }
+    const auto step = inflater.Inflate(out.data(), out.size());
+    if (!output.Put(out.data(), step.produced)) {
+      return TDecodeResult::TooLarge;
+    }
+    if (step.streamEnd) {
+      return output.Verdict(entry.crc32);
+    }
+    // Room was left in the output, so zlib wants input that is not there.
+    if (step.produced < out.size() && inflater.InputLeft() == 0 && remaining == 0) {
+      return TDecodeResult::IncompleteStream;
+    }
+  }
+}
+
+}  // namespace
+
+TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry,
+                          const DecodeSink& sink, const ConsumedCallback& consumed) {
+  if (entry.encrypted) {
+    return TDecodeResult::Encrypted;
+  }
+  if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
+    return TDecodeResult::UnknownMethod;
+  }
+  input.Seek(entry.localHeaderOffset);
+  const auto local = zip::LocalHeader::Decode(input.ReadString(zip::LocalHeader::kSize));
+  if (!local) {
+    throw EFatalUnzipError();
+  }
+  // The central directory's sizes hold; a streamed entry's local header has
+  // none. Only the lengths of the local name and extra field are taken.
+  input.Skip(static_cast<std::uint64_t>(local->nameLength) + local->extraLength);
+
+  TCheckedOutput output(sink, entry.uncompressedSize);
+  if (entry.method == zip::kMethodStored) {
+    return CopyStored(input, entry, output, consumed);
+  }
+  return Inflate(input, entry, output, consumed);
+}
+
+}  // namespace archive

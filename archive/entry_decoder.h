@@ -1,0 +1,36 @@
+// Decodes the data of one archive entry (Deflate or stored) and checks it
+// against the entry's size and CRC-32. The output goes to a sink as it is
+// produced, so memory does not grow with the entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "archive/archive_input.h"
+#include "archive/zip_records.h"
+
+namespace archive {
+
+enum class TDecodeResult {
+  Passed,
+  Encrypted,          // needs a password; not decoded
+  UnknownMethod,      // neither stored nor Deflate; not decoded
+  CrcMismatch,
+  TooLarge,           // more output than the uncompressed size
+  TooSmall,           // less output than the uncompressed size
+  IncompleteStream,   // compressed bytes used up before the Deflate stream ended
+};
+
+// Receives each piece of decoded output.
+using DecodeSink = std::function<void(const unsigned char* data, std::size_t size)>;
+// Receives the number of compressed bytes consumed since the last call.
+using ConsumedCallback = std::function<void(std::uint64_t bytes)>;
+
+// Decodes `entry` from its local header on. Raises EFatalUnzipError when the
+// archive ends inside the entry's data and EZCompressionError when the
+// Deflate data are invalid; whatever the sink raises passes through.
+TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry,
+                          const DecodeSink& sink, const ConsumedCallback& consumed);
+
+}  // namespace archive

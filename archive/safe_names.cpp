@@ -1,0 +1,18 @@
+#include "archive/safe_names.h"
+
+#include <algorithm>
+
+namespace archive {
+
+bool IsCreatableFileName(std::string_view fileName) {
+  return !fileName.empty() && fileName != "." && fileName != ".." &&
+         fileName.find_first_of(std::string_view("\0/\\", 3)) == std::string_view::npos;
+}
+
+std::string PrintableEntryName(std::string_view fileName) {
+  std::string out(fileName);
+  std::replace(out.begin(), out.end(), '\0', '?');
+  return out;
+}
+
+}  // namespace archive

@@ -1,0 +1,32 @@
+// Reads the directory of a ZIP archive: the end record (with its Zip64
+// record), the central directory headers with their extra fields and, when
+// the central directory cannot be read, a list salvaged from the local
+// headers. Every count and length in the file is bounded by the file's size
+// before anything is allocated for it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "archive/archive_input.h"
+#include "archive/zip_records.h"
+
+namespace archive {
+
+struct TZipDirectory {
+  TEndCentral endCentral;
+  std::vector<TZipHeaderInfo> entries;  // ascending by local header offset
+};
+
+// Reads the directory of the open archive. A file of 0 bytes is an archive
+// without entries. Raises EIncompleteZip when there is no end record (or
+// it names another disk than 0) and EBadZipFile when neither the central
+// directory nor any local header can be read.
+TZipDirectory ReadZipDirectory(TArchiveInput& input);
+
+// Brings an out-of-range DOS time and date back into range: hour 23,
+// minute 59, second 58, year 2099, month 1 to 12, day at least 1. A valid
+// value comes back unchanged.
+std::uint32_t NormaliseDosDateTime(std::uint32_t dosDateTime);
+
+}  // namespace archive
