@@ -1,0 +1,24 @@
+// Whole-file reads and crash-safe whole-file replacement for small text files
+// such as the settings file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The whole content of a regular file; empty when it cannot be read. When
+// `missing` is given it tells whether nothing at all exists at `path` (as
+// opposed to something that cannot be read).
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr);
+
+// Replaces the content of `path` with `bytes`: writes a temporary file beside
+// it, flushes it to the device and renames it into place, so a crash leaves
+// either the old or the new content. An existing file keeps its mode (and,
+// where allowed, its owner); a link at `path` is followed, so the file it
+// names is replaced and the link stays. A new file gets 0666 less the umask.
+// Returns false when anything fails; the old content is then untouched and
+// no temporary file is left.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "signin/password_gate.h"
+
+#include <memory>
+
+#include "signin/settings_file.h"
+
+namespace signin {
+
+std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
+                            const std::string& settingsPath,
+                            const jobs::CryptFactory& cryptFactory) {
+  while (dialog.Ask()) {
+    std::unique_ptr<jobs::TCryptComponent> crypt =
+        cryptFactory ? cryptFactory() : jobs::CreateCryptComponent();
+    if (!crypt) {
+      prompts.ShowMessage(kCipherMissingMessage);
+      return {};
+    }
+    const std::string candidate = dialog.Text();
+    crypt->SetEncodingMode("base64");
+    crypt->SetCharset("windows-1252");
+    crypt->SetHashAlgorithm("md5");
+    const std::string checkText = crypt->HashToText(candidate);
+
+    const std::string stored =
+        TSettingsFile(settingsPath).ReadString(kPasswordSection, kHashKey, std::string());
+    if (stored.empty()) {
+      prompts.ShowMessage(kSettingsBrokenMessage);
+      return {};
+    }
+    if (stored == kNoCheckValue || checkText == stored) {
+      return candidate;
+    }
+    prompts.ShowMessage(kWrongPasswordMessage);
+    dialog.SelectAll();
+  }
+  return {};
+}
+
+std::string DefaultMessageTitle(const std::string& executablePath) {
+  const std::size_t slash = executablePath.rfind('/');
+  std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char& c = name[i];
+    if (i == 0 && c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (i > 0 && c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return name;
+}
+
+}  // namespace signin

@@ -1,0 +1,50 @@
+// The password gate's attempt logic, apart from any window: ask, hash,
+// compare with the settings file's check value, and tell the user why not.
+#pragma once
+
+#include <string>
+
+#include "jobs/crypt_component.h"
+#include "jobs/prompts.h"
+
+namespace signin {
+
+// The stored value that lets any password through unchecked.
+inline constexpr const char* kNoCheckValue = "na";
+
+inline constexpr const char* kCipherMissingMessage =
+    "Krypteringskomponent ikke registrert.\n\r"
+    "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
+    "Ta kontakt med ORV om det ikke hjelper.";
+inline constexpr const char* kSettingsBrokenMessage =
+    "Feil i ini-fil, pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt";
+inline constexpr const char* kWrongPasswordMessage = "Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt";
+
+// What the person at the gate does. The Qt dialog implements it; tests
+// script it.
+class IPasswordDialog {
+ public:
+  virtual ~IPasswordDialog() = default;
+  // Shows the dialog modally; true when the user confirmed ("Logg inn", Enter).
+  virtual bool Ask() = 0;
+  // The text in the password box, exactly as typed.
+  virtual std::string Text() const = 0;
+  // Selects the whole text, so the next typing replaces a rejected password.
+  virtual void SelectAll() = 0;
+};
+
+// Runs attempts until one is accepted or the user gives up. Each attempt
+// makes a new cipher instance with `cryptFactory` (the OpenSSL one when
+// empty), hashes the candidate and only then reads the settings file at
+// `settingsPath` anew. Returns the accepted password exactly as typed, or the
+// empty text when none was accepted; messages go through `prompts`.
+std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
+                            const std::string& settingsPath,
+                            const jobs::CryptFactory& cryptFactory = {});
+
+// The title of message boxes shown before the application has a title of its
+// own: the executable's file name cut before its first dot, with its first
+// letter in upper case and every other letter in lower case.
+std::string DefaultMessageTitle(const std::string& executablePath);
+
+}  // namespace signin

@@ -1,0 +1,84 @@
+// The settings file kept beside the executable: window placement, the last
+// used paths and the password check value, as INI sections and keys.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace signin {
+
+// Section and key names of the settings file.
+inline constexpr const char* kPlacementSection = "Placement";
+inline constexpr const char* kLastUsedPathsSection = "LastUsedPaths";
+inline constexpr const char* kPasswordSection = "Password";
+inline constexpr const char* kHashKey = "hash";
+
+// A text read from the file is cut to this many characters.
+inline constexpr std::size_t kMaxValueLength = 2047;
+
+// Raised when the settings cannot be written; what() is
+// "Unable to write to " followed by the file's path.
+class ESettingsWriteError : public std::runtime_error {
+ public:
+  explicit ESettingsWriteError(const std::string& path);
+};
+
+// `executablePath` with the extension of its file name replaced by ".ini"
+// ("/opt/lomre-gui" gives "/opt/lomre-gui.ini", "/a/tool.exe" "/a/tool.ini").
+std::string SettingsPathFor(const std::string& executablePath);
+
+// The settings file of the running program.
+std::string SettingsPath();
+
+// One use of the settings file: the constructor reads it, reads come from
+// that text, writes change it in memory and Save() puts it back. Sections
+// and keys match without regard to case; every line that is not written
+// stays as it was, comments and unknown keys included. A missing or
+// unreadable file reads as if every key were missing.
+class TSettingsFile {
+ public:
+  explicit TSettingsFile(std::string path);
+  TSettingsFile(const TSettingsFile&) = delete;
+  TSettingsFile& operator=(const TSettingsFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  // The value, blanks around it removed and cut to kMaxValueLength
+  // characters; `fallback` when the key is missing.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& fallback) const;
+  // The value as a decimal integer; `fallback` when missing or not a number.
+  int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
+
+  // Changes the key in place, or adds it at the end of its section, or adds
+  // the section at the end of the file. A line break in `value` would split
+  // the line, so it is written as a blank.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int value);
+
+  // Writes the text back without risk of losing the file on a crash.
+  // Raises ESettingsWriteError when it cannot be written (also when the file
+  // exists but could not be read, so its other content is never lost).
+  void Save() const;
+
+ private:
+  struct Line {
+    std::string text;    // without its line end
+    std::string ending;  // "\n", "\r\n" or empty for a last line without one
+  };
+
+  // Index of the first line of `section`'s header, or npos.
+  std::size_t FindSection(const std::string& section) const;
+  // Index of the line of `key` inside the section whose header is at
+  // `header`, or npos.
+  std::size_t FindKey(std::size_t header, const std::string& key) const;
+
+  std::string path_;
+  std::vector<Line> lines_;
+  std::string newline_ = "\n";
+  bool unreadable_ = false;
+};
+
+}  // namespace signin
