@@ -15,4 +15,10 @@ JobResult EncryptFiles(const std::string& password, const std::string& fileList,
                        const std::string& targetFile, bool interactive,
                        const JobServices& services = {});
 
+// The same job for exactly one file, whose path is kept whole: the window
+// passes what the user chose, and a ";" in a file name is no list separator.
+JobResult EncryptFile(const std::string& password, const std::string& file,
+                      const std::string& targetFile, bool interactive,
+                      const JobServices& services = {});
+
 }  // namespace jobs
