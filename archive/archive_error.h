@@ -49,6 +49,13 @@ class EBiggerThanUncompressed : public EArchiveError {
   EBiggerThanUncompressed() : EArchiveError("File is larger than uncompressed size!") {}
 };
 
+// A source file grew while it was packed, past what the local header
+// written before its data can describe.
+class ESourceChanged : public EArchiveError {
+ public:
+  ESourceChanged() : EArchiveError("File changed while it was packed") {}
+};
+
 // zlib reported an error.
 class EZCompressionError : public EArchiveError {
  public:

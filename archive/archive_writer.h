@@ -1,7 +1,8 @@
 // Packs a list of files into one new ZIP archive (Deflate through zlib,
 // Zip64 where sizes demand it). Files that cannot be packed are left out and
 // named by SkippedFiles(); failures that stop packing are raised as
-// EArchiveError and leave no archive file behind.
+// EArchiveError (or the platform's FileError) and leave no archive file
+// behind.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/pack_list.h"
 
 namespace archive {
 
@@ -19,25 +21,35 @@ class TArchiveWriter : public TArchiveReader {
 
   void SetZipName(const std::string& name) override;
 
-  // Paths of files to pack, in order; patterns with "*" and "?" are expanded.
+  // Paths of files to pack, in order; patterns with "*" and "?" are expanded
+  // (see CheckPackList in pack_list.h). Emptied when packing ends.
   void SetFilesList(const std::vector<std::string>& files);
   const std::vector<std::string>& FilesList() const;
 
-  // Deflate level, 6 by default.
+  // Deflate level 0 to 9, 6 by default. It also sets the general purpose
+  // bits 1 and 2 of every entry (2 or less: bit 2; 8 or more: bit 1).
   void SetPackLevel(int level);
+  int PackLevel() const;
 
-  // Creates the archive exclusively (owner-only) and packs the list. Returns
-  // the number of entries written; 0 without touching the disk when
-  // ZipName is blank.
+  // Reports after each block written to the archive: source bytes read so
+  // far and the source bytes of the whole list. Also used by the reader's
+  // operations on this object.
+  void SetProgress(ProgressCallback progress);
+
+  // Creates the archive exclusively (owner-only, never through an existing
+  // file or link) and packs the list. Returns the number of entries
+  // written; 0 without touching the disk when ZipName is blank.
   int Pack();
 
-  // The list entries that were not packed (missing, unreadable, a second
-  // file with a name already packed), with the reason.
-  struct Skipped {
-    std::string path;
-    std::string reason;
-  };
+  // The list entries that the last Pack left out (missing, a folder,
+  // unreadable, a second file with a name already packed, the same path
+  // twice, an empty entry, a pattern that matches nothing), with the reason.
+  using Skipped = SkippedFile;
   const std::vector<Skipped>& SkippedFiles() const;
+
+  // The entries of the archive the last Pack wrote, in archive order.
+  const std::vector<TZipHeaderInfo>& PackedEntries() const;
+  const TEndCentral& PackedEndCentral() const;
 
  private:
   struct Impl;

@@ -1,0 +1,31 @@
+// The writer's list check: turns the caller's list of paths and patterns
+// into the files to pack, in order, and names every entry that cannot be
+// packed with a short reason.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace archive {
+
+// A list entry that was left out, and why.
+struct SkippedFile {
+  std::string path;
+  std::string reason;
+};
+
+struct PackList {
+  std::vector<std::string> files;  // existing regular files, each path once
+  std::vector<SkippedFile> skipped;
+};
+
+// Checks the list in order. An entry holding "*", "?", "<", ">" or "|" is a
+// pattern: its matches in its folder are appended after all plain entries
+// (a leading ">" also searches the subfolders, a leading "|" forbids that;
+// names that begin with "." match only a pattern that begins with "."). A
+// plain entry must name an existing regular file; an entry that is empty,
+// names a folder or anything else, is missing, or repeats an earlier path is
+// skipped. A pattern that matches no file is skipped too.
+PackList CheckPackList(const std::vector<std::string>& entries);
+
+}  // namespace archive

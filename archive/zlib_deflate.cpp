@@ -1,0 +1,62 @@
+#include "archive/zlib_deflate.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "archive/archive_error.h"
+
+namespace archive {
+
+namespace {
+
+constexpr std::size_t kOutputSize = 64 * 1024;
+constexpr int kRawWindowBits = -15;
+constexpr int kMemoryLevel = 8;
+
+}  // namespace
+
+ZDeflater::ZDeflater(int level) : out_(kOutputSize) {
+  if (deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    throw EZCompressionError();
+  }
+}
+
+ZDeflater::~ZDeflater() { deflateEnd(&stream_); }
+
+void ZDeflater::Compress(const unsigned char* data, std::size_t size, bool finish,
+                         const Sink& sink) {
+  // zlib counts input in uInt; feed very large blocks in slices.
+  constexpr std::size_t kSlice = std::numeric_limits<uInt>::max();
+  do {
+    const std::size_t slice = std::min(size, kSlice);
+    const bool last = slice == size;
+    const int flush = finish && last ? Z_FINISH : Z_NO_FLUSH;
+    stream_.next_in = const_cast<Bytef*>(data);  // zlib's API is not const-correct
+    stream_.avail_in = static_cast<uInt>(slice);
+    int result = Z_OK;
+    do {
+      stream_.next_out = out_.data();
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      result = deflate(&stream_, flush);
+      // Z_BUF_ERROR only says that no progress was possible this call.
+      if (result < 0 && result != Z_BUF_ERROR) {
+        throw EZCompressionError();
+      }
+      const std::size_t produced = out_.size() - stream_.avail_out;
+      if (produced > 0) {
+        sink(out_.data(), produced);
+      } else if (flush == Z_FINISH && result == Z_BUF_ERROR) {
+        throw EZCompressionError();  // a stream that cannot end would loop forever
+      }
+    } while (stream_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    data += slice;
+    size -= slice;
+  } while (size > 0);
+}
+
+std::uint64_t ZDeflater::Bound(std::uint64_t size) {
+  return deflateBound(&stream_, static_cast<uLong>(size));
+}
+
+}  // namespace archive

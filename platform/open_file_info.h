@@ -1,0 +1,22 @@
+// What the archive writer needs to know about a file it has open: taken
+// from the open descriptor, so it describes the very file being read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/file_handle.h"
+
+namespace platform {
+
+struct OpenFileInfo {
+  bool regular = false;          // a regular file (not a folder, pipe or device)
+  std::uint64_t size = 0;        // bytes at this moment
+  std::int64_t lastWrite = 0;    // seconds since the epoch (UTC)
+  std::uint32_t attributes = 0;  // 0x20, or 0x21 when read-only (file_system.h)
+};
+
+// Empty when the file cannot be examined.
+std::optional<OpenFileInfo> DescribeOpenFile(const File& file);
+
+}  // namespace platform
