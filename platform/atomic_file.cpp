@@ -1,0 +1,103 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kNameAttempts = 64;
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  char text[17] = {};
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+  return text;
+}
+
+// The process's file-creation mask, read without changing it (umask() would
+// set it, which races with other threads creating files).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return 022;
+}
+
+// Makes a rename in `folder` survive a crash; best effort, as not every
+// file system can sync a folder.
+void SyncFolder(const std::string& folder) {
+  const std::string path = folder.empty() ? std::string(".") : folder;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& target, Visibility visibility)
+    : target_(target), visibility_(visibility) {
+  const std::string folder = FolderPart(target);
+  int lastError = EEXIST;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string candidate = folder + ".~lomre" + RandomSuffix() + ".tmp";
+    if (File::TryOpen(candidate, File::Mode::CreateExclusive, file_)) {
+      temporary_ = std::move(candidate);
+      return;
+    }
+    lastError = errno;
+    if (lastError != EEXIST) {
+      break;
+    }
+  }
+  throw FileError(lastError, "Cannot create a temporary file beside " + target);
+}
+
+AtomicFile::~AtomicFile() {
+  if (!committed_ && !temporary_.empty()) {
+    RemoveFile(temporary_);
+  }
+}
+
+void AtomicFile::Commit(bool durable) {
+  if (durable) {
+    file_.Sync();
+  }
+  if (visibility_ == Visibility::Default) {
+    const mode_t mode = static_cast<mode_t>(0666) & ~CurrentUmask();
+    if (::fchmod(file_.Descriptor(), mode) != 0) {
+      throw FileError(errno, "Cannot set the mode of " + temporary_);
+    }
+  }
+  file_.Close();
+  if (!RenameReplace(temporary_, target_)) {
+    throw FileError(errno, "Cannot rename " + temporary_ + " to " + target_);
+  }
+  committed_ = true;
+  if (durable) {
+    SyncFolder(FolderPart(target_));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,395 @@
+// The cipher component over OpenSSL: known answers, padding edges, the bytes
+// a password is hashed as, and whole-file operations that either finish or
+// leave nothing behind.
+#include "jobs/openssl_crypt.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jobs/container.h"
+#include "test_support.h"
+
+using jobs::TOpenSslCrypt;
+using testing_support::HaveProgram;
+using testing_support::ListFolder;
+using testing_support::RandomBytes;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+constexpr std::size_t kChunk = TOpenSslCrypt::kChunkSize;
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::string ToHex(const std::vector<std::uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (auto b : bytes) {
+    text.push_back(digits[b >> 4]);
+    text.push_back(digits[b & 15]);
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// SHA-256 of raw bytes, straight from the library, to tell which bytes the
+// component hashed.
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  return ToHex(std::vector<std::uint8_t>(digest, digest + length));
+}
+
+std::unique_ptr<TOpenSslCrypt> MakeCrypt() {
+  auto crypt = TOpenSslCrypt::Create();
+  EXPECT_NE(crypt, nullptr);
+  return crypt;
+}
+
+// An instance set up with a raw key and vector given in hex.
+std::unique_ptr<TOpenSslCrypt> RawCrypt(const std::string& keyHex, const std::string& ivHex) {
+  auto crypt = MakeCrypt();
+  crypt->SetCryptAlgorithm("aes");
+  crypt->SetCipherMode("cbc");
+  crypt->SetKeyBits(256);
+  crypt->SetKeyFromText(keyHex, "hex");
+  crypt->SetIvFromText(ivHex, "hex");
+  return crypt;
+}
+
+std::unique_ptr<TOpenSslCrypt> ContainerCrypt(const std::string& password) {
+  auto crypt = MakeCrypt();
+  jobs::SetUpContainerCipher(*crypt, password);
+  return crypt;
+}
+
+const std::string kContainerIvHex = "36303238343035353631383730393436";
+
+TEST(OpenSslCryptTest, CreatesAnInstance) { EXPECT_NE(jobs::CreateCryptComponent(), nullptr); }
+
+// NIST SP 800-38A, F.2.5 CBC-AES256.Encrypt. The component pads, so the
+// four blocks are followed by one block of padding.
+TEST(OpenSslCryptTest, NistAes256CbcVector) {
+  const std::string key = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
+  const std::string iv = "000102030405060708090a0b0c0d0e0f";
+  const std::string plain = FromHex(
+      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+      "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+  const std::string cipher = FromHex(
+      "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+      "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+  TempDir dir;
+  WriteFile(dir / "plain", plain);
+  auto crypt = RawCrypt(key, iv);
+  ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "cipher"), 1) << crypt->ErrorText();
+  const std::string produced = ReadFile(dir / "cipher");
+  ASSERT_EQ(produced.size(), 80U);
+  EXPECT_EQ(produced.substr(0, 64), cipher);
+
+  ASSERT_EQ(crypt->DecryptFileToFile(dir / "cipher", dir / "back"), 1) << crypt->ErrorText();
+  EXPECT_EQ(ReadFile(dir / "back"), plain);
+}
+
+TEST(OpenSslCryptTest, DigestVectors) {
+  struct Case {
+    const char* algorithm;
+    const char* text;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"sha256", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"sha256", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"sha256", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"md5", "", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"md5", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"md5", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+  };
+  auto crypt = MakeCrypt();
+  for (const auto& c : cases) {
+    crypt->SetHashAlgorithm(c.algorithm);
+    EXPECT_EQ(ToHex(crypt->HashToBytes(c.text)), c.hex) << c.algorithm << " of " << c.text;
+    crypt->SetEncodingMode("hex");
+    EXPECT_EQ(crypt->HashToText(c.text),
+              [&] {
+                std::string upper = c.hex;
+                for (auto& ch : upper)
+                  ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                return upper;
+              }())
+        << c.algorithm << " of " << c.text;
+  }
+}
+
+// The password gate's settings: MD5, Base64, Windows-1252.
+TEST(OpenSslCryptTest, GateHashToText) {
+  auto crypt = MakeCrypt();
+  crypt->SetHashAlgorithm("md5");
+  crypt->SetEncodingMode("base64");
+  crypt->SetCharset("windows-1252");
+  EXPECT_EQ(crypt->HashToText("abc"), "kAFQmDzST7DWlj99KOF/cg==");
+  EXPECT_EQ(crypt->HashToText(""), "1B2M2Y8AsgTpgAmY7PhCfg==");
+  // "ø" is the single byte 0xF8 in Windows-1252 (printf '\xf8' | openssl dgst -md5).
+  EXPECT_EQ(crypt->HashToText("\xc3\xb8"), "MXQWNbQdU1CYJB/qA8Hkfw==");
+}
+
+TEST(OpenSslCryptTest, Base64Vectors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+  };
+  auto crypt = MakeCrypt();
+  for (const auto& [plain, encoded] : cases) {
+    EXPECT_EQ(crypt->EncodeBytes(Bytes(plain), "base64"), encoded) << plain;
+  }
+  EXPECT_EQ(crypt->EncodeBytes({0x00, 0xab, 0xff}, "hex"), "00ABFF");
+  EXPECT_EQ(crypt->EncodeBytes({}, "hex"), "");
+}
+
+// Which bytes a text is hashed as: Windows-1252 when every character has a
+// byte there, else UTF-8; "utf-8" as charset always takes UTF-8.
+TEST(OpenSslCryptTest, PasswordBytes) {
+  struct Case {
+    const char* text;
+    const char* charset;  // nullptr: the default
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"abc", nullptr, "abc"},
+      {"\xc3\xb8", nullptr, "\xf8"},  // ø
+      {"bl\xc3\xa5"
+       "b\xc3\xa6r",
+       nullptr,
+       "bl\xe5"
+       "b\xe6r"},                                         // blåbær
+      {"\xe2\x82\xac", nullptr, "\x80"},                  // €, from the 0x80 row
+      {"\xce\xa9", nullptr, "\xce\xa9"},                  // Greek Omega: UTF-8
+      {"\xc3\xb8\xce\xa9", nullptr, "\xc3\xb8\xce\xa9"},  // one outside: all UTF-8
+      {"\xc3\xb8", "windows-1252", "\xf8"},
+      {"\xc3\xb8", "utf-8", "\xc3\xb8"},
+  };
+  for (const auto& c : cases) {
+    auto crypt = MakeCrypt();
+    if (c.charset != nullptr) {
+      crypt->SetCharset(c.charset);
+    }
+    crypt->SetHashAlgorithm("sha256");
+    EXPECT_EQ(ToHex(crypt->HashToBytes(c.text)), Sha256Hex(c.bytes)) << c.text;
+  }
+}
+
+// Sizes around the block and around the chunk: the output matches
+// `openssl enc` byte for byte and decrypts back.
+TEST(OpenSslCryptTest, PaddingAndChunkEdgesMatchOpenSslEnc) {
+  if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
+  const std::string key = Sha256Hex("secret");
+  const std::size_t sizes[] = {0, 1, 15, 16, 17, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 5};
+  TempDir dir;
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string plain = RandomBytes(size, static_cast<std::uint32_t>(size) + 7);
+    WriteFile(dir / "plain", plain);
+    auto crypt = ContainerCrypt("secret");
+    ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "ours"), 1) << crypt->ErrorText();
+    const std::string ours = ReadFile(dir / "ours");
+    EXPECT_EQ(ours.size(), (size / 16 + 1) * 16);
+
+    const auto peer = RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", key, "-iv",
+                                  kContainerIvHex, "-in", dir / "plain", "-out", dir / "theirs"});
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    EXPECT_TRUE(ours == ReadFile(dir / "theirs"));
+
+    ASSERT_EQ(crypt->DecryptFileToFile(dir / "ours", dir / "back"), 1) << crypt->ErrorText();
+    EXPECT_TRUE(ReadFile(dir / "back") == plain);
+  }
+}
+
+TEST(OpenSslCryptTest, SameInputSamePasswordSameOutput) {
+  TempDir dir;
+  WriteFile(dir / "plain", RandomBytes(5000));
+  ASSERT_EQ(ContainerCrypt("pw")->EncryptFileToFile(dir / "plain", dir / "one"), 1);
+  ASSERT_EQ(ContainerCrypt("pw")->EncryptFileToFile(dir / "plain", dir / "two"), 1);
+  ASSERT_EQ(ContainerCrypt("pW")->EncryptFileToFile(dir / "plain", dir / "three"), 1);
+  EXPECT_TRUE(ReadFile(dir / "one") == ReadFile(dir / "two"));
+  EXPECT_FALSE(ReadFile(dir / "one") == ReadFile(dir / "three"));
+}
+
+// A decryption that fails writes nothing: no target, no temporary file, and
+// an existing target keeps its bytes.
+TEST(OpenSslCryptTest, FailedDecryptionLeavesNothing) {
+  TempDir dir;
+  const std::string plain = RandomBytes(3 * 16 + 5, 11);
+  WriteFile(dir / "plain", plain);
+  ASSERT_EQ(ContainerCrypt("right")->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
+  const std::string sealed = ReadFile(dir / "sealed");
+  WriteFile(dir / "cut-inside-block", sealed.substr(0, sealed.size() - 5));
+  WriteFile(dir / "cut-whole-block", sealed.substr(0, sealed.size() - 16));
+  WriteFile(dir / "empty", "");
+
+  struct Case {
+    const char* source;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"sealed", "wrong"},
+      {"cut-inside-block", "right"},
+      {"cut-whole-block", "right"},
+      {"empty", "right"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::vector<std::string> before = ListFolder(dir.path());
+    auto crypt = ContainerCrypt(c.password);
+    EXPECT_NE(crypt->DecryptFileToFile(dir / c.source, dir / "out"), 1);
+    EXPECT_NE(crypt->ErrorText().find("Feil passord, eller filen er skadet"), std::string::npos)
+        << crypt->ErrorText();
+    EXPECT_EQ(ListFolder(dir.path()), before);
+
+    WriteFile(dir / "existing", "keep me");
+    EXPECT_NE(crypt->DecryptFileToFile(dir / c.source, dir / "existing"), 1);
+    EXPECT_EQ(ReadFile(dir / "existing"), "keep me");
+  }
+}
+
+TEST(OpenSslCryptTest, ErrorTextsNameWhatFailed) {
+  TempDir dir;
+  WriteFile(dir / "plain", "data");
+  auto crypt = ContainerCrypt("pw");
+
+  EXPECT_NE(crypt->EncryptFileToFile(dir / "missing", dir / "out"), 1);
+  EXPECT_EQ(crypt->ErrorText(), "Finner ikke filen " + (dir / "missing"));
+
+  EXPECT_NE(crypt->EncryptFileToFile(dir.path(), dir / "out"), 1);
+  EXPECT_EQ(crypt->ErrorText(), "Kan ikke lese filen " + dir.path());
+
+  EXPECT_NE(crypt->EncryptFileToFile(dir / "plain", dir / "no-such-folder/out"), 1);
+  EXPECT_EQ(crypt->ErrorText(), "Mappen finnes ikke: " + (dir / "no-such-folder/"));
+
+  // A folder in the way of the target cannot be replaced by a file.
+  ASSERT_EQ(::mkdir((dir / "a-folder").c_str(), 0755), 0);
+  EXPECT_NE(crypt->EncryptFileToFile(dir / "plain", dir / "a-folder"), 1);
+  EXPECT_EQ(crypt->ErrorText(), "Kan ikke skrive filen " + (dir / "a-folder"));
+
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a-folder", "plain"}));
+
+  EXPECT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "out"), 1);
+  EXPECT_EQ(crypt->ErrorText(), "");
+}
+
+TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {
+  TempDir dir;
+  WriteFile(dir / "plain", "data");
+  struct Case {
+    const char* key;
+    const char* keyEncoding;
+    const char* iv;
+  };
+  const std::string goodKey(64, 'a');
+  const Case cases[] = {
+      {"abcd", "hex", "0123456789abcdef"},             // key too short
+      {"zz", "hex", "0123456789abcdef"},               // not hex
+      {goodKey.c_str(), "hex", "0123456789"},          // vector too short
+      {goodKey.c_str(), "rot13", "0123456789abcdef"},  // unknown encoding
+  };
+  for (const auto& c : cases) {
+    auto crypt = MakeCrypt();
+    crypt->SetKeyFromText(c.key, c.keyEncoding);
+    crypt->SetIvFromText(c.iv, "ascii");
+    EXPECT_NE(crypt->EncryptFileToFile(dir / "plain", dir / "out"), 1) << c.key;
+    EXPECT_FALSE(crypt->ErrorText().empty());
+  }
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"plain"});
+}
+
+// The container keeps the usual mode of a new file; the decrypted archive,
+// plain data, stays private to its owner.
+TEST(OpenSslCryptTest, ModesOfWrittenFiles) {
+  TempDir dir;
+  WriteFile(dir / "plain", "data");
+  const mode_t mask = ::umask(022);
+  auto crypt = ContainerCrypt("pw");
+  ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
+  ASSERT_EQ(crypt->DecryptFileToFile(dir / "sealed", dir / "opened"), 1);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "sealed").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644U);
+  ASSERT_EQ(::stat((dir / "opened").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600U);
+}
+
+TEST(OpenSslCryptTest, ProgressPerChunk) {
+  TempDir dir;
+  const std::size_t size = 2 * kChunk + 100;
+  WriteFile(dir / "plain", RandomBytes(size));
+  auto crypt = ContainerCrypt("pw");
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  crypt->SetProgress(
+      [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+  ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
+      {kChunk, size}, {2 * kChunk, size}, {size, size}};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST(ContainerTest, SetUpMatchesOpenSslEnc) {
+  if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
+  TempDir dir;
+  const std::string plain = RandomBytes(777, 3);
+  WriteFile(dir / "plain", plain);
+  ASSERT_EQ(ContainerCrypt("hemmelig")->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
+  const auto peer =
+      RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", Sha256Hex("hemmelig"), "-iv",
+                  kContainerIvHex, "-in", dir / "sealed", "-out", dir / "back"});
+  ASSERT_EQ(peer.exitCode, 0) << peer.err;
+  EXPECT_TRUE(ReadFile(dir / "back") == plain);
+}
+
+TEST(ContainerTest, Names) {
+  struct Case {
+    const char* folder;
+    const char* source;
+    int year, month, day, hour, minute, second;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
+       "/ut/rapport.pdf_2024.01.31.14.05.09.orvlomre"},
+      {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder/notes_1999.12.01.00.00.00.orvlomre"},
+      {"/x", "/d/S\xc3\xb8knad.txt", 2030, 6, 7, 23, 59, 58,
+       "/x/S\xc3\xb8knad.txt_2030.06.07.23.59.58.orvlomre"},
+  };
+  for (const auto& c : cases) {
+    std::tm time{};
+    time.tm_year = c.year - 1900;
+    time.tm_mon = c.month - 1;
+    time.tm_mday = c.day;
+    time.tm_hour = c.hour;
+    time.tm_min = c.minute;
+    time.tm_sec = c.second;
+    EXPECT_EQ(jobs::ContainerName(c.folder, c.source, time), c.name);
+  }
+}
+
+}  // namespace
