@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_error.h"
+#include "archive/archive_writer.h"
+#include "archive/name_encoding.h"
+#include "platform/dos_time.h"
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+#include "test_support.h"
+#include "writer_zip_view.h"
+
+namespace {
+
+using archive::TArchiveWriter;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using writer_test::ReadRawArchive;
+
+// Packs `files` into `zip` and returns the count.
+int PackFiles(const std::string& zip, const std::vector<std::string>& files,
+              TArchiveWriter* writer = nullptr) {
+  TArchiveWriter local;
+  TArchiveWriter& w = writer ? *writer : local;
+  w.SetZipName(zip);
+  w.SetFilesList(files);
+  return w.Pack();
+}
+
+std::vector<std::string> EntryNames(const std::string& zip) {
+  std::vector<std::string> names;
+  for (const auto& e : ReadRawArchive(zip).entries) {
+    names.push_back(
+        archive::DecodeEntryName(e.centralName, e.central.flags, e.central.versionMadeBy));
+  }
+  return names;
+}
+
+std::string Reason(const TArchiveWriter& w, const std::string& path) {
+  for (const auto& s : w.SkippedFiles()) {
+    if (s.path == path) return s.reason;
+  }
+  return "(not skipped)";
+}
+
+// Runs `body` in a child process and returns its exit code (or -signal).
+int RunInChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+      code = 98;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "");
+  const std::int64_t when = 1718446831;  // 2024-06-15, a summer day
+  ASSERT_TRUE(platform::SetLastWriteTime(dir / "a.txt", when));
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "a.txt"}), 1);
+
+  const std::string bytes = ReadFile(dir / "out.zip");
+  ASSERT_EQ(bytes.size(), 110U);
+  const std::uint32_t dos = platform::UnixToDosDateTime(when);
+  const auto raw = ReadRawArchive(dir / "out.zip");
+  ASSERT_EQ(raw.entries.size(), 1U);
+  const auto& local = raw.entries[0].local;
+  EXPECT_EQ(local.signature, archive::kLocalHeaderSignature);
+  EXPECT_EQ(local.versionNeeded, 20);
+  EXPECT_EQ(local.flags, 0);
+  EXPECT_EQ(local.method, 8);
+  EXPECT_EQ(local.dosDateTime, dos);
+  EXPECT_EQ(local.crc32, 0U);
+  EXPECT_EQ(local.compressedSize, 2U);
+  EXPECT_EQ(local.uncompressedSize, 0U);
+  EXPECT_EQ(local.nameLength, 5);
+  EXPECT_EQ(local.extraLength, 0);
+  EXPECT_EQ(raw.entries[0].localName, "a.txt");
+  EXPECT_EQ(bytes.substr(35, 2), std::string("\x03\x00", 2));  // empty Deflate stream
+
+  const auto& central = raw.entries[0].central;
+  EXPECT_EQ(bytes.substr(37, 4), "PK\x01\x02");
+  EXPECT_EQ(central.versionMadeBy, 0x002D);
+  EXPECT_EQ(central.versionNeeded, 20);
+  EXPECT_EQ(central.flags, 0);
+  EXPECT_EQ(central.method, 8);
+  EXPECT_EQ(central.dosDateTime, dos);
+  EXPECT_EQ(central.crc32, 0U);
+  EXPECT_EQ(central.compressedSize, 2U);
+  EXPECT_EQ(central.uncompressedSize, 0U);
+  EXPECT_EQ(central.extraLength, 0);
+  EXPECT_EQ(central.commentLength, 0);
+  EXPECT_EQ(central.diskNumberStart, 0);
+  EXPECT_EQ(central.internalAttributes, 0);
+  EXPECT_EQ(central.externalAttributes, 0x20U);
+  EXPECT_EQ(central.localHeaderOffset, 0U);
+  EXPECT_EQ(raw.entries[0].centralName, "a.txt");
+
+  EXPECT_EQ(raw.end.signature, archive::kEndCentralSignature);
+  EXPECT_EQ(raw.end.thisDisk, 0);
+  EXPECT_EQ(raw.end.centralDirectoryDisk, 0);
+  EXPECT_EQ(raw.end.entriesOnDisk, 1);
+  EXPECT_EQ(raw.end.totalEntries, 1);
+  EXPECT_EQ(raw.end.centralDirectorySize, 51U);
+  EXPECT_EQ(raw.end.centralDirectoryOffset, 37U);
+  EXPECT_EQ(raw.end.commentLength, 0);
+  EXPECT_FALSE(raw.zip64);
+}
+
+TEST(WriterPack, ArchiveIsOwnerOnlyAndWriterKeepsItsDirectory) {
+  TempDir dir;
+  WriteFile(dir / "x.bin", testing_support::RandomBytes(100000, 7));
+  WriteFile(dir / "y.txt", std::string(50000, 'y'));
+  TArchiveWriter w;
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "x.bin", dir / "y.txt"}, &w), 2);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "out.zip").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600U);
+  EXPECT_TRUE(w.FilesList().empty());
+  ASSERT_EQ(w.PackedEntries().size(), 2U);
+  EXPECT_EQ(w.PackedEntries()[0].fileName, "x.bin");
+  EXPECT_EQ(w.PackedEntries()[0].uncompressedSize, 100000U);
+  EXPECT_EQ(w.PackedEntries()[1].fileName, "y.txt");
+  EXPECT_LT(w.PackedEntries()[1].compressedSize, 1000U);
+  EXPECT_EQ(w.PackedEndCentral().totalEntries, 2U);
+  EXPECT_TRUE(w.SkippedFiles().empty());
+}
+
+TEST(WriterPack, StoredNamesFlagsAndVersionMadeBy) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::uint16_t flags;
+    std::uint16_t madeBy;
+  };
+  const Case cases[] = {
+      {"S\u00F8knad.txt", "S\xE2\x80\xBAknad.txt", 0, 0x002D},
+      {"\u00C5se.txt", "\xC2\x8Fse.txt", 0, 0x002D},
+      {"M\u00FCller.txt", "M\xC2\x81ller.txt", 0, 0x002D},
+      {"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1.txt", "\u0395\u03BB\u03BB\u03AC\u03B4\u03B1.txt",
+       0x0800, 0x0B2D},
+  };
+  TempDir dir;
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    WriteFile(dir / c.name, c.name);
+    files.push_back(dir / c.name);
+  }
+  ASSERT_EQ(PackFiles(dir / "out.zip", files), 4);
+  const auto raw = ReadRawArchive(dir / "out.zip");
+  ASSERT_EQ(raw.entries.size(), 4U);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& e = raw.entries[i];
+    EXPECT_EQ(e.centralName, cases[i].stored) << cases[i].name;
+    EXPECT_EQ(e.localName, cases[i].stored) << cases[i].name;
+    EXPECT_EQ(e.central.flags, cases[i].flags) << cases[i].name;
+    EXPECT_EQ(e.local.flags, cases[i].flags) << cases[i].name;
+    EXPECT_EQ(e.central.versionMadeBy, cases[i].madeBy) << cases[i].name;
+  }
+  EXPECT_EQ(EntryNames(dir / "out.zip"),
+            (std::vector<std::string>{cases[0].name, cases[1].name, cases[2].name, cases[3].name}));
+}
+
+TEST(WriterPack, FirstOfTwoFilesWithTheSameNameWins) {
+  TempDir dir;
+  ASSERT_TRUE(platform::CreateDirectories(dir / "one"));
+  ASSERT_TRUE(platform::CreateDirectories(dir / "two"));
+  WriteFile(dir / "one/A.TXT", "first");
+  WriteFile(dir / "two/a.txt", "second");
+  WriteFile(dir / "two/same.txt", "s2");
+  WriteFile(dir / "one/same.txt", "s1");
+  TArchiveWriter w;
+  EXPECT_EQ(
+      PackFiles(dir / "out.zip",
+                {dir / "one/A.TXT", dir / "two/a.txt", dir / "two/same.txt", dir / "one/same.txt"},
+                &w),
+      2);
+  EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{"A.TXT", "same.txt"}));
+  // The entries hold the first file's data ("first", "s2").
+  EXPECT_EQ(w.PackedEntries()[0].uncompressedSize, 5U);
+  EXPECT_EQ(w.PackedEntries()[1].crc32, 0x8D1C694AU);
+  ASSERT_EQ(w.SkippedFiles().size(), 2U);
+  EXPECT_EQ(Reason(w, dir / "two/a.txt"), "a file named a.txt is already packed");
+  EXPECT_EQ(Reason(w, dir / "one/same.txt"), "a file named same.txt is already packed");
+}
+
+TEST(WriterPack, OnlyAToZIgnoreCaseInDuplicateNames) {
+  TempDir dir;
+  ASSERT_TRUE(platform::CreateDirectories(dir / "b"));
+  WriteFile(dir / "\u00F8.txt", "1");
+  WriteFile(dir / "b/\u00D8.txt", "2");
+  EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "\u00F8.txt", dir / "b/\u00D8.txt"}), 2);
+}
+
+TEST(WriterPack, ReadOnlySourceSetsAttributeBitZero) {
+  TempDir dir;
+  WriteFile(dir / "rw.txt", "rw");
+  WriteFile(dir / "ro.txt", "ro");
+  ASSERT_EQ(chmod((dir / "ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "rw.txt", dir / "ro.txt"}), 2);
+  const auto raw = ReadRawArchive(dir / "out.zip");
+  EXPECT_EQ(raw.entries[0].central.externalAttributes, 0x20U);
+  EXPECT_EQ(raw.entries[1].central.externalAttributes, 0x21U);
+}
+
+TEST(WriterPack, TimeOutsideTheDosRangeIsStoredAsAllOnes) {
+  TempDir dir;
+  WriteFile(dir / "old.txt", "old");
+  ASSERT_TRUE(platform::SetLastWriteTime(dir / "old.txt", 100));  // 1970
+  TArchiveWriter w;
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "old.txt"}, &w), 1);
+  EXPECT_EQ(ReadRawArchive(dir / "out.zip").entries[0].central.dosDateTime, 0xFFFFFFFFU);
+}
+
+TEST(WriterPack, PackLevelSetsTheDeflateFlags) {
+  struct Case {
+    int level;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {{0, 0x0004}, {1, 0x0004}, {2, 0x0004}, {3, 0},
+                        {6, 0},      {7, 0},      {8, 0x0002}, {9, 0x0002}};
+  TempDir dir;
+  WriteFile(dir / "data.txt", std::string(20000, 'q') + testing_support::RandomBytes(5000));
+  for (const auto& c : cases) {
+    TArchiveWriter w;
+    w.SetPackLevel(c.level);
+    const std::string zip = dir / ("level" + std::to_string(c.level) + ".zip");
+    ASSERT_EQ(PackFiles(zip, {dir / "data.txt"}, &w), 1);
+    const auto raw = ReadRawArchive(zip);
+    EXPECT_EQ(raw.entries[0].local.flags, c.flags) << c.level;
+    EXPECT_EQ(raw.entries[0].central.flags, c.flags) << c.level;
+    EXPECT_EQ(raw.entries[0].central.uncompressedSize, 25000U);
+  }
+}
+
+TEST(WriterPack, PatternsExpandInTheirFolder) {
+  TempDir dir;
+  ASSERT_TRUE(platform::CreateDirectories(dir / "sub/deeper"));
+  for (const char* name : {"b.TXT", "a.txt", "c.dat", "noext", ".hidden.txt", "ab.txt"}) {
+    WriteFile(dir / name, name);
+  }
+  WriteFile(dir / "sub/d.txt", "d");
+  WriteFile(dir / "sub/deeper/e.txt", "e");
+  ASSERT_TRUE(platform::CreateDirectories(dir / "folder.txt"));
+
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"*.txt", {"a.txt", "ab.txt", "b.TXT"}},
+      {"?.txt", {"a.txt", "b.TXT"}},
+      {"*.*", {"a.txt", "ab.txt", "b.TXT", "c.dat", "noext"}},
+      {"*", {"a.txt", "ab.txt", "b.TXT", "c.dat", "noext"}},
+      {".*", {".hidden.txt"}},
+      {">*.txt", {"a.txt", "ab.txt", "b.TXT", "d.txt", "e.txt"}},
+      {"|*.txt", {"a.txt", "ab.txt", "b.TXT"}},
+      {"sub/*", {"d.txt"}},
+      {"A*", {"a.txt", "ab.txt"}},
+  };
+  TempDir out;
+  for (const auto& c : cases) {
+    TArchiveWriter w;
+    const std::string pattern = c.pattern[0] == '>' || c.pattern[0] == '|'
+                                    ? c.pattern.substr(0, 1) + (dir / c.pattern.substr(1))
+                                    : dir / c.pattern;
+    const std::string zip = out / "out.zip";
+    EXPECT_EQ(PackFiles(zip, {pattern}, &w), static_cast<int>(c.names.size())) << c.pattern;
+    EXPECT_EQ(EntryNames(zip), c.names) << c.pattern;
+    EXPECT_TRUE(w.SkippedFiles().empty()) << c.pattern;
+    platform::RemoveFile(zip);
+  }
+}
+
+TEST(WriterPack, PatternsComeAfterPlainEntriesAndAFileNamedInTheListIsNeverHidden) {
+  TempDir dir;
+  WriteFile(dir / "x.log", "x");
+  WriteFile(dir / "y.log", "y");
+  WriteFile(dir / ".secret", "s");
+  TArchiveWriter w;
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "*.log", dir / ".secret"}, &w), 3);
+  EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{".secret", "x.log", "y.log"}));
+}
+
+TEST(WriterPack, EntriesThatCannotBePackedAreSkippedWithAReason) {
+  TempDir dir;
+  WriteFile(dir / "good.txt", "good");
+  ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  WriteFile(dir / "back\\slash.txt", "b");
+  TArchiveWriter w;
+  EXPECT_EQ(PackFiles(dir / "out.zip",
+                      {dir / "good.txt", dir / "missing.txt", "", dir / "folder", dir / "folder/",
+                       dir / "good.txt", dir / "pipe", dir / "*.none", dir / "back\\slash.txt"},
+                      &w),
+            1);
+  EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{"good.txt"}));
+  EXPECT_EQ(Reason(w, dir / "missing.txt"), "not found");
+  EXPECT_EQ(Reason(w, ""), "empty list entry");
+  EXPECT_EQ(Reason(w, dir / "folder"), "is a folder");
+  EXPECT_EQ(Reason(w, dir / "folder/"), "is a folder");
+  EXPECT_EQ(Reason(w, dir / "good.txt"), "the same file is listed twice");
+  EXPECT_EQ(Reason(w, dir / "pipe"), "is not a regular file");
+  EXPECT_EQ(Reason(w, dir / "*.none"), "no file matches");
+  EXPECT_EQ(Reason(w, dir / "back\\slash.txt"), "the file name holds a \"\\\"");
+  EXPECT_EQ(w.SkippedFiles().size(), 8U);
+}
+
+TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
+  TempDir dir;
+  TempDir out;
+  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+  WriteFile(dir / "secret.txt", "secret");
+  WriteFile(dir / "open.txt", "open");
+  ASSERT_EQ(chmod((dir / "secret.txt").c_str(), 0000), 0);
+  const int code = RunInChild([&] {
+    if (testing_support::RunningAsRoot() &&
+        (setgid(testing_support::kNobody) != 0 || setuid(testing_support::kNobody) != 0)) {
+      return 10;
+    }
+    TArchiveWriter w;
+    if (PackFiles(out / "out.zip", {dir / "secret.txt", dir / "open.txt"}, &w) != 1) return 11;
+    if (Reason(w, dir / "secret.txt").rfind("cannot be opened: ", 0) != 0) return 12;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(EntryNames(out / "out.zip"), (std::vector<std::string>{"open.txt"}));
+}
+
+TEST(WriterPack, EmptyListGivesTheBareEndRecord) {
+  TempDir dir;
+  TArchiveWriter w;
+  EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "missing"}, &w), 0);
+  EXPECT_EQ(ReadFile(dir / "out.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+TEST(WriterPack, BlankNameTouchesNothing) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  TArchiveWriter w;
+  EXPECT_EQ(PackFiles("  \t", {dir / "a.txt"}, &w), 0);
+  EXPECT_EQ(PackFiles("", {dir / "a.txt"}, &w), 0);
+  EXPECT_TRUE(w.FilesList().empty());
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(WriterPack, FailedCreationLeavesNoFileAndKeepsWhatWasThere) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "exists.zip", "precious");
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link.zip").c_str()), 0);
+  TArchiveWriter w;
+  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}, &w), platform::FileError);
+  EXPECT_TRUE(w.FilesList().empty());
+  EXPECT_THROW(PackFiles(dir / "exists.zip", {dir / "a.txt"}), platform::FileError);
+  EXPECT_EQ(ReadFile(dir / "exists.zip"), "precious");
+  // A dangling link is never followed.
+  EXPECT_THROW(PackFiles(dir / "link.zip", {dir / "a.txt"}), platform::FileError);
+  EXPECT_FALSE(platform::PathExists(dir / "target"));
+  EXPECT_EQ(testing_support::ListFolder(dir.path()),
+            (std::vector<std::string>{"a.txt", "exists.zip", "link.zip"}));
+}
+
+TEST(WriterPack, FullDiskRaisesNotEnoughRoomAndRemovesThePartialArchive) {
+  TempDir dir;
+  WriteFile(dir / "big.bin", testing_support::RandomBytes(1 << 20, 3));
+  const int code = RunInChild([&] {
+    // The file size limit makes writes past 64 KiB come up short, as a full
+    // disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    try {
+      PackFiles(dir / "out.zip", {dir / "big.bin"});
+    } catch (const archive::ENotEnoughRoom& e) {
+      if (std::string(e.what()) != "Not enough room to write archive") return 12;
+      return platform::PathExists(dir / "out.zip") ? 13 : 0;
+    }
+    return 11;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(platform::PathExists(dir / "out.zip"));
+}
+
+TEST(WriterPack, ZlibErrorRaisesCompressionErrorAndLeavesNoFile) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  TArchiveWriter w;
+  w.SetPackLevel(42);  // zlib refuses this level
+  w.SetZipName(dir / "out.zip");
+  w.SetFilesList({dir / "a.txt"});
+  try {
+    w.Pack();
+    ADD_FAILURE() << "no error";
+  } catch (const archive::EZCompressionError& e) {
+    EXPECT_STREQ(e.what(), "error");
+  }
+  EXPECT_FALSE(platform::PathExists(dir / "out.zip"));
+}
+
+TEST(WriterPack, ProgressCountsSourceBytes) {
+  TempDir dir;
+  WriteFile(dir / "one.bin", testing_support::RandomBytes(700000, 1));
+  WriteFile(dir / "two.bin", testing_support::RandomBytes(300000, 2));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  TArchiveWriter w;
+  w.SetProgress([&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "one.bin", dir / "two.bin"}, &w), 2);
+  ASSERT_GE(calls.size(), 3U);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].second, 1000000U);
+    if (i > 0) {
+      EXPECT_GE(calls[i].first, calls[i - 1].first);
+    }
+  }
+  EXPECT_EQ(calls.back().first, 1000000U);
+}
+
+}  // namespace
