@@ -1,0 +1,367 @@
+// Extraction: hostile entry names stay inside DestDir, existing files are
+// replaced only when whole new ones are ready, read-only files and links
+// are handled as promised, and a full disk leaves no partial file.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_error.h"
+#include "archive/archive_reader.h"
+#include "platform/dos_time.h"
+#include "reader_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using archive::OverwriteMode;
+using archive::TArchiveReader;
+using reader_test::CopyFixture;
+using reader_test::HasTemporaryFiles;
+using reader_test::ListTree;
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// 2021-06-15 12:30:44 local time, the time of every fixture entry.
+std::int64_t FixtureTime() {
+  return *platform::DosDateTimeToUnix((((2021u - 1980u) << 9 | 6u << 5 | 15u) << 16) |
+                                      (12u << 11 | 30u << 5 | 22u));
+}
+
+std::int64_t MTime(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mtime;
+}
+
+void SetMTime(const std::string& path, std::int64_t seconds) {
+  timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+int Extract(const std::string& zip, const std::string& dest,
+            OverwriteMode mode = OverwriteMode::Always) {
+  TArchiveReader reader;
+  reader.SetZipName(zip);
+  reader.SetDestDir(dest);
+  reader.SetDoAll(true);
+  reader.SetOverwriteMode(mode);
+  return reader.ExtractAll();
+}
+
+struct TraversalCase {
+  const char* fixture;
+  const char* created;  // the one file expected in DestDir, or "" for none
+  const char* failed;   // the name reported as not extracted, or ""
+};
+
+const TraversalCase kTraversal[] = {
+    {"traversal_dotdot.zip", "x", ""},
+    {"traversal_absolute.zip", "x", ""},
+    {"traversal_backslash.zip", "x", ""},
+    {"traversal_subfolder.zip", "x", ""},
+    {"traversal_dot.zip", "", "."},
+    {"traversal_dotdot_only.zip", "", ".."},
+    {"traversal_nul.zip", "", "x?y"},
+    {"traversal_unicode_path.zip", "evil", ""},
+};
+
+class EntryNameTraversal : public ::testing::TestWithParam<TraversalCase> {};
+
+TEST_P(EntryNameTraversal, WritesNothingOutsideDestDir) {
+  const auto& c = GetParam();
+  TempDir dir;
+  fs::create_directory(dir / "zip");
+  const std::string zip = dir / (std::string("zip/") + c.fixture);
+  fs::copy_file(reader_test::Fixture(c.fixture), zip);
+  // DestDir and its parent do not exist yet: both are created.
+  const std::string dest = dir / "dest/deeper";
+
+  TArchiveReader reader;
+  reader.SetZipName(zip);
+  reader.SetDestDir(dest);
+  reader.SetOverwriteMode(OverwriteMode::Always);
+  EXPECT_TRUE(reader.TestAll());
+  const int extracted = reader.ExtractAll();
+
+  const std::string created = c.created;
+  std::vector<std::string> expected = {"dest/", "dest/deeper/", "zip/",
+                                       std::string("zip/") + c.fixture};
+  if (!created.empty()) {
+    expected.push_back("dest/deeper/" + created);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListTree(dir.path()), expected);
+  EXPECT_EQ(extracted, created.empty() ? 0 : 1);
+  const std::string failed = c.failed;
+  EXPECT_EQ(reader.FailedEntries(),
+            failed.empty() ? std::vector<std::string>{} : std::vector<std::string>{failed});
+  EXPECT_FALSE(fs::exists("/abs/x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EntryNameTraversal, ::testing::ValuesIn(kTraversal));
+
+class Extraction : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::string dest_ = dir_ / "dest";
+  std::string target_ = dir_ / "dest/a.txt";
+
+  void SetUp() override { fs::create_directory(dest_); }
+  std::string Zip(const std::string& fixture) { return CopyFixture(dir_, fixture); }
+};
+
+TEST_F(Extraction, ReplacesAnExistingFileAndSetsTheEntryTime) {
+  WriteFile(target_, "old");
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+  EXPECT_EQ(ReadFile(target_).size(), 1800u);
+  EXPECT_EQ(MTime(target_), FixtureTime());
+  EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Extraction, TrailingSlashOnDestDirGivesTheSamePath) {
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_ + "/"), 1);
+  EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Extraction, FailingEntryLeavesTheExistingFileIntact) {
+  for (const char* fixture : {"bad_crc.zip", "size_claimed_smaller.zip",
+                              "size_claimed_larger.zip", "deflate_stream_cut.zip"}) {
+    SCOPED_TRACE(fixture);
+    WriteFile(target_, "precious");
+    TArchiveReader reader;
+    reader.SetZipName(Zip(fixture));
+    reader.SetDestDir(dest_);
+    reader.SetOverwriteMode(OverwriteMode::Always);
+    EXPECT_EQ(reader.ExtractAll(), 0);
+    EXPECT_EQ(reader.FailedEntries(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(ReadFile(target_), "precious");
+    EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
+  }
+}
+
+TEST_F(Extraction, RaisedErrorLeavesTheExistingFileIntact) {
+  WriteFile(target_, "precious");
+  EXPECT_THROW(Extract(Zip("compressed_size_huge.zip"), dest_), archive::EFatalUnzipError);
+  EXPECT_EQ(ReadFile(target_), "precious");
+  EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Extraction, ReadOnlyTargetIsNotReplaced) {
+  WriteFile(target_, "kept");
+  fs::permissions(target_, fs::perms::owner_read | fs::perms::group_read);
+  TArchiveReader reader;
+  reader.SetZipName(Zip("good_deflated.zip"));
+  reader.SetDestDir(dest_);
+  reader.SetOverwriteMode(OverwriteMode::Always);
+  EXPECT_EQ(reader.ExtractAll(), 0);
+  EXPECT_EQ(reader.FailedEntries(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ReadFile(target_), "kept");
+  EXPECT_FALSE(HasTemporaryFiles(dest_));
+}
+
+TEST_F(Extraction, ReadOnlyAttributeClearsEveryWriteBit) {
+  EXPECT_EQ(Extract(Zip("readonly_entry.zip"), dest_), 1);
+  const auto perms = fs::status(dest_ + "/ro.txt").permissions();
+  EXPECT_EQ(perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
+  EXPECT_EQ(ReadFile(dest_ + "/ro.txt"), "read only\n");
+}
+
+TEST_F(Extraction, LinkAtTheTargetIsReplacedNotFollowed) {
+  const std::string outside = dir_ / "outside.txt";
+  WriteFile(outside, "outside");
+  fs::create_symlink(outside, target_);
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+  EXPECT_FALSE(fs::is_symlink(target_));
+  EXPECT_EQ(ReadFile(target_).size(), 1800u);
+  EXPECT_EQ(ReadFile(outside), "outside");
+}
+
+TEST_F(Extraction, DanglingLinkAtTheTargetIsReplaced) {
+  fs::create_symlink(dir_ / "nowhere/file", target_);
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+  EXPECT_FALSE(fs::is_symlink(target_));
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(Extraction, FolderInTheWayIsNotExtractedAndNothingIsLeft) {
+  fs::create_directory(target_);
+  TArchiveReader reader;
+  reader.SetZipName(Zip("good_deflated.zip"));
+  reader.SetDestDir(dest_);
+  reader.SetOverwriteMode(OverwriteMode::Always);
+  EXPECT_EQ(reader.ExtractAll(), 0);
+  EXPECT_EQ(reader.FailedEntries(), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(fs::is_directory(target_));
+  EXPECT_FALSE(HasTemporaryFiles(dest_));
+}
+
+TEST_F(Extraction, BadTimeIsNormalisedBeforeItIsSet) {
+  EXPECT_EQ(Extract(Zip("bad_time.zip"), dest_), 1);
+  // 2021-01-01 23:59:58 local time.
+  const std::uint32_t dos = (((2021u - 1980u) << 9 | 1u << 5 | 1u) << 16) | (23u << 11 | 59u << 5 | 29u);
+  EXPECT_EQ(MTime(target_), *platform::DosDateTimeToUnix(dos));
+}
+
+struct OverwriteCase {
+  const char* name;
+  OverwriteMode mode;
+  std::int64_t existingOffset;  // existing file's time relative to the entry's
+  int prompt;                   // -1: no prompt set; 0/1: the prompt's answer
+  bool replaced;
+};
+
+const OverwriteCase kOverwrite[] = {
+    {"Always", OverwriteMode::Always, 0, -1, true},
+    {"Never", OverwriteMode::Never, -3600, -1, false},
+    {"IfNewerWithOlderFile", OverwriteMode::IfNewer, -3600, -1, true},
+    {"IfNewerWithNewerFile", OverwriteMode::IfNewer, 3600, -1, false},
+    {"IfNewerWithSameTime", OverwriteMode::IfNewer, 0, -1, false},
+    {"IfOlderWithNewerFile", OverwriteMode::IfOlder, 3600, -1, true},
+    {"IfOlderWithOlderFile", OverwriteMode::IfOlder, -3600, -1, false},
+    {"PromptWithoutCallback", OverwriteMode::Prompt, 0, -1, false},
+    {"PromptAnsweredYes", OverwriteMode::Prompt, 0, 1, true},
+    {"PromptAnsweredNo", OverwriteMode::Prompt, 0, 0, false},
+};
+
+class OverwriteModes : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(OverwriteModes, DecideWhetherAnExistingFileIsReplaced) {
+  const auto& c = GetParam();
+  TempDir dir;
+  const std::string target = dir / "dest/a.txt";
+  fs::create_directory(dir / "dest");
+  WriteFile(target, "existing");
+  SetMTime(target, FixtureTime() + c.existingOffset);
+
+  TArchiveReader reader;
+  reader.SetZipName(CopyFixture(dir, "good_deflated.zip"));
+  reader.SetDestDir(dir / "dest");
+  reader.SetOverwriteMode(c.mode);
+  std::vector<std::string> asked;
+  if (c.prompt >= 0) {
+    reader.SetOverwritePrompt([&](const std::string& name) {
+      asked.push_back(name);
+      return c.prompt == 1;
+    });
+  }
+  EXPECT_EQ(reader.ExtractAll(), c.replaced ? 1 : 0);
+  EXPECT_EQ(ReadFile(target) != "existing", c.replaced);
+  if (c.prompt >= 0) {
+    EXPECT_EQ(asked, std::vector<std::string>{"a.txt"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OverwriteModes, ::testing::ValuesIn(kOverwrite),
+                         [](const ::testing::TestParamInfo<OverwriteCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Runs `body` in a child process and returns its exit code; the child's
+// failures cannot disturb this process's limits or identity.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+      code = 98;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
+  TempDir dir;
+  const std::string small = dir / "small.txt";
+  const std::string big = dir / "big.bin";
+  WriteFile(small, "small\n");
+  WriteFile(big, testing_support::RandomBytes(512 * 1024));
+  const std::string zip = dir / "two.zip";
+  // "zip" stores names in the order given: the small file is extracted first.
+  ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", zip, small, big}).exitCode, 0);
+  const std::string dest = dir / "dest";
+  fs::create_directory(dest);
+
+  // A file-size limit makes writes beyond 64 KiB fail as a full disk does.
+  const int code = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      Extract(zip, dest);
+    } catch (const archive::ECantWriteUCF& error) {
+      return std::string(error.what()) == "Cant write uncompressed file" ? 0 : 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ListFolder(dest), std::vector<std::string>{"small.txt"});
+  EXPECT_EQ(ReadFile(dest + "/small.txt"), "small\n");
+}
+
+TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
+  TempDir dir;
+  const std::string zip = CopyFixture(dir, "good_deflated.zip");
+  const std::string dest = dir / "locked";
+  fs::create_directory(dest);
+  fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  // Root ignores permission bits, so the probe runs as an unprivileged user.
+  const int code = InChild([&] {
+    if (testing_support::RunningAsRoot() &&
+        (::setgid(testing_support::kNobody) != 0 || ::setuid(testing_support::kNobody) != 0)) {
+      return 3;
+    }
+    TArchiveReader reader;
+    reader.SetZipName(zip);
+    reader.SetDestDir(dest);
+    reader.SetOverwriteMode(OverwriteMode::Always);
+    const int extracted = reader.ExtractAll();
+    return extracted == 0 && reader.FailedEntries() == std::vector<std::string>{"a.txt"} ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ListFolder(dest).empty());
+}
+
+TEST(ExtractionProgress, ReportsEveryChunkUpToTheTotal) {
+  TempDir dir;
+  const std::string data = dir / "data.bin";
+  WriteFile(data, testing_support::RandomBytes(200 * 1024));
+  const std::string zip = dir / "data.zip";
+  ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", "-0", zip, data}).exitCode, 0);
+  TArchiveReader reader;
+  reader.SetZipName(zip);
+  reader.SetDestDir(dir / "out");
+  reader.SetOverwriteMode(OverwriteMode::Always);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  reader.SetProgress([&](std::uint64_t done, std::uint64_t total) {
+    calls.emplace_back(done, total);
+  });
+  EXPECT_EQ(reader.ExtractAll(), 1);
+  ASSERT_GE(calls.size(), 7u);  // 200 KiB in chunks of 32 KiB
+  EXPECT_EQ(calls.back().first, calls.back().second);
+  EXPECT_EQ(calls.back().second, 200u * 1024u);
+  for (std::size_t i = 1; i < calls.size(); ++i) {
+    EXPECT_GT(calls[i].first, calls[i - 1].first);
+  }
+}
+
+}  // namespace
