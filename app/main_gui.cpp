@@ -1,5 +1,26 @@
-// Entry of the windowed build.
-int main() {
-  // The window is not there yet: the windowed path ends at once.
-  return 0;
+// Entry of the windowed build: always the password gate, then the main window.
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <exception>
+
+#include "ui/password_dlg.h"
+#include "ui/windowed_start.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("no.orv.Lomre"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/no.orv.Lomre.svg")));
+  try {
+    ui::THovedServices services;
+    // Batch options mean nothing here; only a single word is looked at, by
+    // the main window.
+    services.arguments = QApplication::arguments().mid(1);
+    return ui::RunWindowed([] { return ui::TPasswordDlg::GetPassword(); },
+                           std::move(services));
+  } catch (const std::exception& error) {
+    QMessageBox::critical(nullptr, QStringLiteral("Application Error"),
+                          QString::fromStdString(error.what()));
+    return 1;
+  }
 }

@@ -1,0 +1,795 @@
+// The main window: layout, restoring and saving, the two commands with their
+// checks in order, the pickers' start folders and the single-argument start.
+// Real settings files, real jobs and real containers; the person is scripted.
+#include "ui/hoved.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QtTest/QTest>
+#include <chrono>
+#include <memory>
+
+#include "jobs/crypt_component.h"
+#include "jobs/encrypt_job.h"
+#include "platform/file_system.h"
+#include "test_support.h"
+#include "ui_fakes.h"
+
+namespace {
+
+using std::chrono::system_clock;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using ui::THoved;
+using ui_testing::FakePickers;
+using ui_testing::FakePrompts;
+
+const std::string kPassword = "Hemmelig passord";
+const std::string kFileMissing = "message: Filen finnes ikke! Velg fil.";
+const std::string kOldQuestion = "confirm: Filen er gamlere enn en time, er det riktig fil?";
+const std::string kFolderMissing = "message: Mappe finnes ikke! Velg mappe.";
+const std::string kNoWriteAccess = "message: Har ikke skrivetilgang til valgt mappe! Velg mappe.";
+const std::string kContainerMissing = "message: Filen finnes ikke! Velg ny fil.";
+const std::string kDecryptFolderMissing =
+    "message: Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
+const std::string kDecryptDone = "message: Filen er ferdig dekryptert";
+
+// A folder that exists but where nothing can be created, even by root.
+const std::string kUnwritableFolder = "/proc";
+
+system_clock::time_point LocalMoment(int year, int month, int day, int hour, int minute,
+                                     int second) {
+  const QDateTime local(QDate(year, month, day), QTime(hour, minute, second));
+  return system_clock::time_point(std::chrono::seconds(local.toSecsSinceEpoch()));
+}
+
+std::int64_t UnixSeconds(system_clock::time_point moment) {
+  return std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count();
+}
+
+class HovedTest : public ::testing::Test {
+ public:
+  std::unique_ptr<THoved> MakeWindow(QStringList arguments = {}) {
+    ui::THovedServices services;
+    services.settingsPath = settingsPath;
+    services.prompts = &prompts;
+    services.pickers = &pickers;
+    services.openFolder = [this](const std::string& folder) { opened.push_back(folder); };
+    services.now = [this] { return now; };
+    services.cryptFactory = cryptFactory;
+    services.arguments = std::move(arguments);
+    auto window = std::make_unique<THoved>(std::move(services));
+    window->SetPassword(kPassword);
+    return window;
+  }
+
+  // A source file written `minutesAgo` before the test clock.
+  std::string MakeFile(const std::string& name, double minutesAgo = 0) {
+    const std::string path = dir / name;
+    WriteFile(path, "innhold av " + name);
+    const auto written =
+        now - std::chrono::duration_cast<system_clock::duration>(
+                  std::chrono::duration<double, std::ratio<60>>(minutesAgo));
+    EXPECT_TRUE(platform::SetLastWriteTime(path, UnixSeconds(written)));
+    return path;
+  }
+
+  std::string MakeFolder(const std::string& name) {
+    const std::string path = dir / name;
+    EXPECT_TRUE(platform::CreateDirectories(path));
+    return path;
+  }
+
+  // A container made by the real encrypt job, sealing `name` with `content`.
+  std::string MakeContainer(const std::string& name, const std::string& content,
+                            const std::string& password = kPassword) {
+    const std::string source = MakeFolder("source") + "/" + name;
+    WriteFile(source, content);
+    const std::string container = dir / (name + ".orvlomre");
+    const jobs::JobResult result = jobs::EncryptFile(password, source, container, false);
+    EXPECT_EQ(result.outcome, jobs::JobOutcome::Done) << result.detail;
+    return container;
+  }
+
+  TempDir dir;
+  std::string settingsPath = dir / "lomre-gui.ini";
+  FakePrompts prompts;
+  FakePickers pickers;
+  std::vector<std::string> opened;
+  system_clock::time_point now = LocalMoment(2024, 3, 7, 9, 5, 3);
+  jobs::CryptFactory cryptFactory;
+};
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(HovedTest, LayoutTextsAndOrder) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  EXPECT_EQ(window->objectName(), "Hoved");
+  EXPECT_EQ(window->windowTitle(), "Orv Lomre");
+  EXPECT_EQ(window->GroupBox2->title(), "Dekrypter");
+  EXPECT_EQ(window->GroupBox1->title(), "Krypter");
+  EXPECT_EQ(window->Label4->text(), "Kryptert fil");
+  EXPECT_EQ(window->Label3->text(), "Mappe for dekryptert fil");
+  EXPECT_EQ(window->Label2->text(), "Fil som skal krypteres");
+  EXPECT_EQ(window->Label1->text(), "Mappe for kryptert fil");
+  EXPECT_EQ(window->btnDecrypt->text(), "Dekrypter fil");
+  EXPECT_EQ(window->btnEncrypt->text(), "Krypter fil");
+  for (const QPushButton* picker : {window->btnEncryptedFile, window->btnDecryptToFolder,
+                                    window->btnFileToEncrypt, window->btnEncryptToFolder}) {
+    EXPECT_EQ(picker->text(), "...");
+  }
+  for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (button->window() != window.get()) {
+      continue;  // the folder chooser's own buttons
+    }
+    EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
+  }
+  // Found by name, as the tests of a form should.
+  EXPECT_EQ(window->findChild<QLineEdit*>("txtEncryptedFile"), window->txtEncryptedFile);
+  EXPECT_EQ(window->findChild<QFileDialog*>("selectfolder"), window->selectfolder);
+
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_LT(window->GroupBox2->y(), window->GroupBox1->y());
+  EXPECT_TRUE(window->GroupBox1->font().bold());
+  EXPECT_TRUE(window->GroupBox2->font().bold());
+  EXPECT_FALSE(window->Label1->font().bold());
+  EXPECT_FALSE(window->txtEncryptedFile->font().bold());
+  EXPECT_FALSE(window->btnEncrypt->font().bold());
+  // The fields of both groups line up.
+  EXPECT_EQ(window->txtEncryptedFile->mapTo(window.get(), QPoint()).x(),
+            window->txtFileToEncrypt->mapTo(window.get(), QPoint()).x());
+}
+
+TEST_F(HovedTest, TabOrderStartsAtKrypterFil) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::vector<QWidget*> expected = {
+      window->btnEncrypt,         window->txtEncryptToFolder, window->txtFileToEncrypt,
+      window->btnFileToEncrypt,   window->btnEncryptToFolder, window->btnDecrypt,
+      window->txtDecryptToFolder, window->txtEncryptedFile,   window->btnEncryptedFile,
+      window->btnDecryptToFolder, window->btnEncrypt};
+  QWidget* widget = expected.front();
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    do {
+      widget = widget->nextInFocusChain();
+    } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled());
+    EXPECT_EQ(widget, expected[i]) << "after step " << i << ": " << widget->objectName().toStdString();
+  }
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), window->btnEncrypt);
+}
+
+TEST_F(HovedTest, WideningMovesButtonsAndHeightMovesNothing) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const auto snapshot = [&window] {
+    std::vector<QRect> rects;
+    for (const QWidget* w :
+         {static_cast<QWidget*>(window->txtEncryptedFile), static_cast<QWidget*>(window->btnDecrypt),
+          static_cast<QWidget*>(window->btnEncryptedFile), static_cast<QWidget*>(window->Label4),
+          static_cast<QWidget*>(window->GroupBox1), static_cast<QWidget*>(window->btnEncrypt)}) {
+      rects.emplace_back(w->mapTo(window.get(), QPoint()), w->size());
+    }
+    return rects;
+  };
+  const std::vector<QRect> before = snapshot();
+  window->resize(window->width() + 200, window->height());
+  QCoreApplication::processEvents();
+  const std::vector<QRect> wider = snapshot();
+  EXPECT_EQ(wider[0].width(), before[0].width() + 200);  // the field widens
+  EXPECT_EQ(wider[1].x(), before[1].x() + 200);          // buttons keep to the right
+  EXPECT_EQ(wider[2].x(), before[2].x() + 200);
+  EXPECT_EQ(wider[3], before[3]);                        // the label stays
+  EXPECT_EQ(wider[4].width(), before[4].width() + 200);  // the group widens
+  EXPECT_EQ(wider[5].x(), before[5].x() + 200);
+
+  window->resize(window->width(), window->height() + 150);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(snapshot(), wider);
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST_F(HovedTest, OnlyPasswordSectionGivesDesignPlacementAndEmptyFields) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  EXPECT_EQ(window->pos(), QPoint(0, 0));
+  EXPECT_EQ(window->size(), QSize(702, 198));
+  for (const QLineEdit* field : window->findChildren<QLineEdit*>()) {
+    EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
+  }
+}
+
+TEST_F(HovedTest, RestoresPlacementAndPathsAndSkipsAWidthThatIsNoNumber) {
+  WriteFile(settingsPath,
+            "[Password]\nhash=na\n[placement]\ntop=40\nLeft=30\nWidth=wide\nHeight=260\n"
+            "[LastUsedPaths]\nFileToEncrypt=/home/kari/rapport.pdf\nEncryptToFolder=/ut\n"
+            "EncryptedFile=/finnes/ikke.orvlomre\nDecryptToFolder=\n");
+  auto window = MakeWindow();
+  EXPECT_EQ(window->pos(), QPoint(30, 40));
+  EXPECT_EQ(window->size(), QSize(702, 260));
+  EXPECT_EQ(window->txtFileToEncrypt->text(), "/home/kari/rapport.pdf");
+  EXPECT_EQ(window->txtEncryptToFolder->text(), "/ut");
+  EXPECT_EQ(window->txtEncryptedFile->text(), "/finnes/ikke.orvlomre");
+  EXPECT_EQ(window->txtDecryptToFolder->text(), "");
+}
+
+TEST_F(HovedTest, ClosingSavesEverythingAndTheNextWindowGetsItBack) {
+  const std::string installed = "; lagt inn ved installasjon\n[Password]\nhash=na\n";
+  WriteFile(settingsPath, installed);
+  {
+    auto window = MakeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->move(25, 35);
+    window->resize(800, 220);
+    window->txtFileToEncrypt->setText("/home/kari/S\xC3\xB8knad;ny.txt");
+    window->txtEncryptToFolder->setText("");
+    window->txtEncryptedFile->setText("finnes ikke");
+    window->txtDecryptToFolder->setText("/tmp/");
+    EXPECT_TRUE(window->close());
+  }
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(ReadFile(settingsPath),
+            installed +
+                "[Placement]\nTop=35\nLeft=25\nWidth=800\nHeight=220\n"
+                "[LastUsedPaths]\nFileToEncrypt=/home/kari/S\xC3\xB8knad;ny.txt\n"
+                "EncryptToFolder=\nEncryptedFile=finnes ikke\nDecryptToFolder=/tmp/\n");
+
+  auto again = MakeWindow();
+  EXPECT_EQ(again->pos(), QPoint(25, 35));
+  EXPECT_EQ(again->size(), QSize(800, 220));
+  EXPECT_EQ(again->txtFileToEncrypt->text(), "/home/kari/S\xC3\xB8knad;ny.txt");
+  EXPECT_EQ(again->txtEncryptToFolder->text(), "");
+  EXPECT_EQ(again->txtEncryptedFile->text(), "finnes ikke");
+  EXPECT_EQ(again->txtDecryptToFolder->text(), "/tmp/");
+}
+
+TEST_F(HovedTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowClosesAnyway) {
+  WriteFile(dir / "plain", "a file, so no folder");
+  settingsPath = dir / "plain/lomre-gui.ini";
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: Unable to write to " + settingsPath});
+}
+
+// ---------------------------------------------------------------- encrypt
+
+struct EncryptCase {
+  const char* name;
+  std::function<void(HovedTest&, THoved&)> setUp;
+  std::deque<jobs::MessageAnswer> answers;
+  std::vector<std::string> expected;  // the boxes, in order; "<done>" for the job's success
+};
+
+class EncryptChecks : public HovedTest, public ::testing::WithParamInterface<EncryptCase> {};
+
+TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
+  const EncryptCase& c = GetParam();
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  c.setUp(*this, *window);
+  prompts.confirmAnswers = c.answers;
+  const std::vector<std::string> before = testing_support::ListFolder(dir.path());
+  window->btnEncryptClick();
+
+  std::vector<std::string> expected = c.expected;
+  for (std::string& line : expected) {
+    if (line == "<done>") {
+      line = "message: Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() +
+             "/" + platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
+             "_2024.03.07.09.05.03.orvlomre";
+    }
+  }
+  EXPECT_EQ(prompts.shown, expected);
+  if (expected.empty() || expected.back().rfind("message: Filen er ferdig", 0) != 0) {
+    // A stopped command writes nothing.
+    EXPECT_EQ(testing_support::ListFolder(dir.path()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, EncryptChecks,
+    ::testing::Values(
+        EncryptCase{"EmptyField", [](HovedTest&, THoved&) {}, {}, {kFileMissing}},
+        EncryptCase{"FieldNamesAFolder",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFolder("mappe")));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir.path()));
+                    },
+                    {},
+                    {kFileMissing}},
+        EncryptCase{"FileWrittenJustNowNoQuestion",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 0)));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
+                    },
+                    {},
+                    {"<done>"}},
+        EncryptCase{"Written59MinutesAgoNoQuestion",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 59)));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir / "mangler"));
+                    },
+                    {},
+                    {kFolderMissing}},
+        EncryptCase{"Written61MinutesAgoAsksAndNoStops",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 61)));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
+                    },
+                    {jobs::MessageAnswer::No},
+                    {kOldQuestion}},
+        EncryptCase{"OldFileYesThenFolderMissing",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 61)));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir / "mangler"));
+                    },
+                    {jobs::MessageAnswer::Yes},
+                    {kOldQuestion, kFolderMissing}},
+        EncryptCase{"OldFileYesThenEncrypts",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(
+                          QString::fromStdString(f.MakeFile("gammel.txt", 60 * 24)));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
+                    },
+                    {jobs::MessageAnswer::Yes},
+                    {kOldQuestion, "<done>"}},
+        EncryptCase{"WrittenInTheFutureNoQuestion",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(
+                          QString::fromStdString(f.MakeFile("a.txt", -120)));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
+                    },
+                    {},
+                    {"<done>"}},
+        EncryptCase{"FolderWithoutWriteAccess",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(kUnwritableFolder));
+                    },
+                    {},
+                    {kNoWriteAccess}},
+        EncryptCase{"FolderWithTrailingSlashStillPasses",
+                    [](HovedTest& f, THoved& w) {
+                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
+                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut") + "/"));
+                    },
+                    {},
+                    {"<done>"}}),
+    [](const ::testing::TestParamInfo<EncryptCase>& row) { return std::string(row.param.name); });
+
+TEST_F(HovedTest, ContainerIsNamedAfterTheFileAndTheLocalTime) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string source = MakeFile("rapport.pdf");
+  const std::string out = MakeFolder("Ut");
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(out));
+  window->btnEncryptClick();
+  const std::string target = out + "/rapport.pdf_2024.03.07.09.05.03.orvlomre";
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{"message: Filen er ferdig kryptert: " + target});
+  EXPECT_TRUE(platform::FileExists(target));
+  EXPECT_EQ(testing_support::ListFolder(out),
+            std::vector<std::string>{"rapport.pdf_2024.03.07.09.05.03.orvlomre"});
+}
+
+TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->txtFileToEncrypt->setText(QString::fromStdString(MakeFile("a.txt", 90)));
+  const std::string out = MakeFolder("ut");
+  window->txtEncryptToFolder->setText(QString::fromStdString(out));
+  // The user takes 75 seconds to answer.
+  prompts.onShow = [this] {
+    if (prompts.shown.back().rfind("confirm:", 0) == 0) {
+      now += std::chrono::seconds(75);
+    }
+  };
+  window->btnEncryptClick();
+  EXPECT_TRUE(platform::FileExists(out + "/a.txt_2024.03.07.09.06.18.orvlomre"));
+}
+
+TEST_F(HovedTest, PathWithSemicolonIsSealedAsOneFile) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string source = MakeFile("del1;del2.txt");
+  const std::string out = MakeFolder("ut");
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(out));
+  window->btnEncryptClick();
+  const std::string container = out + "/del1;del2.txt_2024.03.07.09.05.03.orvlomre";
+  ASSERT_EQ(prompts.shown,
+            std::vector<std::string>{"message: Filen er ferdig kryptert: " + container});
+
+  // Open it again from the window: the one file comes back whole.
+  prompts.shown.clear();
+  const std::string back = MakeFolder("tilbake");
+  window->txtEncryptedFile->setText(QString::fromStdString(container));
+  window->txtDecryptToFolder->setText(QString::fromStdString(back));
+  window->btnDecryptClick();
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(testing_support::ListFolder(back), std::vector<std::string>{"del1;del2.txt"});
+  EXPECT_EQ(ReadFile(back + "/del1;del2.txt"), ReadFile(source));
+}
+
+TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QCoreApplication::processEvents();
+  const std::string source = dir / "stor.bin";
+  WriteFile(source, testing_support::RandomBytes(3 << 20));
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  bool sawDisabled = false;
+  bool sawProgress = false;
+  bool closeRefused = false;
+  prompts.onShow = [&] {
+    // The job's own message comes while the job still runs.
+    sawDisabled = !window->btnEncrypt->isEnabled() && !window->btnDecrypt->isEnabled();
+    sawProgress = window->progressBar->isVisible();
+    closeRefused = !window->close();
+  };
+  window->btnEncryptClick();
+  ASSERT_EQ(prompts.shown.size(), 1U);
+  EXPECT_TRUE(sawDisabled);
+  EXPECT_TRUE(sawProgress);
+  EXPECT_TRUE(closeRefused);
+  EXPECT_TRUE(window->btnEncrypt->isEnabled());
+  EXPECT_TRUE(window->btnDecrypt->isEnabled());
+  EXPECT_FALSE(window->progressBar->isVisible());
+  EXPECT_TRUE(window->isVisible());
+}
+
+// A cipher component that fails at the call level, which the jobs leave to
+// their caller.
+class ThrowingCrypt : public jobs::TCryptComponent {
+ public:
+  explicit ThrowingCrypt(std::unique_ptr<jobs::TCryptComponent> real) : real_(std::move(real)) {}
+  void SetCryptAlgorithm(const std::string& n) override { real_->SetCryptAlgorithm(n); }
+  void SetCipherMode(const std::string& n) override { real_->SetCipherMode(n); }
+  void SetHashAlgorithm(const std::string& n) override { real_->SetHashAlgorithm(n); }
+  void SetEncodingMode(const std::string& n) override { real_->SetEncodingMode(n); }
+  void SetCharset(const std::string& n) override { real_->SetCharset(n); }
+  void SetKeyBits(int bits) override { real_->SetKeyBits(bits); }
+  std::vector<std::uint8_t> HashToBytes(const std::string& t) override {
+    return real_->HashToBytes(t);
+  }
+  std::string HashToText(const std::string& t) override { return real_->HashToText(t); }
+  std::string EncodeBytes(const std::vector<std::uint8_t>& b, const std::string& e) override {
+    return real_->EncodeBytes(b, e);
+  }
+  void SetKeyFromText(const std::string& t, const std::string& e) override {
+    real_->SetKeyFromText(t, e);
+  }
+  void SetIvFromText(const std::string& t, const std::string& e) override {
+    real_->SetIvFromText(t, e);
+  }
+  int EncryptFileToFile(const std::string&, const std::string&) override {
+    throw std::runtime_error("komponenten svarte ikke");
+  }
+  int DecryptFileToFile(const std::string&, const std::string&) override {
+    throw std::runtime_error("komponenten svarte ikke");
+  }
+  std::string ErrorText() const override { return real_->ErrorText(); }
+  void SetProgress(archive::ProgressCallback p) override { real_->SetProgress(std::move(p)); }
+
+ private:
+  std::unique_ptr<jobs::TCryptComponent> real_;
+};
+
+TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  cryptFactory = [] { return std::make_unique<ThrowingCrypt>(jobs::CreateCryptComponent()); };
+  auto window = MakeWindow();
+  window->txtFileToEncrypt->setText(QString::fromStdString(MakeFile("a.txt")));
+  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  window->btnEncryptClick();
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: komponenten svarte ikke"});
+  EXPECT_TRUE(window->btnEncrypt->isEnabled());
+
+  // The decrypt that fails this way does not open the folder.
+  prompts.shown.clear();
+  window->txtEncryptedFile->setText(QString::fromStdString(MakeContainer("b.txt", "b")));
+  window->txtDecryptToFolder->setText(QString::fromStdString(MakeFolder("inn")));
+  window->btnDecryptClick();
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: komponenten svarte ikke"});
+  EXPECT_TRUE(opened.empty());
+}
+
+// ---------------------------------------------------------------- decrypt
+
+TEST_F(HovedTest, DecryptChecksInOrder) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string container = MakeContainer("brev.txt", "Hei!");
+  struct Step {
+    std::string file;
+    std::string folder;
+    std::string message;
+  };
+  const Step steps[] = {
+      {"", MakeFolder("inn"), kContainerMissing},
+      {dir / "ingen.orvlomre", dir / "inn", kContainerMissing},
+      {dir / "inn", dir / "inn", kContainerMissing},  // a folder is no file
+      {container, "", kDecryptFolderMissing},
+      {container, dir / "mangler", kDecryptFolderMissing},
+      {container, kUnwritableFolder, kNoWriteAccess},
+  };
+  for (const Step& step : steps) {
+    prompts.shown.clear();
+    window->txtEncryptedFile->setText(QString::fromStdString(step.file));
+    window->txtDecryptToFolder->setText(QString::fromStdString(step.folder));
+    window->btnDecryptClick();
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{step.message}) << step.file << " " << step.folder;
+  }
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(testing_support::ListFolder(dir / "inn").empty());
+}
+
+TEST_F(HovedTest, DecryptExtractsAndOpensTheFolder) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string container = MakeContainer("brev.txt", "Hei!");
+  const std::string target = MakeFolder("inn");
+  window->txtEncryptedFile->setText(QString::fromStdString(container));
+  window->txtDecryptToFolder->setText(QString::fromStdString(target));
+  window->btnDecryptClick();
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
+  EXPECT_EQ(opened, std::vector<std::string>{target});
+}
+
+TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  const std::string container = MakeContainer("brev.txt", "Hei!", "et annet passord");
+  const std::string target = MakeFolder("inn");
+  {
+    // Wrong password: the job's own failure messages, then the folder.
+    auto window = MakeWindow();
+    window->txtEncryptedFile->setText(QString::fromStdString(container));
+    window->txtDecryptToFolder->setText(QString::fromStdString(target));
+    window->btnDecryptClick();
+    ASSERT_FALSE(prompts.shown.empty());
+    EXPECT_NE(prompts.shown.back().find("Filen er skadet"), std::string::npos)
+        << prompts.shown.back();
+    EXPECT_EQ(opened, std::vector<std::string>{target});
+    EXPECT_TRUE(testing_support::ListFolder(target).empty());
+  }
+  {
+    // Cipher unavailable: the three-line message, then the folder.
+    prompts.shown.clear();
+    opened.clear();
+    cryptFactory = [] { return std::unique_ptr<jobs::TCryptComponent>(); };
+    auto window = MakeWindow();
+    window->txtEncryptedFile->setText(QString::fromStdString(container));
+    window->txtDecryptToFolder->setText(QString::fromStdString(target));
+    window->btnDecryptClick();
+    EXPECT_EQ(prompts.shown,
+              std::vector<std::string>{
+                  "message: Krypteringskomponent ikke registrert.\n\r"
+                  "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
+                  "Ta kontakt med ORV om det ikke hjelper."});
+    EXPECT_EQ(opened, std::vector<std::string>{target});
+  }
+  {
+    // The user refuses to overwrite: no further message, the folder opens.
+    prompts.shown.clear();
+    opened.clear();
+    cryptFactory = nullptr;
+    const std::string mine = MakeContainer("brev.txt", "ny tekst");
+    WriteFile(target + "/brev.txt", "gammel tekst");
+    prompts.systemAnswers = {jobs::MessageAnswer::No};
+    auto window = MakeWindow();
+    window->txtEncryptedFile->setText(QString::fromStdString(mine));
+    window->txtDecryptToFolder->setText(QString::fromStdString(target));
+    window->btnDecryptClick();
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{"system: Filen(e) finnes fra f\xC3\xB8r: "
+                                                      "Overskrive gamle filer?"});
+    EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
+    EXPECT_EQ(opened, std::vector<std::string>{target});
+  }
+}
+
+// ---------------------------------------------------------------- start argument
+
+TEST_F(HovedTest, SingleArgumentDecryptsWhenFirstShown) {
+  const std::string container = MakeContainer("brev.txt", "Hei!");
+  const std::string target = MakeFolder("sist brukt");
+  WriteFile(settingsPath, "[Password]\nhash=na\n[LastUsedPaths]\nDecryptToFolder=" + target + "\n");
+  auto window = MakeWindow({QString::fromStdString(container)});
+  EXPECT_TRUE(prompts.shown.empty());  // nothing before the window shows
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), container);
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
+  EXPECT_EQ(opened, std::vector<std::string>{target});
+
+  // Only the first showing counts.
+  window->hide();
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.shown.size(), 1U);
+}
+
+TEST_F(HovedTest, SingleArgumentThatNamesNoFileIsReportedOnce) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow({"ikke her.orvlomre"});
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->txtEncryptedFile->text(), "ikke her.orvlomre");
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{kContainerMissing});
+}
+
+TEST_F(HovedTest, SingleArgumentWithARestoredFolderThatIsGone) {
+  const std::string container = MakeContainer("brev.txt", "Hei!");
+  WriteFile(settingsPath,
+            "[Password]\nhash=na\n[LastUsedPaths]\nDecryptToFolder=" + (dir / "borte") + "\n");
+  auto window = MakeWindow({QString::fromStdString(container)});
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptFolderMissing});
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(HovedTest, TwoArgumentsDoNothing) {
+  const std::string container = MakeContainer("brev.txt", "Hei!");
+  WriteFile(settingsPath, "[Password]\nhash=na\n[LastUsedPaths]\nEncryptedFile=forrige\n");
+  auto window = MakeWindow({QString::fromStdString(container), QString::fromStdString(container)});
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(window->txtEncryptedFile->text(), "forrige");
+  EXPECT_TRUE(opened.empty());
+}
+
+// ---------------------------------------------------------------- pickers
+
+// Keeps the process's current folder for the test that changes it.
+class CurrentFolderGuard {
+ public:
+  CurrentFolderGuard() : saved_(QDir::currentPath()) {}
+  ~CurrentFolderGuard() { QDir::setCurrent(saved_); }
+  CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+  CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+ private:
+  QString saved_;
+};
+
+TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
+  CurrentFolderGuard keep;
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  const std::string home = MakeFolder("hjem");
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(home)));
+  auto window = MakeWindow();
+  const std::string data = MakeFolder("data");
+  struct Case {
+    std::string field;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"", home},
+      {"bare-et-navn.txt", home},
+      {dir / "borte/fil.txt", home},
+      {data + "/fil.txt", data},
+      {data + "/", data},
+      {"/fil.txt", "/"},
+  };
+  for (const Case& c : cases) {
+    pickers.calls.clear();
+    window->txtFileToEncrypt->setText(QString::fromStdString(c.field));
+    window->btnFileToEncryptClick();
+    ASSERT_EQ(pickers.calls.size(), 1U);
+    EXPECT_EQ(pickers.calls[0].start, c.start) << c.field;
+    EXPECT_EQ(window->txtFileToEncrypt->text().toStdString(), c.field) << "Cancel changed it";
+  }
+  EXPECT_EQ(pickers.calls[0].title, "Velg fil som skal krypteres.");
+  EXPECT_EQ(pickers.calls[0].filterPair, "Alle filer |*.*");
+
+  pickers.calls.clear();
+  window->btnEncryptedFileClick();
+  EXPECT_EQ(pickers.calls[0].title, "Velg fil som skal dekrypteres.");
+  EXPECT_EQ(pickers.calls[0].filterPair, "Orv kryptert |*.orvlomre");
+
+  // Choosing a file makes its folder the current one, and so the fall-back
+  // start of every picker.
+  pickers.answer = MakeFile("data/valgt.orvlomre");
+  window->btnEncryptedFileClick();
+  EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), *pickers.answer);
+  EXPECT_EQ(platform::CurrentFolder(), data);
+  pickers.calls.clear();
+  pickers.answer.reset();
+  window->txtDecryptToFolder->setText("");
+  window->btnDecryptToFolderClick();
+  EXPECT_EQ(pickers.calls[0].start, data + "/");
+}
+
+TEST_F(HovedTest, FolderPickersPreselectWithExactlyOneTrailingSlash) {
+  CurrentFolderGuard keep;
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  const std::string home = MakeFolder("hjem");
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(home)));
+  auto window = MakeWindow();
+  const std::string out = MakeFolder("ut");
+  struct Case {
+    std::string field;
+    std::string selected;
+  };
+  const Case cases[] = {
+      {out, out + "/"},
+      {out + "/", out + "/"},
+      {"", home + "/"},
+      {dir / "borte", home + "/"},
+      {MakeFile("en fil"), home + "/"},
+      {"/", "/"},
+  };
+  for (const Case& c : cases) {
+    pickers.calls.clear();
+    window->txtEncryptToFolder->setText(QString::fromStdString(c.field));
+    window->btnEncryptToFolderClick();
+    ASSERT_EQ(pickers.calls.size(), 1U);
+    EXPECT_EQ(pickers.calls[0].start, c.selected) << c.field;
+    EXPECT_EQ(pickers.calls[0].title, "Velg mappe for kryptert fil");
+    EXPECT_EQ(window->txtEncryptToFolder->text().toStdString(), c.field) << "Cancel changed it";
+  }
+  pickers.answer = out;
+  window->btnDecryptToFolderClick();
+  EXPECT_EQ(pickers.calls.back().title, "Velg mappe for dekryptert fil");
+  EXPECT_EQ(window->txtDecryptToFolder->text().toStdString(), out);
+  EXPECT_EQ(platform::CurrentFolder(), home);  // a folder choice moves nothing
+}
+
+// ---------------------------------------------------------------- dropping files
+
+TEST_F(HovedTest, DroppedFileFillsTheFieldOfItsGroup) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const auto drop = [&window](const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &dropped);
+    return enter.isAccepted();
+  };
+  const std::string plain = MakeFile("notat.txt");
+  const std::string sealed = MakeFile("notat.txt_2024.03.07.09.05.03.ORVLOMRE");
+  EXPECT_TRUE(drop(plain));
+  EXPECT_TRUE(drop(sealed));
+  drop(MakeFolder("en mappe"));  // folders are no files to seal
+  EXPECT_EQ(window->txtFileToEncrypt->text().toStdString(), plain);
+  EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), sealed);
+}
+
+}  // namespace

@@ -1,0 +1,486 @@
+#include "ui/hoved.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <iterator>
+
+#include "jobs/container.h"
+#include "jobs/decrypt_job.h"
+#include "jobs/encrypt_job.h"
+#include "jobs/file_routines.h"
+#include "platform/file_system.h"
+#include "signin/settings_file.h"
+#include "ui/qt_prompts.h"
+
+namespace ui {
+
+namespace {
+
+const char* const kFileMissing = "Filen finnes ikke! Velg fil.";
+const char* const kFileOld = "Filen er gamlere enn en time, er det riktig fil?";
+const char* const kFolderMissing = "Mappe finnes ikke! Velg mappe.";
+const char* const kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
+const char* const kContainerMissing = "Filen finnes ikke! Velg ny fil.";
+const char* const kDecryptFolderMissing =
+    "Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
+
+constexpr double kOldFileMinutes = 60.0;
+constexpr int kDesignWidth = 702;
+constexpr int kDesignHeight = 198;
+constexpr int kPickerButtonWidth = 30;
+constexpr int kCommandButtonWidth = 83;
+
+std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
+
+std::tm LocalTime(std::chrono::system_clock::time_point moment) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+// The folder part of a path without its one trailing "/"; the root stays "/".
+std::string FolderOf(const std::string& path) {
+  std::string folder = platform::FolderPart(path);
+  if (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+std::string WithoutTrailingSlash(const std::string& path) {
+  if (path.size() > 1 && path.back() == '/') {
+    return path.substr(0, path.size() - 1);
+  }
+  return path;
+}
+
+void DefaultOpenFolder(const std::string& folder) {
+  QDesktopServices::openUrl(
+      QUrl::fromLocalFile(QFileInfo(QString::fromStdString(folder)).absoluteFilePath()));
+}
+
+}  // namespace
+
+bool IsContainerName(const QString& path) {
+  return path.endsWith(QLatin1String(jobs::kContainerExtension), Qt::CaseInsensitive);
+}
+
+THoved::THoved(THovedServices services, QWidget* parent)
+    : QWidget(parent),
+      GroupBox1(new QGroupBox(QStringLiteral("Krypter"), this)),
+      btnEncrypt(new QPushButton(QStringLiteral("Krypter fil"), GroupBox1)),
+      txtEncryptToFolder(new QLineEdit(GroupBox1)),
+      Label1(new QLabel(QStringLiteral("Mappe for kryptert fil"), GroupBox1)),
+      txtFileToEncrypt(new QLineEdit(GroupBox1)),
+      Label2(new QLabel(QStringLiteral("Fil som skal krypteres"), GroupBox1)),
+      btnFileToEncrypt(new QPushButton(QStringLiteral("..."), GroupBox1)),
+      btnEncryptToFolder(new QPushButton(QStringLiteral("..."), GroupBox1)),
+      GroupBox2(new QGroupBox(QStringLiteral("Dekrypter"), this)),
+      Label3(new QLabel(QStringLiteral("Mappe for dekryptert fil"), GroupBox2)),
+      Label4(new QLabel(QStringLiteral("Kryptert fil"), GroupBox2)),
+      btnDecrypt(new QPushButton(QStringLiteral("Dekrypter fil"), GroupBox2)),
+      txtDecryptToFolder(new QLineEdit(GroupBox2)),
+      txtEncryptedFile(new QLineEdit(GroupBox2)),
+      btnEncryptedFile(new QPushButton(QStringLiteral("..."), GroupBox2)),
+      btnDecryptToFolder(new QPushButton(QStringLiteral("..."), GroupBox2)),
+      selectfolder(new QFileDialog(this)),
+      progressBar(new QProgressBar(this)),
+      services_(std::move(services)) {
+  setObjectName(QStringLiteral("Hoved"));
+  setWindowTitle(QStringLiteral("Orv Lomre"));
+  setAcceptDrops(true);
+  SetUpFolderDialog(*selectfolder);
+
+  if (services_.prompts == nullptr) {
+    ownPrompts_ = std::make_unique<TQtPrompts>(QString::fromUtf8(kApplicationTitle));
+    services_.prompts = ownPrompts_.get();
+  }
+  if (services_.pickers == nullptr) {
+    ownPickers_ = std::make_unique<TQtPathPickers>(this, selectfolder);
+    services_.pickers = ownPickers_.get();
+  }
+  if (!services_.openFolder) {
+    services_.openFolder = DefaultOpenFolder;
+  }
+
+  BuildLayout();
+
+  connect(btnEncrypt, &QPushButton::clicked, this, &THoved::btnEncryptClick);
+  connect(btnDecrypt, &QPushButton::clicked, this, &THoved::btnDecryptClick);
+  connect(btnEncryptedFile, &QPushButton::clicked, this, &THoved::btnEncryptedFileClick);
+  connect(btnDecryptToFolder, &QPushButton::clicked, this, &THoved::btnDecryptToFolderClick);
+  connect(btnFileToEncrypt, &QPushButton::clicked, this, &THoved::btnFileToEncryptClick);
+  connect(btnEncryptToFolder, &QPushButton::clicked, this, &THoved::btnEncryptToFolderClick);
+
+  move(0, 0);
+  resize(kDesignWidth, kDesignHeight);
+  FormCreate();
+}
+
+THoved::~THoved() = default;
+
+void THoved::BuildLayout() {
+  // Setting the weight explicitly marks it as the control's own, so the
+  // group's bold caption font does not pass down to it.
+  QFont regular = font();
+  regular.setBold(false);
+  QFont bold = regular;
+  bold.setBold(true);
+
+  const auto setUpGroup = [&](QGroupBox* group, QLabel* fileLabel, QLineEdit* fileField,
+                              QPushButton* filePicker, QLabel* folderLabel,
+                              QLineEdit* folderField, QPushButton* folderPicker,
+                              QPushButton* command) {
+    // Only the caption is bold: every control keeps the regular font.
+    group->setFont(bold);
+    for (QWidget* child : {static_cast<QWidget*>(fileLabel), static_cast<QWidget*>(fileField),
+                           static_cast<QWidget*>(filePicker), static_cast<QWidget*>(folderLabel),
+                           static_cast<QWidget*>(folderField),
+                           static_cast<QWidget*>(folderPicker), static_cast<QWidget*>(command)}) {
+      child->setFont(regular);
+    }
+    group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (QPushButton* picker : {filePicker, folderPicker}) {
+      picker->setFixedWidth(kPickerButtonWidth);
+      picker->setAutoDefault(false);
+    }
+    command->setMinimumWidth(kCommandButtonWidth);
+    command->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(10, 6, 8, 6);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(fileLabel, 0, 0);
+    grid->addWidget(fileField, 0, 1);
+    grid->addWidget(filePicker, 0, 2);
+    grid->addWidget(folderLabel, 1, 0);
+    grid->addWidget(folderField, 1, 1);
+    grid->addWidget(folderPicker, 1, 2);
+    grid->addWidget(command, 0, 3, 2, 1, Qt::AlignVCenter);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, kCommandButtonWidth + 6);
+  };
+  setUpGroup(GroupBox2, Label4, txtEncryptedFile, btnEncryptedFile, Label3, txtDecryptToFolder,
+             btnDecryptToFolder, btnDecrypt);
+  setUpGroup(GroupBox1, Label2, txtFileToEncrypt, btnFileToEncrypt, Label1, txtEncryptToFolder,
+             btnEncryptToFolder, btnEncrypt);
+
+  // The fields of both groups start at the same distance from the left.
+  int labelWidth = 0;
+  for (const QLabel* label : {Label1, Label2, Label3, Label4}) {
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  }
+  for (QLabel* label : {Label1, Label2, Label3, Label4}) {
+    label->setMinimumWidth(labelWidth);
+  }
+
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  btnEncrypt->setObjectName(QStringLiteral("btnEncrypt"));
+  txtEncryptToFolder->setObjectName(QStringLiteral("txtEncryptToFolder"));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  txtFileToEncrypt->setObjectName(QStringLiteral("txtFileToEncrypt"));
+  Label2->setObjectName(QStringLiteral("Label2"));
+  btnFileToEncrypt->setObjectName(QStringLiteral("btnFileToEncrypt"));
+  btnEncryptToFolder->setObjectName(QStringLiteral("btnEncryptToFolder"));
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label4->setObjectName(QStringLiteral("Label4"));
+  btnDecrypt->setObjectName(QStringLiteral("btnDecrypt"));
+  txtDecryptToFolder->setObjectName(QStringLiteral("txtDecryptToFolder"));
+  txtEncryptedFile->setObjectName(QStringLiteral("txtEncryptedFile"));
+  btnEncryptedFile->setObjectName(QStringLiteral("btnEncryptedFile"));
+  btnDecryptToFolder->setObjectName(QStringLiteral("btnDecryptToFolder"));
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setVisible(false);
+  progressBar->setTextVisible(false);
+  progressBar->setMaximumHeight(12);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 6, 8, 4);
+  column->setSpacing(9);
+  column->addWidget(GroupBox2);
+  column->addWidget(GroupBox1);
+  column->addWidget(progressBar);
+  column->addStretch(1);
+  // The window has no minimum or maximum size of its own.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
+
+  // Keyboard order: the encrypt group first, so the window opens on
+  // "Krypter fil"; then the decrypt group.
+  const QWidget* const order[] = {btnEncrypt,         txtEncryptToFolder, txtFileToEncrypt,
+                                  btnFileToEncrypt,   btnEncryptToFolder, btnDecrypt,
+                                  txtDecryptToFolder, txtEncryptedFile,   btnEncryptedFile,
+                                  btnDecryptToFolder};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+  }
+  btnEncrypt->setFocus();
+}
+
+std::string THoved::SettingsFilePath() const {
+  return services_.settingsPath.empty() ? signin::SettingsPath() : services_.settingsPath;
+}
+
+std::chrono::system_clock::time_point THoved::Now() const {
+  return services_.now ? services_.now() : std::chrono::system_clock::now();
+}
+
+void THoved::FormCreate() {
+  const signin::TSettingsFile settings(SettingsFilePath());
+  const char* placement = signin::kPlacementSection;
+  move(x(), settings.ReadInteger(placement, "Top", y()));
+  move(settings.ReadInteger(placement, "Left", x()), y());
+  resize(settings.ReadInteger(placement, "Width", width()), height());
+  resize(width(), settings.ReadInteger(placement, "Height", height()));
+
+  const char* paths = signin::kLastUsedPathsSection;
+  txtFileToEncrypt->setText(QString::fromStdString(settings.ReadString(paths, "FileToEncrypt", "")));
+  txtEncryptToFolder->setText(
+      QString::fromStdString(settings.ReadString(paths, "EncryptToFolder", "")));
+  txtEncryptedFile->setText(QString::fromStdString(settings.ReadString(paths, "EncryptedFile", "")));
+  txtDecryptToFolder->setText(
+      QString::fromStdString(settings.ReadString(paths, "DecryptToFolder", "")));
+}
+
+void THoved::FormClose() {
+  signin::TSettingsFile settings(SettingsFilePath());
+  const char* placement = signin::kPlacementSection;
+  settings.WriteInteger(placement, "Top", y());
+  settings.WriteInteger(placement, "Left", x());
+  settings.WriteInteger(placement, "Width", width());
+  settings.WriteInteger(placement, "Height", height());
+  const char* paths = signin::kLastUsedPathsSection;
+  settings.WriteString(paths, "FileToEncrypt", Text(txtFileToEncrypt));
+  settings.WriteString(paths, "EncryptToFolder", Text(txtEncryptToFolder));
+  settings.WriteString(paths, "EncryptedFile", Text(txtEncryptedFile));
+  settings.WriteString(paths, "DecryptToFolder", Text(txtDecryptToFolder));
+  settings.Save();
+}
+
+void THoved::FormActivate() {
+  if (services_.arguments.size() != 1) {
+    return;
+  }
+  txtEncryptedFile->setText(services_.arguments.constFirst());
+  btnDecryptClick();
+}
+
+void THoved::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!activated_) {
+    activated_ = true;
+    // After the window has been painted, so a message sits on top of it.
+    QMetaObject::invokeMethod(this, &THoved::FormActivate, Qt::QueuedConnection);
+  }
+}
+
+void THoved::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    // The job is still using the window; it can be closed when it is done.
+    event->ignore();
+    return;
+  }
+  try {
+    FormClose();
+  } catch (const std::exception& error) {
+    // Shown once; the window closes all the same, so it can always be closed.
+    services_.prompts->ShowError(error.what());
+  }
+  event->accept();
+}
+
+void THoved::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* dragged = event->mimeData();
+  if (dragged->hasUrls() && !dragged->urls().isEmpty() &&
+      dragged->urls().constFirst().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void THoved::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.constFirst().isLocalFile()) {
+    return;
+  }
+  const QString path = urls.constFirst().toLocalFile();
+  if (!QFileInfo(path).isFile()) {
+    return;
+  }
+  (IsContainerName(path) ? txtEncryptedFile : txtFileToEncrypt)->setText(path);
+  event->acceptProposedAction();
+}
+
+void THoved::RunCommand(const std::function<void()>& command) {
+  if (busy_) {
+    return;
+  }
+  busy_ = true;
+  btnEncrypt->setEnabled(false);
+  btnDecrypt->setEnabled(false);
+  try {
+    command();
+  } catch (const std::exception& error) {
+    progressBar->setVisible(false);
+    services_.prompts->ShowError(error.what());
+  }
+  progressBar->setVisible(false);
+  btnEncrypt->setEnabled(true);
+  btnDecrypt->setEnabled(true);
+  busy_ = false;
+}
+
+void THoved::ShowProgress(std::uint64_t done, std::uint64_t total) {
+  if (!progressBar->isVisible()) {
+    progressBar->setVisible(true);
+  }
+  if (total == 0) {
+    progressBar->setRange(0, 0);
+  } else {
+    progressBar->setRange(0, 1000);
+    progressBar->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
+  }
+  // The job runs on this thread: let the window repaint and take clicks.
+  QCoreApplication::processEvents();
+}
+
+void THoved::btnEncryptClick() {
+  RunCommand([this] { EncryptCommand(); });
+}
+
+void THoved::btnDecryptClick() {
+  RunCommand([this] { DecryptCommand(); });
+}
+
+void THoved::EncryptCommand() {
+  IWindowPrompts& prompts = *services_.prompts;
+  const std::string file = Text(txtFileToEncrypt);
+  if (!platform::FileExists(file)) {
+    prompts.ShowMessage(kFileMissing);
+    return;
+  }
+  if (const auto written = platform::LastWriteTime(file)) {
+    const auto writtenAt = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(written->seconds) +
+            std::chrono::nanoseconds(written->nanoseconds)));
+    const double ageMinutes =
+        std::chrono::duration<double, std::ratio<60>>(Now() - writtenAt).count();
+    if (ageMinutes > kOldFileMinutes && prompts.Confirm(kFileOld) == jobs::MessageAnswer::No) {
+      return;
+    }
+  }
+  const std::string folder = Text(txtEncryptToFolder);
+  const std::string target = jobs::ContainerName(folder, file, LocalTime(Now()));
+  if (!platform::DirectoryExists(folder)) {
+    prompts.ShowMessage(kFolderMissing);
+    return;
+  }
+  if (!jobs::CanWriteToFolder(folder)) {
+    prompts.ShowMessage(kNoWriteAccess);
+    return;
+  }
+  jobs::JobServices services;
+  services.prompts = &prompts;
+  services.cryptFactory = services_.cryptFactory;
+  services.progress = [this](std::uint64_t done, std::uint64_t total) {
+    ShowProgress(done, total);
+  };
+  jobs::EncryptFile(FPassword, file, target, true, services);
+}
+
+void THoved::DecryptCommand() {
+  IWindowPrompts& prompts = *services_.prompts;
+  const std::string container = Text(txtEncryptedFile);
+  if (!platform::FileExists(container)) {
+    prompts.ShowMessage(kContainerMissing);
+    return;
+  }
+  const std::string folder = Text(txtDecryptToFolder);
+  if (!platform::DirectoryExists(folder)) {
+    prompts.ShowMessage(kDecryptFolderMissing);
+    return;
+  }
+  if (!jobs::CanWriteToFolder(folder)) {
+    prompts.ShowMessage(kNoWriteAccess);
+    return;
+  }
+  jobs::JobServices services;
+  services.prompts = &prompts;
+  services.cryptFactory = services_.cryptFactory;
+  services.progress = [this](std::uint64_t done, std::uint64_t total) {
+    ShowProgress(done, total);
+  };
+  jobs::DecryptToFolder(FPassword, container, folder, true, services);
+  // Whatever the job reported, the user gets to see the folder.
+  services_.openFolder(folder);
+}
+
+void THoved::PickFile(QLineEdit* field, const std::string& title,
+                      const std::string& filterPair) {
+  const std::string text = Text(field);
+  std::string start = text.empty() ? std::string() : FolderOf(text);
+  if (start.empty() || !platform::DirectoryExists(start)) {
+    start = platform::CurrentFolder();
+  }
+  const std::optional<std::string> chosen =
+      services_.pickers->ChooseFile(title, filterPair, start);
+  if (!chosen) {
+    return;
+  }
+  field->setText(QString::fromStdString(*chosen));
+  // As with the system's open dialog, the chosen file's folder becomes the
+  // current folder, the fall-back start of every picker.
+  QDir::setCurrent(QFileInfo(QString::fromStdString(*chosen)).absolutePath());
+}
+
+void THoved::PickFolder(QLineEdit* field, const std::string& title) {
+  std::string folder = WithoutTrailingSlash(Text(field));
+  if (!platform::DirectoryExists(folder)) {
+    folder = platform::CurrentFolder();
+  }
+  if (folder.empty() || folder.back() != '/') {
+    folder += '/';
+  }
+  const std::optional<std::string> chosen = services_.pickers->ChooseFolder(title, folder);
+  if (chosen) {
+    field->setText(QString::fromStdString(*chosen));
+  }
+}
+
+void THoved::btnEncryptedFileClick() {
+  PickFile(txtEncryptedFile, "Velg fil som skal dekrypteres.", "Orv kryptert |*.orvlomre");
+}
+
+void THoved::btnFileToEncryptClick() {
+  PickFile(txtFileToEncrypt, "Velg fil som skal krypteres.", "Alle filer |*.*");
+}
+
+void THoved::btnDecryptToFolderClick() {
+  PickFolder(txtDecryptToFolder, "Velg mappe for dekryptert fil");
+}
+
+void THoved::btnEncryptToFolderClick() {
+  PickFolder(txtEncryptToFolder, "Velg mappe for kryptert fil");
+}
+
+}  // namespace ui

@@ -1,0 +1,124 @@
+// The main window: a decrypt group above an encrypt group, each with a file
+// field, a folder field, pickers and a command. It restores its placement and
+// paths on creation and saves them on closing.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "jobs/crypt_component.h"
+#include "ui/path_pickers.h"
+#include "ui/window_prompts.h"
+
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace ui {
+
+// The application title; it captions the window's plain messages.
+inline constexpr const char* kApplicationTitle = "Orv krypterings klient";
+
+// What the window takes from outside. Everything left empty is the real
+// thing: the settings file beside the executable, message boxes, file
+// dialogs, the desktop's file browser and the system clock.
+struct THovedServices {
+  std::string settingsPath;
+  IWindowPrompts* prompts = nullptr;
+  IPathPickers* pickers = nullptr;
+  std::function<void(const std::string& folder)> openFolder;
+  std::function<std::chrono::system_clock::time_point()> now;
+  jobs::CryptFactory cryptFactory;
+  // The command-line words after the program name.
+  QStringList arguments;
+};
+
+class THoved : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit THoved(THovedServices services = {}, QWidget* parent = nullptr);
+  ~THoved() override;
+  THoved(const THoved&) = delete;
+  THoved& operator=(const THoved&) = delete;
+
+  // Start-up hands over the password the gate accepted, before the window
+  // is first shown.
+  void SetPassword(const std::string& password) { FPassword = password; }
+
+  // Restores placement and paths; runs while the window is being created.
+  void FormCreate();
+  // Runs once, when the window is first shown: with exactly one argument it
+  // decrypts that container.
+  void FormActivate();
+  // Saves placement and paths. Raises signin::ESettingsWriteError.
+  void FormClose();
+
+  void btnEncryptClick();
+  void btnDecryptClick();
+  void btnEncryptedFileClick();
+  void btnDecryptToFolderClick();
+  void btnFileToEncryptClick();
+  void btnEncryptToFolderClick();
+
+  // True while a job runs.
+  bool Busy() const { return busy_; }
+
+  QGroupBox* GroupBox1;
+  QPushButton* btnEncrypt;
+  QLineEdit* txtEncryptToFolder;
+  QLabel* Label1;
+  QLineEdit* txtFileToEncrypt;
+  QLabel* Label2;
+  QPushButton* btnFileToEncrypt;
+  QPushButton* btnEncryptToFolder;
+  QGroupBox* GroupBox2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QPushButton* btnDecrypt;
+  QLineEdit* txtDecryptToFolder;
+  QLineEdit* txtEncryptedFile;
+  QPushButton* btnEncryptedFile;
+  QPushButton* btnDecryptToFolder;
+  QFileDialog* selectfolder;
+  QProgressBar* progressBar;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void EncryptCommand();
+  void DecryptCommand();
+  // Runs a command with both commands disabled and the progress bar shown;
+  // an error that escapes it is shown and the window stays usable.
+  void RunCommand(const std::function<void()>& command);
+  void ShowProgress(std::uint64_t done, std::uint64_t total);
+  void PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair);
+  void PickFolder(QLineEdit* field, const std::string& title);
+  std::chrono::system_clock::time_point Now() const;
+  std::string SettingsFilePath() const;
+
+  std::string FPassword;
+  THovedServices services_;
+  std::unique_ptr<IWindowPrompts> ownPrompts_;
+  std::unique_ptr<IPathPickers> ownPickers_;
+  bool activated_ = false;
+  bool busy_ = false;
+};
+
+// "Orv Lomre" containers go to the decrypt group, every other file to the
+// encrypt group.
+bool IsContainerName(const QString& path);
+
+}  // namespace ui

@@ -1,0 +1,68 @@
+#include "ui/password_dlg.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/executable_path.h"
+#include "signin/settings_file.h"
+#include "ui/qt_prompts.h"
+
+namespace ui {
+
+TPasswordDlg::TPasswordDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint),
+      txtPassword(new QLineEdit(this)),
+      OKBtn(new QPushButton(QStringLiteral("Logg inn"), this)),
+      CancelBtn(new QPushButton(QStringLiteral("Avbryt"), this)) {
+  setObjectName(QStringLiteral("PasswordDlg"));
+  setWindowTitle(QStringLiteral(" Orv Lomre: Oppgi passord"));
+  setFixedSize(201, 70);
+
+  txtPassword->setObjectName(QStringLiteral("txtPassword"));
+  txtPassword->setEchoMode(QLineEdit::Password);
+  // Every typed character shows as "*", whatever the style's own mask is.
+  txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  txtPassword->setGeometry(25, 8, 156, 21);
+
+  OKBtn->setObjectName(QStringLiteral("OKBtn"));
+  OKBtn->setGeometry(25, 35, 75, 25);
+  OKBtn->setDefault(true);
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  CancelBtn->setGeometry(106, 35, 75, 25);
+  CancelBtn->setAutoDefault(false);
+  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
+
+  setTabOrder(txtPassword, OKBtn);
+  setTabOrder(OKBtn, CancelBtn);
+}
+
+bool TPasswordDlg::Ask() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  txtPassword->setFocus();
+  return exec() == QDialog::Accepted;
+}
+
+std::string TPasswordDlg::Text() const { return txtPassword->text().toStdString(); }
+
+void TPasswordDlg::SelectAll() { txtPassword->selectAll(); }
+
+std::string TPasswordDlg::GetPassword() {
+  const std::string executable = platform::ExecutablePath();
+  TQtPrompts prompts(QString::fromStdString(signin::DefaultMessageTitle(executable)));
+  return GetPassword(signin::SettingsPathFor(executable), prompts);
+}
+
+std::string TPasswordDlg::GetPassword(const std::string& settingsPath, jobs::IPrompts& prompts,
+                                      const jobs::CryptFactory& cryptFactory) {
+  TPasswordDlg dialog;
+  return signin::RunPasswordGate(dialog, prompts, settingsPath, cryptFactory);
+}
+
+}  // namespace ui

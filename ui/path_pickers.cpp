@@ -1,0 +1,63 @@
+#include "ui/path_pickers.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace ui {
+
+QString QtNameFilter(const std::string& filterPair) {
+  const QString pair = QString::fromStdString(filterPair);
+  const qsizetype bar = pair.indexOf(QLatin1Char('|'));
+  if (bar < 0) {
+    return pair;
+  }
+  QString pattern = pair.mid(bar + 1);
+  if (pattern == QStringLiteral("*.*")) {
+    pattern = QStringLiteral("*");
+  }
+  return pair.left(bar) + QStringLiteral("(") + pattern + QStringLiteral(")");
+}
+
+void SetUpFolderDialog(QFileDialog& dialog) {
+  dialog.setObjectName(QStringLiteral("selectfolder"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+}
+
+TQtPathPickers::TQtPathPickers(QWidget* owner, QFileDialog* folderDialog)
+    : owner_(owner), folderDialog_(folderDialog) {}
+
+std::optional<std::string> TQtPathPickers::ChooseFile(const std::string& title,
+                                                      const std::string& filterPair,
+                                                      const std::string& startFolder) {
+  QFileDialog dialog(owner_, QString::fromStdString(title), QString::fromStdString(startFolder),
+                     QtNameFilter(filterPair));
+  dialog.setObjectName(QStringLiteral("openFileDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> TQtPathPickers::ChooseFolder(const std::string& title,
+                                                        const std::string& selectedFolder) {
+  QFileDialog& dialog = *folderDialog_;
+  dialog.setWindowTitle(QString::fromStdString(title));
+  dialog.setDirectory(QString::fromStdString(selectedFolder));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace ui

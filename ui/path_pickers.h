@@ -1,0 +1,53 @@
+// The main window's file and folder choosers. The Qt one shows file dialogs;
+// tests script the answers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace ui {
+
+class IPathPickers {
+ public:
+  virtual ~IPathPickers() = default;
+  // One existing file, starting in `startFolder`; `filterPair` is a display
+  // text and a pattern joined by "|". Empty on Cancel.
+  virtual std::optional<std::string> ChooseFile(const std::string& title,
+                                                const std::string& filterPair,
+                                                const std::string& startFolder) = 0;
+  // A folder, with `selectedFolder` (ending in "/") preselected. Empty on
+  // Cancel.
+  virtual std::optional<std::string> ChooseFolder(const std::string& title,
+                                                  const std::string& selectedFolder) = 0;
+};
+
+// "Orv kryptert |*.orvlomre" as a Qt name filter, "Orv kryptert (*.orvlomre)".
+// "*.*" means every file, with or without a dot, so it becomes "*".
+QString QtNameFilter(const std::string& filterPair);
+
+// Prepares the reusable folder chooser: Qt's own dialog (it can create and
+// delete folders), folders only, hidden folders left out.
+void SetUpFolderDialog(QFileDialog& dialog);
+
+class TQtPathPickers : public IPathPickers {
+ public:
+  // `owner` parents the file dialogs; `folderDialog` is reused by every
+  // folder choice, so a size the user gives it lasts for the run.
+  TQtPathPickers(QWidget* owner, QFileDialog* folderDialog);
+
+  std::optional<std::string> ChooseFile(const std::string& title, const std::string& filterPair,
+                                        const std::string& startFolder) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& selectedFolder) override;
+
+ private:
+  QWidget* owner_;
+  QFileDialog* folderDialog_;
+};
+
+}  // namespace ui

@@ -1,0 +1,29 @@
+// The prompts of the windowed build, shown as Qt message boxes.
+#pragma once
+
+#include <QString>
+
+#include "ui/window_prompts.h"
+
+namespace ui {
+
+class TQtPrompts : public IWindowPrompts {
+ public:
+  // `title` captions the plain messages and error boxes.
+  explicit TQtPrompts(QString title);
+
+  void ShowMessage(const std::string& text) override;
+  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
+                                       jobs::MessageButtons buttons) override;
+  jobs::MessageAnswer Confirm(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+
+  // Message texts join lines with a line feed and a carriage return; a label
+  // needs only the line feed.
+  static QString DisplayText(const std::string& text);
+
+ private:
+  QString title_;
+};
+
+}  // namespace ui

@@ -1,0 +1,19 @@
+#include "ui/windowed_start.h"
+
+#include <QApplication>
+
+namespace ui {
+
+int RunWindowed(const std::function<std::string()>& getPassword, THovedServices services) {
+  const std::string password = getPassword();
+  if (password.empty()) {
+    return 0;
+  }
+  THoved window(std::move(services));
+  window.SetPassword(password);
+  window.show();
+  QApplication::exec();
+  return 0;
+}
+
+}  // namespace ui
