@@ -1,0 +1,286 @@
+// The small shared routines: list splitting, temporary names, the
+// write-access probe and the lock probe.
+#include "jobs/file_routines.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <regex>
+
+#include "platform/file_system.h"
+#include "test_support.h"
+
+using jobs::CanWriteToFolder;
+using jobs::GetTempArchiveName;
+using jobs::IsFileLocked;
+using jobs::SplitString;
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct SplitCase {
+  const char* text;
+  const char* separator;
+  std::vector<std::string> pieces;
+};
+
+TEST(SplitStringTest, Table) {
+  const SplitCase cases[] = {
+      {"a;b", ";", {"a", "b"}},
+      {"a;;b", ";", {"a", "", "b"}},
+      {";a", ";", {"", "a"}},
+      {"a;", ";", {"a"}},
+      {"a;;", ";", {"a", ""}},
+      {";", ";", {""}},
+      {"", ";", {}},
+      {"abc", ";", {"abc"}},
+      {"x=a=b", "=", {"x", "a", "b"}},
+      {"=", "=", {""}},
+      {"a;;;b", ";;", {"a", ";b"}},
+      {";;;;", ";;", {"", ""}},
+      {"a;", ";;", {"a;"}},
+      {"\xC3\xB8;\xCE\xB1", ";", {"\xC3\xB8", "\xCE\xB1"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitString(c.text, c.separator), c.pieces)
+        << "text '" << c.text << "' at '" << c.separator << "'";
+  }
+}
+
+// Each test gets a private temporary folder, so the names it hands out can be
+// checked against exactly what is there.
+class TempNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) {
+      oldTmp_ = old;
+      hadTmp_ = true;
+    }
+    setenv("TMPDIR", tmp_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTmp_) {
+      setenv("TMPDIR", oldTmp_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  TempDir tmp_;
+  std::string oldTmp_;
+  bool hadTmp_ = false;
+};
+
+TEST_F(TempNameTest, NameShapesAndNothingLeftBehind) {
+  const std::string noDot = GetTempArchiveName("zip");
+  const std::string withDot = GetTempArchiveName(".zip");
+  EXPECT_EQ(platform::FolderPart(noDot), tmp_.path() + "/");
+  EXPECT_EQ(platform::FolderPart(withDot), tmp_.path() + "/");
+  EXPECT_TRUE(std::regex_match(platform::FileNamePart(noDot), std::regex("~[0-9A-F]+zip")))
+      << noDot;
+  EXPECT_TRUE(std::regex_match(platform::FileNamePart(withDot), std::regex("~[0-9A-F]+\\.zip")))
+      << withDot;
+  EXPECT_FALSE(platform::PathExists(noDot));
+  EXPECT_FALSE(platform::PathExists(withDot));
+  // No reservation file is ever left in the temporary folder.
+  for (int i = 0; i < 50; ++i) {
+    GetTempArchiveName(".zip");
+  }
+  EXPECT_TRUE(ListFolder(tmp_.path()).empty());
+}
+
+TEST_F(TempNameTest, NeverHandsOutAnExistingName) {
+  // Names taken by files, folders and dangling links are all skipped.
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = GetTempArchiveName(".zip");
+    ASSERT_FALSE(platform::PathExists(name));
+    switch (i % 3) {
+      case 0:
+        WriteFile(name, "");
+        break;
+      case 1:
+        ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+        break;
+      default:
+        ASSERT_EQ(symlink("/nonexistent/target", name.c_str()), 0);
+        break;
+    }
+  }
+  EXPECT_EQ(ListFolder(tmp_.path()).size(), 200u);
+}
+
+TEST_F(TempNameTest, UnusableTempFolderFailsInsteadOfLooping) {
+  // TMPDIR naming something that is not a folder falls back to /tmp.
+  setenv("TMPDIR", (tmp_.path() + "/missing").c_str(), 1);
+  EXPECT_EQ(platform::FolderPart(GetTempArchiveName(".zip")), "/tmp/");
+}
+
+TEST(CanWriteToFolderTest, WritableFolderLeavesNothing) {
+  TempDir dir;
+  EXPECT_TRUE(CanWriteToFolder(dir.path()));
+  EXPECT_TRUE(ListFolder(dir.path()).empty());
+}
+
+TEST(CanWriteToFolderTest, ExistingProbeFileIsLeftUnchanged) {
+  TempDir dir;
+  const std::string mine = dir / "asdf.asdf";
+  WriteFile(mine, "the user's own file\n");
+  chmod(mine.c_str(), 0640);
+  struct stat before {};
+  ASSERT_EQ(stat(mine.c_str(), &before), 0);
+  EXPECT_TRUE(CanWriteToFolder(dir.path()));
+  EXPECT_EQ(ReadFile(mine), "the user's own file\n");
+  struct stat after {};
+  ASSERT_EQ(stat(mine.c_str(), &after), 0);
+  EXPECT_EQ(before.st_mode, after.st_mode);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"asdf.asdf"});
+}
+
+TEST(CanWriteToFolderTest, LinkNamedLikeTheProbeIsNotFollowed) {
+  TempDir dir;
+  TempDir elsewhere;
+  ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / "asdf.asdf").c_str()), 0);
+  EXPECT_TRUE(CanWriteToFolder(dir.path()));
+  EXPECT_TRUE(ListFolder(elsewhere.path()).empty());
+}
+
+TEST(CanWriteToFolderTest, MissingFolderOrFileIsNotWritable) {
+  TempDir dir;
+  EXPECT_FALSE(CanWriteToFolder(dir / "missing"));
+  WriteFile(dir / "plain", "x");
+  EXPECT_FALSE(CanWriteToFolder(dir / "plain"));
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"plain"});
+}
+
+// Root ignores permission bits, so the probe runs as an unprivileged user in
+// a child process: the answer it gives there is the one a user would get.
+bool ProbeAsNobody(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(testing_support::kNobody) != 0 || setuid(testing_support::kNobody) != 0) {
+      _exit(3);
+    }
+    _exit(CanWriteToFolder(folder) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {
+  TempDir dir;
+  const std::string locked = dir / "readonly";
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  if (testing_support::RunningAsRoot()) {
+    EXPECT_FALSE(ProbeAsNobody(locked));
+    const std::string open = dir / "open";
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    chmod(open.c_str(), 0777);
+    EXPECT_TRUE(ProbeAsNobody(open));
+    EXPECT_TRUE(ListFolder(open).empty());
+  } else {
+    EXPECT_FALSE(CanWriteToFolder(locked));
+  }
+  EXPECT_TRUE(ListFolder(locked).empty());
+}
+
+TEST(IsFileLockedTest, NotLocked) {
+  TempDir dir;
+  EXPECT_FALSE(IsFileLocked(dir / "missing"));
+  EXPECT_FALSE(IsFileLocked(dir.path()));
+  EXPECT_FALSE(IsFileLocked(""));
+  const std::string file = dir / "plain.txt";
+  WriteFile(file, "content");
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  EXPECT_FALSE(IsFileLocked(file));
+  EXPECT_EQ(ReadFile(file), "content");
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  // What the probe took is released: a second probe agrees.
+  EXPECT_FALSE(IsFileLocked(file));
+}
+
+TEST(IsFileLockedTest, ReadOnlyFileCountsAsLockedEvenForRoot) {
+  TempDir dir;
+  const std::string file = dir / "readonly.txt";
+  WriteFile(file, "content");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  EXPECT_TRUE(IsFileLocked(file));
+}
+
+// Another process holds the file locked until told to let go.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, bool recordLock) {
+    int ready[2];
+    int release[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      int fd = open(path.c_str(), O_RDWR);
+      bool locked = false;
+      if (recordLock) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked = fcntl(fd, F_SETLK, &lock) == 0;
+      } else {
+        locked = flock(fd, LOCK_EX) == 0;
+      }
+      char c = locked ? 'y' : 'n';
+      (void)!write(ready[1], &c, 1);
+      (void)!read(release[0], &c, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    close(ready[0]);
+    release_ = release[1];
+  }
+  ~LockHolder() { Release(); }
+  void Release() {
+    if (release_ >= 0) {
+      close(release_);
+      release_ = -1;
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+};
+
+TEST(IsFileLockedTest, FileLockedByAnotherProcess) {
+  for (bool recordLock : {false, true}) {
+    TempDir dir;
+    const std::string file = dir / "held.txt";
+    WriteFile(file, "content");
+    LockHolder holder(file, recordLock);
+    EXPECT_TRUE(IsFileLocked(file)) << (recordLock ? "record lock" : "flock");
+    holder.Release();
+    EXPECT_FALSE(IsFileLocked(file)) << (recordLock ? "record lock" : "flock");
+  }
+}
+
+}  // namespace
