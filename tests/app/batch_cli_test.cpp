@@ -1,0 +1,165 @@
+// The console build's command line, run as a real process: exact bytes on
+// standard output and the exit code for every way the options can go wrong.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+using testing_support::BuiltProgram;
+using testing_support::ListFolder;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const std::string kUsage =
+    "Usage: lomre.exe -decrypt|-encrypt -password=<password>\r\n"
+    "[-file=<file to decrypt>|-files=<;-sep list of files to encrypt>]\r\n"
+    "[-to_folder=<folder to decrypt files to>|-to_file=<filename of encrypted file>]\r\n";
+const std::string kNoMode = "Missing parameter: -encrypt/-decrypt\r\n" + kUsage;
+const std::string kNoPassword = "Missing parameter: -password\r\n" + kUsage;
+
+std::string Illegal(const std::string& key) {
+  return "Illegal parameter:" + key + "\r\n\r\n" + kUsage;
+}
+
+// Runs lomre in a scratch folder that holds a.txt, b.txt and a folder dir,
+// with a private temporary folder.
+class BatchCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(work_ / "a.txt", "alpha\n");
+    WriteFile(work_ / "b.txt", "beta\n");
+    ASSERT_EQ(mkdir((work_ / "dir").c_str(), 0755), 0);
+  }
+
+  ProcessResult Run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{BuiltProgram("lomre")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.workingDir = work_.path();
+    options.extraEnv = {"TMPDIR=" + tmp_.path()};
+    return RunProcess(argv, options);
+  }
+
+  TempDir work_;
+  TempDir tmp_;
+};
+
+struct CliCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;
+  int exitCode;
+};
+
+TEST_F(BatchCliTest, OptionChecksTable) {
+  const std::vector<CliCase> cases = {
+      {"no arguments", {}, kNoMode, 1},
+      {"only empty arguments are skipped", {"", ""}, kNoMode, 1},
+      {"password without mode", {"-password=x", "-files=a.txt"}, kNoMode, 1},
+      {"encrypt without password", {"-encrypt"}, kNoPassword, 1},
+      {"decrypt without password", {"-decrypt", "-file=a.txt"}, kNoPassword, 1},
+      {"keys in any case", {"-ENCRYPT", "-Files=a.txt"}, kNoPassword, 1},
+      {"two = after the key empty the password", {"-encrypt", "-password==x"}, kNoPassword, 1},
+      {"value option without a value counts as empty", {"-decrypt", "-password"}, kNoPassword, 1},
+      {"value option with nothing after =", {"-encrypt", "-password="}, kNoPassword, 1},
+      {"unknown option", {"-encrypt", "-password=x", "-bogus=1"}, Illegal("-bogus"), 4},
+      {"unknown option before other checks",
+       {"-encrypt", "-files=missing.txt", "-Verbose=yes"},
+       Illegal("-Verbose"),
+       4},
+      {"unknown option ends the loop at once", {"-x", "-encrypt"}, Illegal("-x"), 4},
+      {"argument starting with =", {"=x"}, Illegal(""), 4},
+      {"argument that is only =", {"="}, Illegal(""), 4},
+      {"option without its dash", {"encrypt"}, Illegal("encrypt"), 4},
+      {"missing file to encrypt",
+       {"-encrypt", "-password=x", "-files=missing.txt"},
+       "Wrong parameter: -files=missing.txt\r\nFile does not exist.\r\n",
+       5},
+      {"second piece of the list missing",
+       {"-encrypt", "-password=x", "-files=a.txt;nope.txt;gone.txt"},
+       "Wrong parameter: -files=nope.txt\r\nFile does not exist.\r\n",
+       5},
+      {"empty piece in the list",
+       {"-encrypt", "-password=x", "-files=a.txt;;b.txt"},
+       "Wrong parameter: -files=\r\nFile does not exist.\r\n",
+       5},
+      {"folder in the list", {"-encrypt", "-password=x", "-files=dir"},
+       "Wrong parameter: -files=dir\r\nFile does not exist.\r\n", 5},
+      {"decrypt without -file",
+       {"-decrypt", "-password=x"},
+       "Wrong parameter: -file=\r\nFile does not exist.",
+       5},
+      {"decrypt a folder", {"-decrypt", "-password=x", "-file=dir"},
+       "Wrong parameter: -file=dir\r\nFile does not exist.", 5},
+      {"value keeps its case, quotes removed, cut at =",
+       {"-DECRYPT", "-PASSWORD=x", "-FILE=\"No\"Such=more"},
+       "Wrong parameter: -file=NoSuch\r\nFile does not exist.",
+       5},
+      {"last mode wins", {"-encrypt", "-decrypt", "-password=x", "-file=gone"},
+       "Wrong parameter: -file=gone\r\nFile does not exist.", 5},
+      {"last mode wins the other way",
+       {"-decrypt", "-encrypt", "-password=x", "-files=gone"},
+       "Wrong parameter: -files=gone\r\nFile does not exist.\r\n",
+       5},
+      {"last value wins", {"-decrypt", "-password=x", "-file=a.txt", "-file=gone"},
+       "Wrong parameter: -file=gone\r\nFile does not exist.", 5},
+      {"options of the other mode are ignored",
+       {"-decrypt", "-password=x", "-files=a.txt", "-to_file=x", "-file=gone"},
+       "Wrong parameter: -file=gone\r\nFile does not exist.",
+       5},
+      {"-encrypt takes no value", {"-encrypt=whatever", "-password="}, kNoPassword, 1},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+  // Nothing was written anywhere by any of these runs.
+  EXPECT_EQ(ListFolder(work_.path()), (std::vector<std::string>{"a.txt", "b.txt", "dir"}));
+  EXPECT_TRUE(ListFolder(tmp_.path()).empty());
+}
+
+TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
+  const std::string longKey = "-" + std::string(1 << 20, 'k');
+  const std::string invalidUtf8 = "-\xFF\xFE\xC3";
+  std::vector<std::string> many(5000, "-encrypt");
+  many.emplace_back("-password=");
+
+  struct Hostile {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    int exitCode;
+  };
+  const std::vector<Hostile> cases = {
+      {"very long key", {longKey}, Illegal(longKey), 4},
+      {"invalid UTF-8 key is echoed as typed", {invalidUtf8}, Illegal(invalidUtf8), 4},
+      {"only =", {"=", "=="}, Illegal(""), 4},
+      {"thousands of arguments", many, kNoPassword, 1},
+      {"very long missing file",
+       {"-decrypt", "-password=x", "-file=" + std::string(100000, 'f')},
+       "Wrong parameter: -file=" + std::string(100000, 'f') + "\r\nFile does not exist.",
+       5},
+      {"control characters in a value",
+       {"-decrypt", "-password=x", std::string("-file=a\nb\tc", 12)},
+       std::string("Wrong parameter: -file=a\nb\tc\r\nFile does not exist."),
+       5},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.signal, 0) << c.name;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+}  // namespace
