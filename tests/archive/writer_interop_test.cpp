@@ -231,9 +231,9 @@ TEST_F(WriterZip64Slow, SourceJustUnder4GiBKeepsRoomForZip64InTheLocalHeader) {
   EXPECT_EQ(big.central.uncompressedSize, size);
   EXPECT_TRUE(big.centralExtra.empty());
 
+  // unzip reads the local headers too (Python only the central ones), and
+  // one pass over 4 GiB is enough here.
   ExpectUnzipAccepts(dir_ / "out.zip");
-  ExpectPythonAccepts();
-  EXPECT_EQ(sizeSeenByPython_, std::to_string(size) + "\n");
 }
 
 }  // namespace
