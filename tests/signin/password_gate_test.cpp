@@ -75,6 +75,8 @@ struct GateCase {
   std::size_t dialogShown;
 };
 
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
 class PasswordGateTable : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(PasswordGateTable, EndsAsTheStateTableSays) {

@@ -282,6 +282,8 @@ struct EncryptCase {
   std::vector<std::string> expected;  // the boxes, in order; "<done>" for the job's success
 };
 
+void PrintTo(const EncryptCase& c, std::ostream* os) { *os << c.name; }
+
 class EncryptChecks : public HovedTest, public ::testing::WithParamInterface<EncryptCase> {};
 
 TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
