@@ -129,7 +129,8 @@ TEST_F(BatchCliTest, OptionChecksTable) {
 }
 
 TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
-  const std::string longKey = "-" + std::string(1 << 20, 'k');
+  // One argument may be at most 128 KiB on Linux.
+  const std::string longKey = "-" + std::string(120000, 'k');
   const std::string invalidUtf8 = "-\xFF\xFE\xC3";
   std::vector<std::string> many(5000, "-encrypt");
   many.emplace_back("-password=");
@@ -150,7 +151,7 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
        "Wrong parameter: -file=" + std::string(100000, 'f') + "\r\nFile does not exist.",
        5},
       {"control characters in a value",
-       {"-decrypt", "-password=x", std::string("-file=a\nb\tc", 12)},
+       {"-decrypt", "-password=x", std::string("-file=a\nb\tc")},
        std::string("Wrong parameter: -file=a\nb\tc\r\nFile does not exist."),
        5},
   };
@@ -158,7 +159,8 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
     const ProcessResult r = Run(c.args);
     EXPECT_EQ(r.signal, 0) << c.name;
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
-    EXPECT_EQ(r.out, c.out) << c.name;
+    // Compared without printing: some of these outputs are very long.
+    EXPECT_TRUE(r.out == c.out) << c.name << ": got " << r.out.size() << " bytes";
   }
 }
 
