@@ -12,6 +12,7 @@ packages=(
   zip unzip python3 util-linux
   xvfb xauth x11-apps imagemagick desktop-file-utils shared-mime-info
   time
+  xdotool libqt6svg6
 )
 
 missing=()

@@ -62,12 +62,12 @@ wait_for_window() {
   return 1
 }
 
-# Shows the window at `id` framed by a little of the desktop around it.
+# The window's own pixels (the virtual display has no window manager, so
+# there is no title bar).
 shoot() {
   local id=$1 file=$2
   sleep 0.5  # let the window finish painting
   import -window "$id" "$file"
-  ls -la "$file" >&2
 }
 
 QT_QPA_PLATFORM=xcb "$work/lomre-gui" > "$work/log" 2>&1 &
