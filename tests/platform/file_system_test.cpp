@@ -1,0 +1,191 @@
+// The file-system layer: what counts as a file, attributes, times, and the
+// guarantees of exclusive creation and replacing renames.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file_handle.h"
+#include "test_support.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+TEST(FileSystemTest, WhatCountsAsAFile) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "folderlink").c_str()), 0);
+
+  struct Case {
+    std::string path;
+    bool file, folder, anything;
+  };
+  const Case cases[] = {
+      {dir / "file", true, false, true},     {dir / "folder", false, true, true},
+      {dir / "link", true, false, true},     {dir / "dangling", false, false, true},
+      {dir / "folderlink", false, true, true}, {dir / "missing", false, false, false},
+      {"", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(platform::DirectoryExists(c.path), c.folder) << c.path;
+    EXPECT_EQ(platform::PathExists(c.path), c.anything) << c.path;
+  }
+}
+
+TEST(FileSystemTest, PathParts) {
+  EXPECT_EQ(platform::FileNamePart("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(platform::FolderPart("/a/b/c.txt"), "/a/b/");
+  EXPECT_EQ(platform::FileNamePart("c.txt"), "c.txt");
+  EXPECT_EQ(platform::FolderPart("c.txt"), "");
+  EXPECT_EQ(platform::FileNamePart("/a/b/"), "");
+  // A colon is an ordinary character on Linux.
+  EXPECT_EQ(platform::FileNamePart("C:x.txt"), "C:x.txt");
+}
+
+TEST(FileSystemTest, TempFolderFollowsTmpdirOnlyWhenItIsAFolder) {
+  TempDir dir;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TMPDIR", (dir.path() + "//").c_str(), 1);
+  EXPECT_EQ(platform::TempFolder(), dir.path() + "/");
+  setenv("TMPDIR", (dir / "missing").c_str(), 1);
+  EXPECT_EQ(platform::TempFolder(), "/tmp/");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(platform::TempFolder(), "/tmp/");
+  if (old != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
+  TempDir dir;
+  const std::string file = dir / "f";
+  WriteFile(file, "x");
+  chmod(file.c_str(), 0644);
+  EXPECT_FALSE(platform::IsReadOnly(file));
+  EXPECT_EQ(platform::FileAttributes(file), 0x20u);
+  chmod(file.c_str(), 0464);  // group may write, the owner may not
+  EXPECT_TRUE(platform::IsReadOnly(file));
+  EXPECT_EQ(platform::FileAttributes(file), 0x21u);
+  EXPECT_EQ(platform::FileAttributes(dir.path()), std::nullopt);
+  EXPECT_EQ(platform::FileAttributes(dir / "missing"), std::nullopt);
+
+  const std::string other = dir / "g";
+  WriteFile(other, "y");
+  chmod(other.c_str(), 0666);
+  EXPECT_TRUE(platform::ApplyAttributes(other, 0x20));
+  struct stat st {};
+  stat(other.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_TRUE(platform::ApplyAttributes(other, 0x21));
+  stat(other.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST(FileSystemTest, LastWriteTimeRoundTrip) {
+  TempDir dir;
+  const std::string file = dir / "f";
+  WriteFile(file, "x");
+  ASSERT_TRUE(platform::SetLastWriteTime(file, 1700000000));
+  EXPECT_EQ(platform::LastWriteTime(file)->seconds, 1700000000);
+  EXPECT_FALSE(platform::SetLastWriteTime(dir / "missing", 1));
+  EXPECT_EQ(platform::LastWriteTime(dir / "missing"), std::nullopt);
+}
+
+TEST(FileSystemTest, RenameReplacesALinkWithoutFollowingIt) {
+  TempDir dir;
+  TempDir elsewhere;
+  WriteFile(elsewhere / "victim", "keep me");
+  ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / "target").c_str()), 0);
+  WriteFile(dir / "new", "fresh");
+  ASSERT_TRUE(platform::RenameReplace(dir / "new", dir / "target"));
+  EXPECT_EQ(ReadFile(elsewhere / "victim"), "keep me");
+  EXPECT_EQ(ReadFile(dir / "target"), "fresh");
+  struct stat st {};
+  lstat((dir / "target").c_str(), &st);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST(FileSystemTest, RemoveFileNeverRemovesAFolder) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
+  EXPECT_TRUE(platform::DirectoryExists(dir / "folder"));
+  ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_TRUE(platform::RemoveFile(dir / "link"));
+  EXPECT_TRUE(platform::DirectoryExists(dir / "folder"));
+}
+
+TEST(FileSystemTest, CreateDirectoriesMakesParents) {
+  TempDir dir;
+  EXPECT_TRUE(platform::CreateDirectories(dir / "a/b/c"));
+  EXPECT_TRUE(platform::DirectoryExists(dir / "a/b/c"));
+  WriteFile(dir / "plain", "x");
+  EXPECT_FALSE(platform::CreateDirectories(dir / "plain/sub"));
+  EXPECT_FALSE(platform::CreateDirectories(""));
+}
+
+TEST(FileHandleTest, ExclusiveCreationIsOwnerOnlyAndNeverReusesAPath) {
+  TempDir dir;
+  {
+    platform::File file(dir / "new", platform::File::Mode::CreateExclusive);
+    EXPECT_EQ(file.Write("abc", 3), 3u);
+    file.Close();
+  }
+  struct stat st {};
+  stat((dir / "new").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFile(dir / "new"), "abc");
+
+  platform::File again;
+  EXPECT_FALSE(platform::File::TryOpen(dir / "new", platform::File::Mode::CreateExclusive, again));
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_FALSE(platform::File::TryOpen(dir / "link", platform::File::Mode::CreateExclusive, again));
+  EXPECT_FALSE(platform::PathExists(dir / "elsewhere"));
+  EXPECT_THROW(platform::File(dir / "missing", platform::File::Mode::Read), platform::FileError);
+  EXPECT_THROW(platform::File(dir.path(), platform::File::Mode::Read), platform::FileError);
+}
+
+TEST(FileHandleTest, ReadSeekAndTimes) {
+  TempDir dir;
+  WriteFile(dir / "f", "0123456789");
+  platform::File file(dir / "f", platform::File::Mode::ReadWrite);
+  EXPECT_EQ(file.Size(), 10u);
+  file.Seek(4);
+  char buffer[16] = {};
+  EXPECT_EQ(file.ReadFull(buffer, sizeof buffer), 6u);
+  EXPECT_STREQ(buffer, "456789");
+  EXPECT_EQ(file.Position(), 10u);
+  EXPECT_TRUE(file.SetLastWriteSeconds(1600000000));
+  EXPECT_EQ(file.LastWriteSeconds(), 1600000000);
+}
+
+// A full disk shows as a short write, not as an error or a crash: the file
+// size limit stands in for the full disk.
+TEST(FileHandleTest, FullDeviceGivesAShortWrite) {
+  TempDir dir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::File file(dir / "f", platform::File::Mode::CreateExclusive);
+    std::string block(4096, 'x');
+    _exit(file.Write(block.data(), block.size()) == 1000 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
