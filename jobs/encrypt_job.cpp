@@ -1,0 +1,103 @@
+#include "jobs/encrypt_job.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/archive_writer.h"
+#include "jobs/container.h"
+#include "jobs/file_routines.h"
+#include "jobs/job_messages.h"
+#include "jobs/temp_file_guard.h"
+
+namespace jobs {
+
+namespace {
+
+// Why nothing may be sealed, or empty when every file of the list was packed.
+std::string PackingProblem(const std::vector<std::string>& files, int packed,
+                           const std::vector<archive::TArchiveWriter::Skipped>& skipped) {
+  if (!skipped.empty()) {
+    std::vector<std::string> lines;
+    lines.reserve(skipped.size());
+    for (const auto& file : skipped) {
+      std::string line = "Kan ikke pakke filen " + file.path;
+      if (!file.reason.empty()) {
+        line += " (" + file.reason + ")";
+      }
+      lines.push_back(std::move(line));
+    }
+    return JoinLines(lines);
+  }
+  // An archive without entries could never be opened again.
+  if (files.empty() || packed <= 0) {
+    return "Ingen filer å kryptere";
+  }
+  return {};
+}
+
+JobResult EncryptList(const std::string& password, const std::vector<std::string>& files,
+                      const std::string& targetFile, bool interactive,
+                      const JobServices& services) {
+  if (interactive && services.prompts == nullptr) {
+    throw std::invalid_argument("An interactive job needs prompts");
+  }
+  const auto report = [&](JobOutcome outcome, const std::string& detail,
+                          const std::string& message) {
+    if (interactive) {
+      services.prompts->ShowMessage(message);
+    }
+    return JobResult{outcome, detail};
+  };
+
+  std::unique_ptr<TCryptComponent> crypt =
+      services.cryptFactory ? services.cryptFactory() : CreateCryptComponent();
+  if (!crypt) {
+    const std::string message = CipherUnavailableMessage();
+    return report(JobOutcome::CipherUnavailable, message, message);
+  }
+
+  // The archive holds the files unencrypted: it goes on every way out.
+  const TempFileGuard archive(GetTempArchiveName("zip"));
+  std::string problem;
+  {
+    archive::TArchiveWriter writer;
+    writer.SetZipName(archive.Path());
+    writer.SetFilesList(files);
+    writer.SetProgress(services.progress);
+    const int packed = files.empty() ? 0 : writer.Pack();
+    problem = PackingProblem(files, packed, writer.SkippedFiles());
+  }
+  if (!problem.empty()) {
+    return report(JobOutcome::Failed, problem, kEncryptFailed + problem);
+  }
+
+  SetUpContainerCipher(*crypt, password);
+  crypt->SetProgress(services.progress);
+  if (crypt->EncryptFileToFile(archive.Path(), targetFile) != 1) {
+    const std::string error = crypt->ErrorText();
+    return report(JobOutcome::Failed, error, kEncryptFailed + error);
+  }
+  return report(JobOutcome::Done, {}, kEncryptDone + targetFile);
+}
+
+}  // namespace
+
+JobResult EncryptFiles(const std::string& password, const std::string& fileList,
+                       const std::string& targetFile, bool interactive,
+                       const JobServices& services) {
+  return EncryptList(password, SplitString(fileList, ";"), targetFile, interactive, services);
+}
+
+JobResult EncryptFile(const std::string& password, const std::string& file,
+                      const std::string& targetFile, bool interactive,
+                      const JobServices& services) {
+  std::vector<std::string> files;
+  if (!file.empty()) {
+    files.push_back(file);
+  }
+  return EncryptList(password, files, targetFile, interactive, services);
+}
+
+}  // namespace jobs

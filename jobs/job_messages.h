@@ -1,0 +1,34 @@
+// The fixed texts that the jobs show in the window, and how several lines
+// are joined in a window message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace jobs {
+
+// Lines of a window message are joined by a line feed and a carriage return,
+// in that order.
+inline constexpr const char* kMessageLineBreak = "\n\r";
+
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// Shown when the cipher component cannot be created.
+std::string CipherUnavailableMessage();
+
+inline constexpr const char* kEncryptDone = "Filen er ferdig kryptert: ";
+inline constexpr const char* kEncryptFailed = "Kryptering feilet: ";
+inline constexpr const char* kDecryptFailed = "Feil under dekryptering. Kontakt ORV";
+inline constexpr const char* kDecryptFailedDetail = "Feilmelding: ";
+inline constexpr const char* kArchiveDamaged = "Filen er skadet, prøv og last ned filen på nytt";
+inline constexpr const char* kArchiveDamagedAdvice = "Om problemet vedvarer, så kontakt Orv.";
+inline constexpr const char* kLockedPrompt =
+    "Lukk programmet som har denne filen åpen før du klikker Ok: ";
+inline constexpr const char* kLockedCaption = "Filen er låst av ett annet program";
+inline constexpr const char* kStillLocked = "Filen fremdeles låst av ett annet program. Avbryter!";
+inline constexpr const char* kOverwriteQuestion = "Overskrive gamle filer?";
+inline constexpr const char* kOverwriteCaption = "Filen(e) finnes fra før";
+inline constexpr const char* kDecryptDone = "Filen er ferdig dekryptert";
+inline constexpr const char* kNotExtracted = "Disse filene ble ikke pakket ut:";
+
+}  // namespace jobs
