@@ -26,7 +26,9 @@ std::optional<bool> CheckExistingFiles(archive::TArchiveReader& reader, const st
                                        IPrompts& prompts) {
   for (int i = 0; i < reader.EntryCount(); ++i) {
     const std::string name = reader.EntryFileName(i);
-    const std::string path = folder + platform::kPathSeparator + name;
+    std::string path = folder;
+    path += platform::kPathSeparator;
+    path += name;
     if (!platform::FileExists(path)) {
       continue;
     }
