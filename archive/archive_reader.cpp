@@ -252,9 +252,7 @@ bool TArchiveReader::TestAll() {
 
 void TArchiveReader::ReadDirectory() { impl_->Open(true); }
 
-int TArchiveReader::EntryCount() const {
-  return static_cast<int>(impl_->directory.entries.size());
-}
+int TArchiveReader::EntryCount() const { return static_cast<int>(impl_->directory.entries.size()); }
 
 std::string TArchiveReader::EntryFileName(int index) const {
   if (index < 0 || index >= EntryCount()) {

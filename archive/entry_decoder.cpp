@@ -74,8 +74,8 @@ std::size_t ReadCompressed(TArchiveInput& input, std::vector<unsigned char>& buf
   return got;
 }
 
-TDecodeResult CopyStored(TArchiveInput& input, const TZipHeaderInfo& entry,
-                         TCheckedOutput& output, const ConsumedCallback& consumed) {
+TDecodeResult CopyStored(TArchiveInput& input, const TZipHeaderInfo& entry, TCheckedOutput& output,
+                         const ConsumedCallback& consumed) {
   std::vector<unsigned char> buffer(kChunkSize);
   std::uint64_t remaining = entry.compressedSize;
   while (remaining > 0) {
@@ -114,8 +114,8 @@ TDecodeResult Inflate(TArchiveInput& input, const TZipHeaderInfo& entry, TChecke
 
 }  // namespace
 
-TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry,
-                          const DecodeSink& sink, const ConsumedCallback& consumed) {
+TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
+                          const ConsumedCallback& consumed) {
   if (entry.encrypted) {
     return TDecodeResult::Encrypted;
   }

@@ -14,12 +14,12 @@ namespace archive {
 
 enum class TDecodeResult {
   Passed,
-  Encrypted,          // needs a password; not decoded
-  UnknownMethod,      // neither stored nor Deflate; not decoded
+  Encrypted,      // needs a password; not decoded
+  UnknownMethod,  // neither stored nor Deflate; not decoded
   CrcMismatch,
-  TooLarge,           // more output than the uncompressed size
-  TooSmall,           // less output than the uncompressed size
-  IncompleteStream,   // compressed bytes used up before the Deflate stream ended
+  TooLarge,          // more output than the uncompressed size
+  TooSmall,          // less output than the uncompressed size
+  IncompleteStream,  // compressed bytes used up before the Deflate stream ended
 };
 
 // Receives each piece of decoded output.
@@ -30,7 +30,7 @@ using ConsumedCallback = std::function<void(std::uint64_t bytes)>;
 // Decodes `entry` from its local header on. Raises EFatalUnzipError when the
 // archive ends inside the entry's data and EZCompressionError when the
 // Deflate data are invalid; whatever the sink raises passes through.
-TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry,
-                          const DecodeSink& sink, const ConsumedCallback& consumed);
+TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
+                          const ConsumedCallback& consumed);
 
 }  // namespace archive

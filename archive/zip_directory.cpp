@@ -264,8 +264,8 @@ std::optional<TEndCentral> FindEndRecord(TArchiveInput& input) {
   end.centralDirectorySize = record->centralDirectorySize;
   end.centralDirectoryOffset = record->centralDirectoryOffset;
   const std::size_t commentStart = *hit + zip::EndRecord::kSize;
-  end.comment = tail.substr(commentStart, std::min<std::size_t>(record->commentLength,
-                                                                tail.size() - commentStart));
+  end.comment = tail.substr(
+      commentStart, std::min<std::size_t>(record->commentLength, tail.size() - commentStart));
 
   const std::uint64_t endOffset = tailStart + *hit;
   if (endOffset < zip::Zip64Locator::kSize) {

@@ -3,6 +3,8 @@
 // or file error, never in a crash, and must never write outside the target
 // folder or leave a temporary file behind.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"

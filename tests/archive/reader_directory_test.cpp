@@ -2,8 +2,8 @@
 // records, time normalisation, list errors and reuse while the archive file
 // is unchanged.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -49,12 +49,9 @@ TEST(ReaderDirectory, NamesAreDecodedAndCutToTheirFileNamePart) {
     const char* folderPart;
   };
   const Case cases[] = {
-      {"names_oem.zip", "Søknad.txt", ""},
-      {"names_utf8.zip", "Αθήνα.txt", ""},
-      {"traversal_backslash.zip", "x", "a/../../"},
-      {"traversal_absolute.zip", "x", "/abs/"},
-      {"traversal_unicode_path.zip", "evil", "../"},
-      {"two_folders_same_name.zip", "x.txt", "one/"},
+      {"names_oem.zip", "Søknad.txt", ""},           {"names_utf8.zip", "Αθήνα.txt", ""},
+      {"traversal_backslash.zip", "x", "a/../../"},  {"traversal_absolute.zip", "x", "/abs/"},
+      {"traversal_unicode_path.zip", "evil", "../"}, {"two_folders_same_name.zip", "x.txt", "one/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);

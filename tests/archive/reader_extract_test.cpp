@@ -2,8 +2,8 @@
 // replaced only when whole new ones are ready, read-only files and links
 // are handled as promised, and a full disk leaves no partial file.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,14 +67,10 @@ struct TraversalCase {
 };
 
 const TraversalCase kTraversal[] = {
-    {"traversal_dotdot.zip", "x", ""},
-    {"traversal_absolute.zip", "x", ""},
-    {"traversal_backslash.zip", "x", ""},
-    {"traversal_subfolder.zip", "x", ""},
-    {"traversal_dot.zip", "", "."},
-    {"traversal_dotdot_only.zip", "", ".."},
-    {"traversal_nul.zip", "", "x?y"},
-    {"traversal_unicode_path.zip", "evil", ""},
+    {"traversal_dotdot.zip", "x", ""},    {"traversal_absolute.zip", "x", ""},
+    {"traversal_backslash.zip", "x", ""}, {"traversal_subfolder.zip", "x", ""},
+    {"traversal_dot.zip", "", "."},       {"traversal_dotdot_only.zip", "", ".."},
+    {"traversal_nul.zip", "", "x?y"},     {"traversal_unicode_path.zip", "evil", ""},
 };
 
 class EntryNameTraversal : public ::testing::TestWithParam<TraversalCase> {};
@@ -136,8 +132,8 @@ TEST_F(Extraction, TrailingSlashOnDestDirGivesTheSamePath) {
 }
 
 TEST_F(Extraction, FailingEntryLeavesTheExistingFileIntact) {
-  for (const char* fixture : {"bad_crc.zip", "size_claimed_smaller.zip",
-                              "size_claimed_larger.zip", "deflate_stream_cut.zip"}) {
+  for (const char* fixture : {"bad_crc.zip", "size_claimed_smaller.zip", "size_claimed_larger.zip",
+                              "deflate_stream_cut.zip"}) {
     SCOPED_TRACE(fixture);
     WriteFile(target_, "precious");
     TArchiveReader reader;
@@ -211,7 +207,8 @@ TEST_F(Extraction, FolderInTheWayIsNotExtractedAndNothingIsLeft) {
 TEST_F(Extraction, BadTimeIsNormalisedBeforeItIsSet) {
   EXPECT_EQ(Extract(Zip("bad_time.zip"), dest_), 1);
   // 2021-01-01 23:59:58 local time.
-  const std::uint32_t dos = (((2021u - 1980u) << 9 | 1u << 5 | 1u) << 16) | (23u << 11 | 59u << 5 | 29u);
+  const std::uint32_t dos =
+      (((2021u - 1980u) << 9 | 1u << 5 | 1u) << 16) | (23u << 11 | 59u << 5 | 29u);
   EXPECT_EQ(MTime(target_), *platform::DosDateTimeToUnix(dos));
 }
 
@@ -292,7 +289,7 @@ TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   const std::string small = dir / "small.txt";
   const std::string big = dir / "big.bin";
   WriteFile(small, "small\n");
-  WriteFile(big, testing_support::RandomBytes(512 * 1024));
+  WriteFile(big, testing_support::RandomBytes(std::size_t{512} * 1024));
   const std::string zip = dir / "two.zip";
   // "zip" stores names in the order given: the small file is extracted first.
   ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", zip, small, big}).exitCode, 0);
@@ -302,7 +299,7 @@ TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   // A file-size limit makes writes beyond 64 KiB fail as a full disk does.
   const int code = InChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{64 * 1024, 64 * 1024};
+    const rlimit limit{rlim_t{64} * 1024, rlim_t{64} * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     try {
       Extract(zip, dest);
@@ -344,7 +341,7 @@ TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
 TEST(ExtractionProgress, ReportsEveryChunkUpToTheTotal) {
   TempDir dir;
   const std::string data = dir / "data.bin";
-  WriteFile(data, testing_support::RandomBytes(200 * 1024));
+  WriteFile(data, testing_support::RandomBytes(std::size_t{200} * 1024));
   const std::string zip = dir / "data.zip";
   ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", "-0", zip, data}).exitCode, 0);
   TArchiveReader reader;
@@ -352,9 +349,8 @@ TEST(ExtractionProgress, ReportsEveryChunkUpToTheTotal) {
   reader.SetDestDir(dir / "out");
   reader.SetOverwriteMode(OverwriteMode::Always);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-  reader.SetProgress([&](std::uint64_t done, std::uint64_t total) {
-    calls.emplace_back(done, total);
-  });
+  reader.SetProgress(
+      [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
   EXPECT_EQ(reader.ExtractAll(), 1);
   ASSERT_GE(calls.size(), 7u);  // 200 KiB in chunks of 32 KiB
   EXPECT_EQ(calls.back().first, calls.back().second);

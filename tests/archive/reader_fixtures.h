@@ -17,7 +17,7 @@ inline std::string Fixture(const std::string& name) {
 
 // Copies a fixture into `dir` so each test reads its own file.
 inline std::string CopyFixture(const testing_support::TempDir& dir, const std::string& name) {
-  const std::string target = dir / name;
+  std::string target = dir / name;
   std::filesystem::copy_file(Fixture(name), target,
                              std::filesystem::copy_options::overwrite_existing);
   return target;

@@ -22,13 +22,13 @@ using testing_support::TempDir;
 
 // What an operation on a fixture comes to.
 enum class Outcome {
-  True,           // TestAll true
-  False,          // TestAll false
-  FalseOrZlib,    // TestAll false, or EZCompressionError (ExtractAll: count or error)
-  Count,          // ReadDirectory / ExtractAll return normally
-  Incomplete,     // EIncompleteZip
-  BadZip,         // EBadZipFile
-  Premature,      // EFatalUnzipError
+  True,         // TestAll true
+  False,        // TestAll false
+  FalseOrZlib,  // TestAll false, or EZCompressionError (ExtractAll: count or error)
+  Count,        // ReadDirectory / ExtractAll return normally
+  Incomplete,   // EIncompleteZip
+  BadZip,       // EBadZipFile
+  Premature,    // EFatalUnzipError
 };
 
 struct HostileCase {
@@ -168,8 +168,7 @@ std::string FixtureTestName(const ::testing::TestParamInfo<HostileCase>& param) 
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, HostileArchive, ::testing::ValuesIn(kCases),
-                         FixtureTestName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, HostileArchive, ::testing::ValuesIn(kCases), FixtureTestName);
 
 TEST(HostileArchiveContent, ExtractedFilesHoldTheDecodedBytes) {
   TempDir dir;

@@ -38,7 +38,7 @@ struct Sources {
     }
     files = {{"empty.txt", ""},
              {"text.txt", text},
-             {"random.bin", RandomBytes(300 * 1024, 7)},
+             {"random.bin", RandomBytes(std::size_t{300} * 1024, 7)},
              {"small.txt", "hello\n"}};
     for (const auto& [name, bytes] : files) {
       WriteFile(folder + "/" + name, bytes);
@@ -66,13 +66,11 @@ void ExpectExtractsTo(const std::string& zip, const Sources& sources, const std:
   EXPECT_EQ(reader.ExtractAll(), reader.EntryCount());
   EXPECT_TRUE(reader.FailedEntries().empty());
   for (const auto& [name, bytes] : sources.files) {
-    EXPECT_EQ(ReadFile(dest + "/" + name), bytes) << name;
+    EXPECT_EQ(ReadFile(std::string(dest).append("/").append(name)), bytes) << name;
   }
 }
 
-bool Have(const char* program) {
-  return testing_support::HaveProgram(program);
-}
+bool Have(const char* program) { return testing_support::HaveProgram(program); }
 
 TEST(ReaderPeers, InfoZipDeflatedAndStored) {
   if (!Have("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
