@@ -1,0 +1,487 @@
+// The encrypt and decrypt jobs called directly, interactive and not: what
+// the person sees, what ends up on disk, and that the temporary archive is
+// gone after every outcome.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_prompts.h"
+#include "jobs/container.h"
+#include "jobs/decrypt_job.h"
+#include "jobs/encrypt_job.h"
+#include "jobs/openssl_crypt.h"
+#include "test_support.h"
+
+using jobs::JobOutcome;
+using jobs::JobResult;
+using jobs::JobServices;
+using jobs::MessageAnswer;
+using jobs::MessageButtons;
+using testing_support::FakePrompts;
+using testing_support::ListFolder;
+using testing_support::RandomBytes;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const std::string kCipherUnavailable =
+    "Krypteringskomponent ikke registrert.\n\r"
+    "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
+    "Ta kontakt med ORV om det ikke hjelper.";
+const std::string kDamaged =
+    "Filen er skadet, prøv og last ned filen på nytt\n\rOm problemet vedvarer, så kontakt Orv.";
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+void MakeReadOnly(const std::string& path, bool readOnly) {
+  ASSERT_EQ(::chmod(path.c_str(), readOnly ? 0444 : 0644), 0);
+}
+
+// Every test runs with its own temporary folder, which must be empty again
+// when the test ends: no temporary archive of any job may stay behind.
+class JobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("TMPDIR")) {
+      oldTmp_ = old;
+    }
+    ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
+    if (oldTmp_) {
+      ::setenv("TMPDIR", oldTmp_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  JobServices Services(FakePrompts* prompts) {
+    JobServices services;
+    services.prompts = prompts;
+    return services;
+  }
+
+  // A container of `files` (name -> bytes), written by the batch job.
+  std::string Seal(const std::vector<std::pair<std::string, std::string>>& files,
+                   const std::string& password = "pw") {
+    const std::string folder = work_ / ("src" + std::to_string(sealed_++));
+    std::filesystem::create_directories(folder);
+    std::string list;
+    for (const auto& [name, bytes] : files) {
+      WriteFile(folder + "/" + name, bytes);
+      list += (list.empty() ? "" : ";") + folder + "/" + name;
+    }
+    const std::string container = folder + ".orvlomre";
+    const JobResult result = jobs::EncryptFiles(password, list, container, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Done) << result.detail;
+    return container;
+  }
+
+  // A container of raw bytes, sealed directly by the cipher component.
+  std::string SealBytes(const std::string& bytes, const std::string& name) {
+    WriteFile(work_ / (name + ".plain"), bytes);
+    auto crypt = jobs::TOpenSslCrypt::Create();
+    jobs::SetUpContainerCipher(*crypt, "pw");
+    EXPECT_EQ(crypt->EncryptFileToFile(work_ / (name + ".plain"), work_ / name), 1);
+    return work_ / name;
+  }
+
+  TempDir tmp_;
+  TempDir work_;
+  std::optional<std::string> oldTmp_;
+  int sealed_ = 0;
+};
+
+TEST_F(JobsTest, InteractiveRoundTripShowsBothOutcomes) {
+  WriteFile(work_ / "a.txt", "alpha");
+  WriteFile(work_ / "empty.txt", "");
+  const std::string container = work_ / "sealed.orvlomre";
+  FakePrompts prompts;
+  const JobResult sealed = jobs::EncryptFiles("pw", (work_ / "a.txt") + ";" + (work_ / "empty.txt"),
+                                              container, true, Services(&prompts));
+  EXPECT_EQ(sealed.outcome, JobOutcome::Done) << sealed.detail;
+  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Filen er ferdig kryptert: " + container});
+
+  FakePrompts opening;
+  const JobResult opened =
+      jobs::DecryptToFolder("pw", container, work_ / "out", true, Services(&opening));
+  EXPECT_EQ(opened.outcome, JobOutcome::Done) << opened.detail;
+  EXPECT_EQ(opening.Messages(), std::vector<std::string>{"Filen er ferdig dekryptert"});
+  EXPECT_EQ(opening.shown.size(), 1U);
+  EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(work_ / "out/empty.txt"), "");
+}
+
+// The window passes the chosen path whole; the command line's list is cut
+// at ";".
+TEST_F(JobsTest, SingleFileKeepsASemicolonInItsName) {
+  WriteFile(work_ / "a;b.txt", "semi");
+  const JobResult whole = jobs::EncryptFile("pw", work_ / "a;b.txt", work_ / "one.orvlomre", false);
+  EXPECT_EQ(whole.outcome, JobOutcome::Done) << whole.detail;
+  const JobResult cut = jobs::EncryptFiles("pw", work_ / "a;b.txt", work_ / "two.orvlomre", false);
+  EXPECT_EQ(cut.outcome, JobOutcome::Failed);
+  EXPECT_FALSE(Exists(work_ / "two.orvlomre"));
+
+  ASSERT_EQ(jobs::DecryptToFolder("pw", work_ / "one.orvlomre", work_ / "out", false).outcome,
+            JobOutcome::Done);
+  EXPECT_EQ(ReadFile(work_ / "out/a;b.txt"), "semi");
+}
+
+// Packing problems fail the job, name the file, write no container and
+// leave an existing target alone, in the window and in batch alike.
+TEST_F(JobsTest, EncryptFailures) {
+  std::filesystem::create_directories(work_ / "other");
+  WriteFile(work_ / "a.txt", "alpha");
+  WriteFile(work_ / "other/a.txt", "another alpha");
+  struct Case {
+    const char* label;
+    std::string list;
+    std::string target;
+    std::string named;  // a text the message must hold
+  };
+  const std::string target = work_ / "target.orvlomre";
+  const Case cases[] = {
+      {"missing file", (work_ / "a.txt") + ";" + (work_ / "missing.txt"), target,
+       "Kan ikke pakke filen " + (work_ / "missing.txt")},
+      {"same name twice", (work_ / "a.txt") + ";" + (work_ / "other/a.txt"), target,
+       "Kan ikke pakke filen " + (work_ / "other/a.txt")},
+      {"same path twice", (work_ / "a.txt") + ";" + (work_ / "a.txt"), target,
+       "Kan ikke pakke filen " + (work_ / "a.txt")},
+      {"a folder", work_ / "other", target, "Kan ikke pakke filen " + (work_ / "other")},
+      {"empty list", "", target, "Ingen filer å kryptere"},
+      {"only separators", ";", target, "Kan ikke pakke filen "},
+      {"target folder missing", work_ / "a.txt", work_ / "nowhere/target.orvlomre",
+       "Mappen finnes ikke: " + (work_ / "nowhere/")},
+  };
+  for (const bool interactive : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (interactive ? " (window)" : " (batch)"));
+      WriteFile(target, "an older container");
+      FakePrompts prompts;
+      const JobResult result =
+          jobs::EncryptFiles("pw", c.list, c.target, interactive, Services(&prompts));
+      EXPECT_EQ(result.outcome, JobOutcome::Failed);
+      EXPECT_NE(result.detail.find(c.named), std::string::npos) << result.detail;
+      if (interactive) {
+        ASSERT_EQ(prompts.Messages().size(), 1U);
+        EXPECT_EQ(prompts.Messages()[0], "Kryptering feilet: " + result.detail);
+      } else {
+        EXPECT_TRUE(prompts.shown.empty());
+      }
+      EXPECT_EQ(ReadFile(target), "an older container");
+      EXPECT_FALSE(Exists(work_ / "nowhere"));
+    }
+  }
+  EXPECT_EQ(ListFolder(work_.path()),
+            (std::vector<std::string>{"a.txt", "other", "target.orvlomre"}));
+}
+
+TEST_F(JobsTest, CipherUnavailable) {
+  WriteFile(work_ / "a.txt", "alpha");
+  const std::string container = Seal({{"a.txt", "alpha"}});
+  for (const bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive);
+    FakePrompts prompts;
+    JobServices services = Services(&prompts);
+    services.cryptFactory = [] { return std::unique_ptr<jobs::TCryptComponent>(); };
+
+    const JobResult sealed =
+        jobs::EncryptFiles("pw", work_ / "a.txt", work_ / "new.orvlomre", interactive, services);
+    EXPECT_EQ(sealed.outcome, JobOutcome::CipherUnavailable);
+    EXPECT_FALSE(Exists(work_ / "new.orvlomre"));
+
+    const JobResult opened =
+        jobs::DecryptToFolder("pw", container, work_ / "out", interactive, services);
+    EXPECT_EQ(opened.outcome, JobOutcome::CipherUnavailable);
+    EXPECT_FALSE(Exists(work_ / "out"));
+
+    if (interactive) {
+      EXPECT_EQ(prompts.Messages(),
+                (std::vector<std::string>{kCipherUnavailable, kCipherUnavailable}));
+    } else {
+      EXPECT_TRUE(prompts.shown.empty());
+    }
+  }
+}
+
+// Containers that do not give back a sound archive: the window shows the
+// decryption error (when the cipher step failed) and then the damaged-file
+// message; batch fails silently. Nothing is extracted.
+TEST_F(JobsTest, DamagedContainers) {
+  const std::string good = Seal({{"a.txt", RandomBytes(3000)}, {"b.txt", "bravo"}});
+  const std::string sealed = ReadFile(good);
+  WriteFile(work_ / "cut-5", sealed.substr(0, sealed.size() - 5));
+  WriteFile(work_ / "cut-half", sealed.substr(0, sealed.size() / 32 * 16));
+  WriteFile(work_ / "nothing", "");
+  // The end record of a ZIP archive with no entries.
+  const std::string emptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  struct Case {
+    const char* label;
+    std::string container;
+    std::string password;
+    bool cipherFails;
+  };
+  const Case cases[] = {
+      {"wrong password", good, "Pw", true},
+      {"cut inside a block", work_ / "cut-5", "pw", true},
+      {"cut at a block edge", work_ / "cut-half", "pw", true},
+      {"empty file", work_ / "nothing", "pw", true},
+      {"missing file", work_ / "missing", "pw", true},
+      {"archive without entries", SealBytes(emptyZip, "empty-zip"), "pw", false},
+      {"not an archive", SealBytes("just some text", "text"), "pw", false},
+  };
+  for (const bool interactive : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (interactive ? " (window)" : " (batch)"));
+      FakePrompts prompts;
+      const JobResult result = jobs::DecryptToFolder(c.password, c.container, work_ / "out",
+                                                     interactive, Services(&prompts));
+      EXPECT_EQ(result.outcome, JobOutcome::Failed);
+      EXPECT_FALSE(Exists(work_ / "out"));
+      if (!interactive) {
+        EXPECT_TRUE(prompts.shown.empty());
+        continue;
+      }
+      const std::vector<std::string> messages = prompts.Messages();
+      ASSERT_EQ(messages.size(), c.cipherFails ? 2U : 1U);
+      if (c.cipherFails) {
+        EXPECT_EQ(messages[0].rfind("Feil under dekryptering. Kontakt ORV\n\rFeilmelding: ", 0), 0U)
+            << messages[0];
+        EXPECT_NE(messages[0].find(c.container), std::string::npos) << messages[0];
+      }
+      EXPECT_EQ(messages.back(), kDamaged);
+      EXPECT_EQ(prompts.shown.size(), messages.size());
+    }
+  }
+}
+
+// The window's pass over existing files: only the first existing entry is
+// probed for a lock, the question comes once, and the answers decide.
+TEST_F(JobsTest, ExistingFilesInTheWindow) {
+  const std::string container = Seal({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
+  const std::string lockText = "Lukk programmet som har denne filen åpen før du klikker Ok: \n\r";
+  const std::string lockCaption = "Filen er låst av ett annet program";
+  const std::string still = "Filen fremdeles låst av ett annet program. Avbryter!";
+  struct Case {
+    const char* label;
+    std::vector<std::string> existing;  // made with "old" content
+    std::function<void(const std::string& folder)> prepare;
+    std::function<void(const std::string& folder)> release;  // at the lock prompt
+    std::vector<MessageAnswer> answers;
+    JobOutcome outcome;
+    std::vector<std::string> boxes;  // texts of the system boxes, in order
+    std::vector<std::string> messages;
+    std::vector<std::string> after;  // a.txt, b.txt, c.txt ("" = absent)
+  };
+  const auto readOnly = [](const char* name) {
+    return [name](const std::string& folder) { MakeReadOnly(folder + "/" + name, true); };
+  };
+  const auto writable = [](const char* name) {
+    return [name](const std::string& folder) { MakeReadOnly(folder + "/" + name, false); };
+  };
+  int lockFd = -1;
+  const auto holdLock = [&lockFd](const std::string& folder) {
+    lockFd = ::open((folder + "/a.txt").c_str(), O_RDWR);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+  };
+  const auto dropLock = [&lockFd](const std::string&) {
+    ::close(lockFd);
+    lockFd = -1;
+  };
+  const std::string q = "Overskrive gamle filer?";
+  const Case cases[] = {
+      {"nothing exists",
+       {},
+       {},
+       {},
+       {},
+       JobOutcome::Done,
+       {},
+       {"Filen er ferdig dekryptert"},
+       {"new a", "new b", "new c"}},
+      {"two exist, Yes",
+       {"b.txt", "c.txt"},
+       {},
+       {},
+       {MessageAnswer::Yes},
+       JobOutcome::Done,
+       {q},
+       {"Filen er ferdig dekryptert"},
+       {"new a", "new b", "new c"}},
+      {"one exists, No",
+       {"b.txt"},
+       {},
+       {},
+       {MessageAnswer::No},
+       JobOutcome::Stopped,
+       {q},
+       {},
+       {"", "old", ""}},
+      {"read-only, made writable at the prompt",
+       {"a.txt", "b.txt"},
+       readOnly("a.txt"),
+       writable("a.txt"),
+       {MessageAnswer::Yes},
+       JobOutcome::Done,
+       {lockText + "a.txt", q},
+       {"Filen er ferdig dekryptert"},
+       {"new a", "new b", "new c"}},
+      {"read-only and still so",
+       {"a.txt"},
+       readOnly("a.txt"),
+       {},
+       {},
+       JobOutcome::Stopped,
+       {lockText + "a.txt"},
+       {still},
+       {"old", "", ""}},
+      {"held by a lock, released at the prompt",
+       {"a.txt"},
+       holdLock,
+       dropLock,
+       {MessageAnswer::Yes},
+       JobOutcome::Done,
+       {lockText + "a.txt", q},
+       {"Filen er ferdig dekryptert"},
+       {"new a", "new b", "new c"}},
+      {"held by a lock that stays",
+       {"a.txt"},
+       holdLock,
+       {},
+       {},
+       JobOutcome::Stopped,
+       {lockText + "a.txt"},
+       {still},
+       {"old", "", ""}},
+      // Only the first existing file is probed: the read-only second one is
+      // found by the extraction, which leaves it and names it.
+      {"second existing file read-only",
+       {"a.txt", "c.txt"},
+       readOnly("c.txt"),
+       {},
+       {MessageAnswer::Yes},
+       JobOutcome::Failed,
+       {q},
+       {"Disse filene ble ikke pakket ut:\n\rc.txt"},
+       {"new a", "new b", "old"}},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = work_ / ("out" + std::to_string(round++));
+    std::filesystem::create_directories(folder);
+    for (const auto& name : c.existing) {
+      WriteFile(folder + "/" + name, "old");
+    }
+    if (c.prepare) {
+      c.prepare(folder);
+    }
+    FakePrompts prompts;
+    prompts.answers.assign(c.answers.begin(), c.answers.end());
+    prompts.onBox = [&](const testing_support::Shown& box) {
+      if (box.buttons == MessageButtons::Ok) {
+        EXPECT_EQ(box.caption, lockCaption);
+        if (c.release) {
+          c.release(folder);
+        }
+      } else {
+        EXPECT_EQ(box.caption, "Filen(e) finnes fra før");
+        EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+      }
+    };
+    const JobResult result =
+        jobs::DecryptToFolder("pw", container, folder, true, Services(&prompts));
+    if (lockFd >= 0) {
+      dropLock(folder);
+    }
+    EXPECT_EQ(result.outcome, c.outcome) << result.detail;
+    std::vector<std::string> boxes;
+    for (const auto& s : prompts.shown) {
+      if (s.box) boxes.push_back(s.text);
+    }
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(prompts.Messages(), c.messages);
+    EXPECT_TRUE(prompts.answers.empty());
+    const char* names[] = {"a.txt", "b.txt", "c.txt"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = folder + "/" + names[i];
+      EXPECT_EQ(Exists(path) ? ReadFile(path) : "", c.after[i]) << names[i];
+    }
+  }
+}
+
+// Batch never asks: existing files are replaced; a read-only one in the way
+// is left as it is and fails the job.
+TEST_F(JobsTest, ExistingFilesInBatch) {
+  const std::string container = Seal({{"a.txt", "new a"}, {"b.txt", "new b"}});
+  std::filesystem::create_directories(work_ / "out");
+  WriteFile(work_ / "out/a.txt", "old");
+  WriteFile(work_ / "out/b.txt", "old");
+  FakePrompts prompts;
+  EXPECT_EQ(
+      jobs::DecryptToFolder("pw", container, work_ / "out", false, Services(&prompts)).outcome,
+      JobOutcome::Done);
+  EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "new a");
+  EXPECT_EQ(ReadFile(work_ / "out/b.txt"), "new b");
+
+  WriteFile(work_ / "out/a.txt", "old");
+  MakeReadOnly(work_ / "out/a.txt", true);
+  const JobResult result =
+      jobs::DecryptToFolder("pw", container, work_ / "out", false, Services(&prompts));
+  EXPECT_EQ(result.outcome, JobOutcome::Failed);
+  EXPECT_NE(result.detail.find("a.txt"), std::string::npos) << result.detail;
+  EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "old");
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
+// An empty target folder is the current folder, never the root.
+TEST_F(JobsTest, EmptyTargetFolderIsTheCurrentFolder) {
+  const std::string container = Seal({{"here.txt", "here"}});
+  std::filesystem::create_directories(work_ / "cwd");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(work_ / "cwd");
+  const JobResult result = jobs::DecryptToFolder("pw", container, "", false);
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(result.outcome, JobOutcome::Done) << result.detail;
+  EXPECT_EQ(ReadFile(work_ / "cwd/here.txt"), "here");
+  EXPECT_FALSE(Exists("/here.txt"));
+}
+
+TEST_F(JobsTest, ProgressReachesTheEnd) {
+  WriteFile(work_ / "big.bin", RandomBytes(3 * jobs::TOpenSslCrypt::kChunkSize));
+  std::uint64_t lastDone = 0;
+  std::uint64_t lastTotal = 0;
+  int calls = 0;
+  JobServices services;
+  services.progress = [&](std::uint64_t done, std::uint64_t total) {
+    lastDone = done;
+    lastTotal = total;
+    ++calls;
+  };
+  ASSERT_EQ(
+      jobs::EncryptFiles("pw", work_ / "big.bin", work_ / "big.orvlomre", false, services).outcome,
+      JobOutcome::Done);
+  EXPECT_GE(calls, 3);
+  EXPECT_EQ(lastDone, lastTotal);
+  calls = 0;
+  ASSERT_EQ(
+      jobs::DecryptToFolder("pw", work_ / "big.orvlomre", work_ / "out", false, services).outcome,
+      JobOutcome::Done);
+  EXPECT_GE(calls, 3);
+  EXPECT_EQ(lastDone, lastTotal);
+}
+
+}  // namespace
