@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     // Batch options mean nothing here; only a single word is looked at, by
     // the main window.
     services.arguments = QApplication::arguments().mid(1);
-    return ui::RunWindowed([] { return ui::TPasswordDlg::GetPassword(); },
-                           std::move(services));
+    return ui::RunWindowed([] { return ui::TPasswordDlg::GetPassword(); }, std::move(services));
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Application Error"),
                           QString::fromStdString(error.what()));

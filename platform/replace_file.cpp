@@ -113,7 +113,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing)
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::string target = ResolveTarget(path);
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
 
   std::string pattern = folder + "." + name + ".XXXXXX";

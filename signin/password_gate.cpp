@@ -16,7 +16,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
       prompts.ShowMessage(kCipherMissingMessage);
       return {};
     }
-    const std::string candidate = dialog.Text();
+    std::string candidate = dialog.Text();
     crypt->SetEncodingMode("base64");
     crypt->SetCharset("windows-1252");
     crypt->SetHashAlgorithm("md5");

@@ -147,15 +147,14 @@ void THoved::BuildLayout() {
   bold.setBold(true);
 
   const auto setUpGroup = [&](QGroupBox* group, QLabel* fileLabel, QLineEdit* fileField,
-                              QPushButton* filePicker, QLabel* folderLabel,
-                              QLineEdit* folderField, QPushButton* folderPicker,
-                              QPushButton* command) {
+                              QPushButton* filePicker, QLabel* folderLabel, QLineEdit* folderField,
+                              QPushButton* folderPicker, QPushButton* command) {
     // Only the caption is bold: every control keeps the regular font.
     group->setFont(bold);
     for (QWidget* child : {static_cast<QWidget*>(fileLabel), static_cast<QWidget*>(fileField),
                            static_cast<QWidget*>(filePicker), static_cast<QWidget*>(folderLabel),
-                           static_cast<QWidget*>(folderField),
-                           static_cast<QWidget*>(folderPicker), static_cast<QWidget*>(command)}) {
+                           static_cast<QWidget*>(folderField), static_cast<QWidget*>(folderPicker),
+                           static_cast<QWidget*>(command)}) {
       child->setFont(regular);
     }
     group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -227,10 +226,9 @@ void THoved::BuildLayout() {
 
   // Keyboard order: the encrypt group first, so the window opens on
   // "Krypter fil"; then the decrypt group.
-  const QWidget* const order[] = {btnEncrypt,         txtEncryptToFolder, txtFileToEncrypt,
-                                  btnFileToEncrypt,   btnEncryptToFolder, btnDecrypt,
-                                  txtDecryptToFolder, txtEncryptedFile,   btnEncryptedFile,
-                                  btnDecryptToFolder};
+  const QWidget* const order[] = {
+      btnEncrypt, txtEncryptToFolder, txtFileToEncrypt, btnFileToEncrypt, btnEncryptToFolder,
+      btnDecrypt, txtDecryptToFolder, txtEncryptedFile, btnEncryptedFile, btnDecryptToFolder};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
   }
@@ -254,10 +252,12 @@ void THoved::FormCreate() {
   resize(width(), settings.ReadInteger(placement, "Height", height()));
 
   const char* paths = signin::kLastUsedPathsSection;
-  txtFileToEncrypt->setText(QString::fromStdString(settings.ReadString(paths, "FileToEncrypt", "")));
+  txtFileToEncrypt->setText(
+      QString::fromStdString(settings.ReadString(paths, "FileToEncrypt", "")));
   txtEncryptToFolder->setText(
       QString::fromStdString(settings.ReadString(paths, "EncryptToFolder", "")));
-  txtEncryptedFile->setText(QString::fromStdString(settings.ReadString(paths, "EncryptedFile", "")));
+  txtEncryptedFile->setText(
+      QString::fromStdString(settings.ReadString(paths, "EncryptedFile", "")));
   txtDecryptToFolder->setText(
       QString::fromStdString(settings.ReadString(paths, "DecryptToFolder", "")));
 }
@@ -435,15 +435,13 @@ void THoved::DecryptCommand() {
   services_.openFolder(folder);
 }
 
-void THoved::PickFile(QLineEdit* field, const std::string& title,
-                      const std::string& filterPair) {
+void THoved::PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair) {
   const std::string text = Text(field);
   std::string start = text.empty() ? std::string() : FolderOf(text);
   if (start.empty() || !platform::DirectoryExists(start)) {
     start = platform::CurrentFolder();
   }
-  const std::optional<std::string> chosen =
-      services_.pickers->ChooseFile(title, filterPair, start);
+  const std::optional<std::string> chosen = services_.pickers->ChooseFile(title, filterPair, start);
   if (!chosen) {
     return;
   }

@@ -7,7 +7,7 @@
 namespace ui {
 
 QString QtNameFilter(const std::string& filterPair) {
-  const QString pair = QString::fromStdString(filterPair);
+  QString pair = QString::fromStdString(filterPair);
   const qsizetype bar = pair.indexOf(QLatin1Char('|'));
   if (bar < 0) {
     return pair;

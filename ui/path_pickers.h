@@ -2,10 +2,9 @@
 // tests script the answers.
 #pragma once
 
+#include <QString>
 #include <optional>
 #include <string>
-
-#include <QString>
 
 class QFileDialog;
 class QWidget;

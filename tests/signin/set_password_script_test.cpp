@@ -50,7 +50,10 @@ std::string Gate(const std::string& settings, const std::string& typed) {
 }
 
 TEST(SetPasswordScriptTest, GateAcceptsWhatTheScriptInstalled) {
-  for (const std::string password : {"Passord1", "bl\xC3\xA5" "b\xC3\xA6r \xE2\x82\xAC 5", " mellomrom "}) {
+  for (const std::string password : {"Passord1",
+                                     "bl\xC3\xA5"
+                                     "b\xC3\xA6r \xE2\x82\xAC 5",
+                                     " mellomrom "}) {
     TempDir dir;
     testing_support::ProcessOptions options;
     options.input = password + "\n";

@@ -67,9 +67,10 @@ TEST(SettingsFileTest, IntegersThatDoNotParseGiveTheDefault) {
     int expected;
   };
   const Case cases[] = {
-      {"640", 640},        {"-20", -20},       {"+15", 15},  {"wide", 99},
-      {"12px", 99},        {"", 99},           {"1.5", 99},  {"99999999999", 99},
-      {"2147483647", 2147483647}, {"-", 99},   {"+-3", 99},
+      {"640", 640}, {"-20", -20},        {"+15", 15},
+      {"wide", 99}, {"12px", 99},        {"", 99},
+      {"1.5", 99},  {"99999999999", 99}, {"2147483647", 2147483647},
+      {"-", 99},    {"+-3", 99},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -90,7 +91,7 @@ TEST(SettingsFileTest, TextsAreCutAt2047Characters) {
   const std::string value =
       TSettingsFile(dir / "a.ini").ReadString("LastUsedPaths", "FileToEncrypt", "");
   EXPECT_EQ(value.size(), 2047U * 2);
-  EXPECT_EQ(value, longText.substr(0, 2047 * 2));
+  EXPECT_EQ(value, longText.substr(0, std::size_t{2047} * 2));
 }
 
 TEST(SettingsFileTest, WritingAddsSectionsAndKeepsEveryOtherLine) {

@@ -76,17 +76,16 @@ class HovedTest : public ::testing::Test {
 
   // A source file written `minutesAgo` before the test clock.
   std::string MakeFile(const std::string& name, double minutesAgo = 0) {
-    const std::string path = dir / name;
+    std::string path = dir / name;
     WriteFile(path, "innhold av " + name);
-    const auto written =
-        now - std::chrono::duration_cast<system_clock::duration>(
-                  std::chrono::duration<double, std::ratio<60>>(minutesAgo));
+    const auto written = now - std::chrono::duration_cast<system_clock::duration>(
+                                   std::chrono::duration<double, std::ratio<60>>(minutesAgo));
     EXPECT_TRUE(platform::SetLastWriteTime(path, UnixSeconds(written)));
     return path;
   }
 
   std::string MakeFolder(const std::string& name) {
-    const std::string path = dir / name;
+    std::string path = dir / name;
     EXPECT_TRUE(platform::CreateDirectories(path));
     return path;
   }
@@ -96,7 +95,7 @@ class HovedTest : public ::testing::Test {
                             const std::string& password = kPassword) {
     const std::string source = MakeFolder("source") + "/" + name;
     WriteFile(source, content);
-    const std::string container = dir / (name + ".orvlomre");
+    std::string container = dir / (name + ".orvlomre");
     const jobs::JobResult result = jobs::EncryptFile(password, source, container, false);
     EXPECT_EQ(result.outcome, jobs::JobOutcome::Done) << result.detail;
     return container;
@@ -134,7 +133,8 @@ TEST_F(HovedTest, LayoutTextsAndOrder) {
     if (button->window() != window.get()) {
       continue;  // the folder chooser's own buttons
     }
-    EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
+    EXPECT_FALSE(button->isDefault() || button->autoDefault())
+        << button->objectName().toStdString();
   }
   // Found by name, as the tests of a form should.
   EXPECT_EQ(window->findChild<QLineEdit*>("txtEncryptedFile"), window->txtEncryptedFile);
@@ -166,7 +166,8 @@ TEST_F(HovedTest, TabOrderStartsAtKrypterFil) {
     do {
       widget = widget->nextInFocusChain();
     } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled());
-    EXPECT_EQ(widget, expected[i]) << "after step " << i << ": " << widget->objectName().toStdString();
+    EXPECT_EQ(widget, expected[i])
+        << "after step " << i << ": " << widget->objectName().toStdString();
   }
   window->show();
   window->activateWindow();
@@ -182,7 +183,8 @@ TEST_F(HovedTest, WideningMovesButtonsAndHeightMovesNothing) {
   const auto snapshot = [&window] {
     std::vector<QRect> rects;
     for (const QWidget* w :
-         {static_cast<QWidget*>(window->txtEncryptedFile), static_cast<QWidget*>(window->btnDecrypt),
+         {static_cast<QWidget*>(window->txtEncryptedFile),
+          static_cast<QWidget*>(window->btnDecrypt),
           static_cast<QWidget*>(window->btnEncryptedFile), static_cast<QWidget*>(window->Label4),
           static_cast<QWidget*>(window->GroupBox1), static_cast<QWidget*>(window->btnEncrypt)}) {
       rects.emplace_back(w->mapTo(window.get(), QPoint()), w->size());
@@ -298,9 +300,10 @@ TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
   std::vector<std::string> expected = c.expected;
   for (std::string& line : expected) {
     if (line == "<done>") {
-      line = "message: Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() +
-             "/" + platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
-             "_2024.03.07.09.05.03.orvlomre";
+      line =
+          "message: Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() +
+          "/" + platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
+          "_2024.03.07.09.05.03.orvlomre";
     }
   }
   EXPECT_EQ(prompts.shown, expected);
@@ -375,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptCase{"FolderWithTrailingSlashStillPasses",
                     [](HovedTest& f, THoved& w) {
                       w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut") + "/"));
+                      w.txtEncryptToFolder->setText(
+                          QString::fromStdString(f.MakeFolder("ut") + "/"));
                     },
                     {},
                     {"<done>"}}),
@@ -390,7 +394,8 @@ TEST_F(HovedTest, ContainerIsNamedAfterTheFileAndTheLocalTime) {
   window->txtEncryptToFolder->setText(QString::fromStdString(out));
   window->btnEncryptClick();
   const std::string target = out + "/rapport.pdf_2024.03.07.09.05.03.orvlomre";
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"message: Filen er ferdig kryptert: " + target});
+  EXPECT_EQ(prompts.shown,
+            std::vector<std::string>{"message: Filen er ferdig kryptert: " + target});
   EXPECT_TRUE(platform::FileExists(target));
   EXPECT_EQ(testing_support::ListFolder(out),
             std::vector<std::string>{"rapport.pdf_2024.03.07.09.05.03.orvlomre"});
@@ -545,7 +550,8 @@ TEST_F(HovedTest, DecryptChecksInOrder) {
     window->txtEncryptedFile->setText(QString::fromStdString(step.file));
     window->txtDecryptToFolder->setText(QString::fromStdString(step.folder));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{step.message}) << step.file << " " << step.folder;
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{step.message})
+        << step.file << " " << step.folder;
   }
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(testing_support::ListFolder(dir / "inn").empty());

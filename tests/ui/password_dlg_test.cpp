@@ -97,12 +97,14 @@ TEST_F(GetPasswordTest, WrongPasswordIsSelectedAndTypingReplacesIt) {
   prompts.onShow = [&selectedAtSecondShowing] {
     // The wrong-password box is up; the dialog shows again after it.
     WhenDialogShows([&selectedAtSecondShowing](TPasswordDlg& d) {
-      selectedAtSecondShowing = d.findChild<QLineEdit*>("txtPassword")->selectedText().toStdString();
+      selectedAtSecondShowing =
+          d.findChild<QLineEdit*>("txtPassword")->selectedText().toStdString();
       TypeAndPress(d, "Passord1", Qt::Key_Enter);
     });
   };
   EXPECT_EQ(TPasswordDlg::GetPassword(settings, prompts), "Passord1");
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"message: Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt"});
+  EXPECT_EQ(prompts.shown,
+            std::vector<std::string>{"message: Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt"});
   EXPECT_EQ(selectedAtSecondShowing, "passord1");
 }
 
@@ -170,8 +172,9 @@ TEST(QtPromptsTest, SystemBoxUsesItsOwnCaption) {
   EXPECT_EQ(seen.title, "Filen(e) finnes");
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   AnswerNextBox(seen, Qt::Key_Return);
-  EXPECT_EQ(prompts.SystemMessageBox("L\xC3\xA5st", "Filen er l\xC3\xA5st", jobs::MessageButtons::Ok),
-            jobs::MessageAnswer::Ok);
+  EXPECT_EQ(
+      prompts.SystemMessageBox("L\xC3\xA5st", "Filen er l\xC3\xA5st", jobs::MessageButtons::Ok),
+      jobs::MessageAnswer::Ok);
   EXPECT_EQ(seen.text, QString::fromUtf8("L\xC3\xA5st"));
 }
 

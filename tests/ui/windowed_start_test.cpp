@@ -58,8 +58,8 @@ TEST(WindowedStartTest, AcceptedPasswordReachesTheWindowBeforeItsFirstCommand) {
   TempDir dir;
   const std::string settings = dir / "lomre-gui.ini";
   ASSERT_TRUE(platform::CreateDirectories(dir / "inn"));
-  WriteFile(settings, "[Password]\nhash=na\n[LastUsedPaths]\nDecryptToFolder=" + (dir / "inn") +
-                          "\n");
+  WriteFile(settings,
+            "[Password]\nhash=na\n[LastUsedPaths]\nDecryptToFolder=" + (dir / "inn") + "\n");
   WriteFile(dir / "brev.txt", "Hei!");
   const std::string container = dir / "brev.orvlomre";
   ASSERT_EQ(jobs::EncryptFile("riktig", dir / "brev.txt", container, false).outcome,
@@ -109,8 +109,7 @@ TEST(DesktopFilesTest, InstallGivesLauncherFileTypeAndIcon) {
   EXPECT_TRUE(platform::FileExists(prefix / "share/icons/hicolor/scalable/apps/no.orv.Lomre.svg"));
 
   // The file type database built from the installed package knows the name.
-  const auto update =
-      testing_support::RunProcess({"update-mime-database", prefix / "share/mime"});
+  const auto update = testing_support::RunProcess({"update-mime-database", prefix / "share/mime"});
   ASSERT_EQ(update.exitCode, 0) << update.err;
   EXPECT_NE(ReadFile(prefix / "share/mime/globs2").find("application/x-orvlomre:*.orvlomre"),
             std::string::npos);
