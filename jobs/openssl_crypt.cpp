@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/code_page.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 
@@ -167,46 +168,6 @@ const char* DigestName(const std::string& hashAlgorithm) {
   return nullptr;
 }
 
-// Windows-1252 bytes of UTF-8 text; empty when a character has none.
-// Stands in for the platform's code-page routine until that one is in.
-std::optional<std::string> Utf8ToWindows1252(const std::string& text) {
-  static constexpr char32_t kHigh[32] = {
-      0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
-      0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80         ? 1
-                         : (lead >> 5) == 6  ? 2
-                         : (lead >> 4) == 14 ? 3
-                         : (lead >> 3) == 30 ? 4
-                                             : 0;
-    if (length == 0 || i + length > text.size()) {
-      return std::nullopt;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        return std::nullopt;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    i += length;
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-      out.push_back(static_cast<char>(code));
-      continue;
-    }
-    const auto* found = std::find(std::begin(kHigh), std::end(kHigh), code);
-    if (found == std::end(kHigh)) {
-      return std::nullopt;
-    }
-    out.push_back(static_cast<char>(0x80 + (found - std::begin(kHigh))));
-  }
-  return out;
-}
-
 // Raised inside a file operation when the target took fewer bytes than given.
 struct TargetFull {};
 
@@ -238,7 +199,7 @@ struct TOpenSslCrypt::Impl {
   // has a byte there, otherwise UTF-8.
   std::string TextBytes(const std::string& text) const {
     if (!utf8Only) {
-      if (auto ansi = Utf8ToWindows1252(text)) {
+      if (auto ansi = platform::Utf8ToAnsi(text)) {
         return *std::move(ansi);
       }
     }
