@@ -15,7 +15,7 @@ namespace archive {
 class ArchiveOutput {
  public:
   // Writes through `file`, which must stay open while this object is used.
-  explicit ArchiveOutput(platform::File& file, std::size_t bufferSize = 256 * 1024);
+  explicit ArchiveOutput(platform::File& file, std::size_t bufferSize = std::size_t{256} * 1024);
   ArchiveOutput(const ArchiveOutput&) = delete;
   ArchiveOutput& operator=(const ArchiveOutput&) = delete;
 

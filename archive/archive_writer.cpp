@@ -28,7 +28,7 @@ using zip::Overflows32;
 constexpr int kDefaultPackLevel = 6;
 // Source bytes per block: large enough that the archive layer's own cost
 // stays small next to Deflate, small enough to keep memory flat.
-constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{256} * 1024;
 
 constexpr std::uint16_t kFlagMaximum = 0x0002;
 constexpr std::uint16_t kFlagFast = 0x0004;

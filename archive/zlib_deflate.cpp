@@ -9,7 +9,7 @@ namespace archive {
 
 namespace {
 
-constexpr std::size_t kOutputSize = 64 * 1024;
+constexpr std::size_t kOutputSize = std::size_t{64} * 1024;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
 

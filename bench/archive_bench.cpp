@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kBlock = std::size_t{256} * 1024;
 constexpr int kRuns = 3;
 
 // Keeps the CRC-32 work of the baselines from being optimised away.
@@ -89,7 +89,7 @@ void RawDeflate(const std::string& path, bool withCrc) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
   std::vector<unsigned char> in(kBlock);
-  std::vector<unsigned char> out(64 * 1024);
+  std::vector<unsigned char> out(std::size_t{64} * 1024);
   std::ifstream file(path, std::ios::binary);
   for (;;) {
     file.read(reinterpret_cast<char*>(in.data()), static_cast<std::streamsize>(in.size()));
@@ -119,7 +119,7 @@ void RawInflate(const std::string& zip, bool withCrc) {
   file.seekg(local.nameLength + local.extraLength, std::ios::cur);
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) std::abort();
-  std::vector<unsigned char> in(32 * 1024);
+  std::vector<unsigned char> in(std::size_t{32} * 1024);
   std::vector<unsigned char> out(kBlock);
   int result = Z_OK;
   while (result != Z_STREAM_END) {

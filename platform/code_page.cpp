@@ -22,7 +22,8 @@ class SingleByteTable {
  public:
   SingleByteTable(const char* iconvName, bool windowsUndefinedBytes) {
     iconv_t cd = iconv_open("UTF-32LE", iconvName);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open reports failure as (iconv_t)-1.
+    if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       throw std::runtime_error(std::string("code page ") + iconvName + " is not available");
     }
     for (unsigned byte = 0; byte < 256; ++byte) {

@@ -80,7 +80,7 @@ TEST(WriterInterop, UnzipAndPythonGiveBackTheSameBytes) {
   };
   const std::vector<Source> sources = {
       {"empty.txt", ""},
-      {"random.bin", testing_support::RandomBytes(3 * 1024 * 1024, 11)},
+      {"random.bin", testing_support::RandomBytes(std::size_t{3} << 20, 11)},
       {"text.txt", std::string(200000, 'a') + "tail\n"},
       {"S\u00F8knad.txt", "s\u00F8knad om permisjon\n"},
       {"\u03B1\u03B2\u03B3.txt", "greek\n"},

@@ -386,7 +386,7 @@ TEST(WriterPack, FullDiskRaisesNotEnoughRoomAndRemovesThePartialArchive) {
     // The file size limit makes writes past 64 KiB come up short, as a full
     // disk does.
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{64 * 1024, 64 * 1024};
+    rlimit limit{rlim_t{64} * 1024, rlim_t{64} * 1024};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     try {
       PackFiles(dir / "out.zip", {dir / "big.bin"});
