@@ -254,7 +254,11 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, ArchiveOutput& out,
     throw ESourceChanged();
   }
   const std::string final = LocalHeaderBytes(entry);
-  // Same layout as before: only the values change.
+  // The layout was fixed above, so only the values change; a header of
+  // another length would overwrite the data.
+  if (final.size() != provisional.size()) {
+    throw EArchiveError("Local header changed its length");
+  }
   out.Rewrite(info.localHeaderOffset, final);
   source.Close();
 

@@ -236,4 +236,37 @@ TEST_F(WriterZip64Slow, SourceJustUnder4GiBKeepsRoomForZip64InTheLocalHeader) {
   ExpectUnzipAccepts(dir_ / "out.zip");
 }
 
+TEST_F(WriterZip64Slow, SixtyFiveThousandEntriesUseTheZip64EndRecord) {
+  // 0xFFFF entries do not fit the end record's 16-bit counts.
+  constexpr int kCount = 0xFFFF;
+  std::vector<std::string> files;
+  files.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    files.push_back(dir_ / ("f" + std::to_string(i)));
+    WriteFile(files.back(), std::to_string(i));
+  }
+  TArchiveWriter w;
+  w.SetZipName(dir_ / "out.zip");
+  w.SetFilesList(files);
+  ASSERT_EQ(w.Pack(), kCount);
+  for (const auto& file : files) std::filesystem::remove(file);
+
+  const auto raw = ReadRawArchive(dir_ / "out.zip");
+  EXPECT_EQ(raw.end.entriesOnDisk, 0xFFFF);
+  EXPECT_EQ(raw.end.totalEntries, 0xFFFF);
+  ASSERT_TRUE(raw.zip64);
+  EXPECT_EQ(raw.end64.totalEntries, static_cast<std::uint64_t>(kCount));
+  EXPECT_EQ(raw.end64.entriesOnDisk, static_cast<std::uint64_t>(kCount));
+  EXPECT_EQ(raw.end64.centralDirectoryOffset, raw.end.centralDirectoryOffset);
+  EXPECT_EQ(raw.end64.centralDirectorySize, raw.end.centralDirectorySize);
+  // The Zip64 end record sits right after the central directory.
+  EXPECT_EQ(raw.fileSize,
+            raw.end64.centralDirectoryOffset + raw.end64.centralDirectorySize + 56 + 20 + 22);
+  ASSERT_EQ(raw.entries.size(), static_cast<std::size_t>(kCount));
+  EXPECT_EQ(raw.entries.back().centralName, "f65534");
+
+  ExpectUnzipAccepts(dir_ / "out.zip");
+  ExpectPythonAccepts();
+}
+
 }  // namespace
