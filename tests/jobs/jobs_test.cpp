@@ -80,10 +80,11 @@ class JobsTest : public ::testing::Test {
     std::filesystem::create_directories(folder);
     std::string list;
     for (const auto& [name, bytes] : files) {
-      WriteFile(folder + "/" + name, bytes);
-      list += (list.empty() ? "" : ";") + folder + "/" + name;
+      const std::string path = std::filesystem::path(folder) / name;
+      WriteFile(path, bytes);
+      list += list.empty() ? path : ";" + path;
     }
-    const std::string container = folder + ".orvlomre";
+    std::string container = folder + ".orvlomre";
     const JobResult result = jobs::EncryptFiles(password, list, container, false);
     EXPECT_EQ(result.outcome, JobOutcome::Done) << result.detail;
     return container;
@@ -384,7 +385,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
     const std::string folder = work_ / ("out" + std::to_string(round++));
     std::filesystem::create_directories(folder);
     for (const auto& name : c.existing) {
-      WriteFile(folder + "/" + name, "old");
+      WriteFile(std::filesystem::path(folder) / name, "old");
     }
     if (c.prepare) {
       c.prepare(folder);

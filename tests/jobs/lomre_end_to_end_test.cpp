@@ -31,6 +31,13 @@ const std::string kIvHex = "36303238343035353631383730393436";
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+template <typename... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string text;
+  (text += ... += parts);
+  return text;
+}
+
 std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -370,18 +377,20 @@ TEST_F(LomreTest, FullDiskLosesNothing) {
 }
 
 TEST_F(LomreTest, FourRunsSideBySide) {
-  std::string script = "cd " + Quote(work_.path()) + " || exit 9\n";
+  // Each run in the background records its exit code in a file of its own.
+  const std::string lomre = Quote(BuiltProgram("lomre"));
+  std::string script = Concat("cd ", Quote(work_.path()), " || exit 9\n");
   for (int i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i);
     WriteFile(work_ / ("f" + n + ".bin"), RandomBytes(300000, static_cast<std::uint32_t>(i) + 20));
-    script += "( " + Quote(BuiltProgram("lomre")) + " -encrypt -password=pw" + n + " -files=f" + n +
-              ".bin -to_file=c" + n + ".orvlomre; echo $? > rc-enc" + n + " ) &\n";
+    script += Concat("( ", lomre, " -encrypt -password=pw", n, " -files=f", n, ".bin -to_file=c", n,
+                     ".orvlomre; echo $? > rc-enc", n, " ) &\n");
   }
   script += "wait\n";
   for (int i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i);
-    script += "( " + Quote(BuiltProgram("lomre")) + " -decrypt -password=pw" + n + " -file=c" + n +
-              ".orvlomre -to_folder=out" + n + "; echo $? > rc-dec" + n + " ) &\n";
+    script += Concat("( ", lomre, " -decrypt -password=pw", n, " -file=c", n,
+                     ".orvlomre -to_folder=out", n, "; echo $? > rc-dec", n, " ) &\n");
   }
   script += "wait\n";
   const ProcessResult r = RunShell(script, Options());
@@ -390,7 +399,7 @@ TEST_F(LomreTest, FourRunsSideBySide) {
     const std::string n = std::to_string(i);
     EXPECT_EQ(ReadFile(work_ / ("rc-enc" + n)), "0\n") << n;
     EXPECT_EQ(ReadFile(work_ / ("rc-dec" + n)), "0\n") << n;
-    EXPECT_TRUE(ReadFile(work_ / ("out" + n + "/f" + n + ".bin")) ==
+    EXPECT_TRUE(ReadFile(std::filesystem::path(work_ / ("out" + n)) / ("f" + n + ".bin")) ==
                 RandomBytes(300000, static_cast<std::uint32_t>(i) + 20))
         << n;
   }
