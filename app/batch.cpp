@@ -6,6 +6,7 @@
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/file_routines.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
 namespace app {
@@ -24,15 +25,6 @@ constexpr const char* kUsage =
 void WriteMessage(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-}
-
-std::string LowerAsciiLetters(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
 }
 
 std::string WithoutQuotes(const std::string& text) {
@@ -63,7 +55,7 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
     if (pieces.empty()) {
       continue;
     }
-    const std::string key = LowerAsciiLetters(pieces[0]);
+    const std::string key = platform::LowerAscii(pieces[0]);
     // A value option written without a value counts as given empty.
     const std::string value = pieces.size() > 1 ? WithoutQuotes(pieces[1]) : std::string();
     if (key == "-encrypt") {
@@ -124,7 +116,8 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       return MissingPassword(out);
     }
     if (!platform::FileExists(options.file)) {
-      WriteMessage(out, "Wrong parameter: -file=" + options.file + kLineEnd + "File does not exist.");
+      WriteMessage(out,
+                   "Wrong parameter: -file=" + options.file + kLineEnd + "File does not exist.");
       return kExitMissingFile;
     }
     return ExitCodeOf(
@@ -137,8 +130,8 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     for (const std::string& piece : jobs::SplitString(options.files, ";")) {
       if (!platform::FileExists(piece)) {
-        WriteMessage(out, "Wrong parameter: -files=" + piece + kLineEnd + "File does not exist." +
-                              kLineEnd);
+        WriteMessage(
+            out, "Wrong parameter: -files=" + piece + kLineEnd + "File does not exist." + kLineEnd);
         return kExitMissingFile;
       }
     }

@@ -8,6 +8,7 @@
 #include "archive/entry_decoder.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
@@ -15,20 +16,6 @@
 namespace archive {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -201,7 +188,7 @@ TArchiveReader::~TArchiveReader() = default;
 const std::string& TArchiveReader::ZipName() const { return impl_->zipName; }
 
 void TArchiveReader::SetZipName(const std::string& name) {
-  if (SameNameIgnoringAsciiCase(name, impl_->zipName)) {
+  if (platform::EqualsIgnoringAsciiCase(name, impl_->zipName)) {
     return;
   }
   impl_->zipName = name;

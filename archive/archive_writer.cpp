@@ -12,6 +12,7 @@
 #include "archive/name_encoding.h"
 #include "archive/zip_format.h"
 #include "archive/zlib_deflate.h"
+#include "platform/ascii_case.h"
 #include "platform/code_page.h"
 #include "platform/dos_time.h"
 #include "platform/file_handle.h"
@@ -47,13 +48,7 @@ bool IsBlank(const std::string& text) {
 }
 
 // Entry names are compared case-insensitively for the letters A to Z only.
-std::string NameKey(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return key;
-}
+std::string NameKey(const std::string& name) { return platform::UpperAscii(name); }
 
 // One entry as packed: the fields of its headers and its stored name.
 struct PackedEntry {

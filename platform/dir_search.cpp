@@ -6,17 +6,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/ascii_case.h"
 namespace platform {
 
 namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
 
 // Length of the UTF-8 character starting at `pos` (1 for a stray byte).
 std::size_t CharLength(std::string_view text, std::size_t pos) {

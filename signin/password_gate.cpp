@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ascii_case.h"
 #include "signin/settings_file.h"
 
 namespace signin {
@@ -42,12 +43,7 @@ std::string DefaultMessageTitle(const std::string& executablePath) {
   std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
   name = name.substr(0, name.find('.'));
   for (std::size_t i = 0; i < name.size(); ++i) {
-    char& c = name[i];
-    if (i == 0 && c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (i > 0 && c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+    name[i] = i == 0 ? platform::UpperAscii(name[i]) : platform::LowerAscii(name[i]);
   }
   return name;
 }

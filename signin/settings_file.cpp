@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/ascii_case.h"
 #include "platform/executable_path.h"
 #include "platform/replace_file.h"
 
@@ -20,20 +21,6 @@ std::string_view Trim(std::string_view text) {
   }
   const std::size_t last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The text of a line as the parser sees it (a byte-order mark on the first
@@ -154,7 +141,7 @@ TSettingsFile::TSettingsFile(std::string path) : path_(std::move(path)) {
 std::size_t TSettingsFile::FindSection(const std::string& section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = Content(lines_[i].text, i);
-    if (IsSectionHeader(line) && SameName(SectionName(line), section)) {
+    if (IsSectionHeader(line) && platform::EqualsIgnoringAsciiCase(SectionName(line), section)) {
       return i;
     }
   }
@@ -169,7 +156,7 @@ std::size_t TSettingsFile::FindKey(std::size_t header, const std::string& key) c
     }
     std::string_view name;
     std::string_view value;
-    if (SplitKeyLine(line, name, value) && SameName(name, key)) {
+    if (SplitKeyLine(line, name, value) && platform::EqualsIgnoringAsciiCase(name, key)) {
       return i;
     }
   }
