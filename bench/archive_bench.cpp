@@ -110,8 +110,13 @@ void RawDeflate(const std::string& path, bool withCrc) {
 }
 
 // Raw inflation of the first entry's Deflate data straight from the
-// archive, output discarded.
-void RawInflate(const std::string& zip, bool withCrc) {
+// archive; the output is discarded, or written to `writeTo` when given, which
+// is the least any extraction has to do.
+void RawInflate(const std::string& zip, bool withCrc, const std::string& writeTo = {}) {
+  std::ofstream target;
+  if (!writeTo.empty()) {
+    target.open(writeTo, std::ios::binary | std::ios::trunc);
+  }
   std::ifstream file(zip, std::ios::binary);
   std::string header(archive::zip::LocalHeader::kSize, '\0');
   file.read(header.data(), static_cast<std::streamsize>(header.size()));
@@ -132,8 +137,12 @@ void RawInflate(const std::string& zip, bool withCrc) {
       z.avail_out = static_cast<uInt>(out.size());
       result = inflate(&z, Z_NO_FLUSH);
       if (result < 0 && result != Z_BUF_ERROR) std::abort();
+      const auto produced = static_cast<uInt>(out.size() - z.avail_out);
       if (withCrc) {
-        crcSink = crc32(crcSink, out.data(), static_cast<uInt>(out.size() - z.avail_out));
+        crcSink = crc32(crcSink, out.data(), produced);
+      }
+      if (target.is_open()) {
+        target.write(reinterpret_cast<const char*>(out.data()), produced);
       }
     }
   }
@@ -215,9 +224,13 @@ int main(int argc, char** argv) {
                        throw std::runtime_error("extract failed");
                      }
                    },
-                   [&] { RawInflate(zip, false); }, [&] { RawInflate(zip, true); }});
+                   [&] { RawInflate(zip, false); }, [&] { RawInflate(zip, true); },
+                   [&] { RawInflate(zip, true, (dir / "raw-extract.dat").string()); }});
     Report("test (TestAll)", readTimes[0], readTimes[2], readTimes[3], size);
     Report("extract (ExtractAll)", readTimes[1], readTimes[2], readTimes[3], size);
+    std::printf("%-21s %7.1f MiB/s | zlib + crc32 + writing the file %7.1f MiB/s (%+5.1f%%)\n",
+                "extract (ExtractAll)", size / readTimes[1], size / readTimes[4],
+                100.0 * (readTimes[1] - readTimes[4]) / readTimes[4]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "archive_bench: %s\n", e.what());
     fs::remove_all(dir);

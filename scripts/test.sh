@@ -14,7 +14,7 @@ bash scripts/install-deps.sh
 
 echo "== release build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOMRE_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
+cmake --build build -j"$jobs" --target lomre lomre-gui archive_bench
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLOMRE_WERROR=ON -DLOMRE_SANITIZE=ON >/dev/null

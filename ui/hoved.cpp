@@ -23,9 +23,7 @@
 #include <iterator>
 
 #include "jobs/container.h"
-#include "jobs/decrypt_job.h"
-#include "jobs/encrypt_job.h"
-#include "jobs/file_routines.h"
+#include "jobs/window_commands.h"
 #include "platform/file_system.h"
 #include "signin/settings_file.h"
 #include "ui/qt_prompts.h"
@@ -34,28 +32,12 @@ namespace ui {
 
 namespace {
 
-const char* const kFileMissing = "Filen finnes ikke! Velg fil.";
-const char* const kFileOld = "Filen er gamlere enn en time, er det riktig fil?";
-const char* const kFolderMissing = "Mappe finnes ikke! Velg mappe.";
-const char* const kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
-const char* const kContainerMissing = "Filen finnes ikke! Velg ny fil.";
-const char* const kDecryptFolderMissing =
-    "Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
-
-constexpr double kOldFileMinutes = 60.0;
 constexpr int kDesignWidth = 702;
 constexpr int kDesignHeight = 198;
 constexpr int kPickerButtonWidth = 30;
 constexpr int kCommandButtonWidth = 83;
 
 std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
-
-std::tm LocalTime(std::chrono::system_clock::time_point moment) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return local;
-}
 
 // The folder part of a path without its one trailing "/"; the root stays "/".
 std::string FolderOf(const std::string& path) {
@@ -371,68 +353,27 @@ void THoved::btnDecryptClick() {
   RunCommand([this] { DecryptCommand(); });
 }
 
-void THoved::EncryptCommand() {
-  IWindowPrompts& prompts = *services_.prompts;
-  const std::string file = Text(txtFileToEncrypt);
-  if (!platform::FileExists(file)) {
-    prompts.ShowMessage(kFileMissing);
-    return;
-  }
-  if (const auto written = platform::LastWriteTime(file)) {
-    const auto writtenAt = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(written->seconds) +
-            std::chrono::nanoseconds(written->nanoseconds)));
-    const double ageMinutes =
-        std::chrono::duration<double, std::ratio<60>>(Now() - writtenAt).count();
-    if (ageMinutes > kOldFileMinutes && prompts.Confirm(kFileOld) == jobs::MessageAnswer::No) {
-      return;
-    }
-  }
-  const std::string folder = Text(txtEncryptToFolder);
-  const std::string target = jobs::ContainerName(folder, file, LocalTime(Now()));
-  if (!platform::DirectoryExists(folder)) {
-    prompts.ShowMessage(kFolderMissing);
-    return;
-  }
-  if (!jobs::CanWriteToFolder(folder)) {
-    prompts.ShowMessage(kNoWriteAccess);
-    return;
-  }
+jobs::JobServices THoved::JobServicesForCommand() {
   jobs::JobServices services;
-  services.prompts = &prompts;
   services.cryptFactory = services_.cryptFactory;
   services.progress = [this](std::uint64_t done, std::uint64_t total) {
     ShowProgress(done, total);
   };
-  jobs::EncryptFile(FPassword, file, target, true, services);
+  return services;
+}
+
+void THoved::EncryptCommand() {
+  jobs::RunEncryptCommand(FPassword, Text(txtFileToEncrypt), Text(txtEncryptToFolder),
+                          *services_.prompts, JobServicesForCommand(), [this] { return Now(); });
 }
 
 void THoved::DecryptCommand() {
-  IWindowPrompts& prompts = *services_.prompts;
-  const std::string container = Text(txtEncryptedFile);
-  if (!platform::FileExists(container)) {
-    prompts.ShowMessage(kContainerMissing);
-    return;
-  }
   const std::string folder = Text(txtDecryptToFolder);
-  if (!platform::DirectoryExists(folder)) {
-    prompts.ShowMessage(kDecryptFolderMissing);
-    return;
+  if (jobs::RunDecryptCommand(FPassword, Text(txtEncryptedFile), folder, *services_.prompts,
+                              JobServicesForCommand())) {
+    // Whatever the job reported, the user gets to see the folder.
+    services_.openFolder(folder);
   }
-  if (!jobs::CanWriteToFolder(folder)) {
-    prompts.ShowMessage(kNoWriteAccess);
-    return;
-  }
-  jobs::JobServices services;
-  services.prompts = &prompts;
-  services.cryptFactory = services_.cryptFactory;
-  services.progress = [this](std::uint64_t done, std::uint64_t total) {
-    ShowProgress(done, total);
-  };
-  jobs::DecryptToFolder(FPassword, container, folder, true, services);
-  // Whatever the job reported, the user gets to see the folder.
-  services_.openFolder(folder);
 }
 
 void THoved::PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair) {

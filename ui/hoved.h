@@ -11,6 +11,7 @@
 #include <string>
 
 #include "jobs/crypt_component.h"
+#include "jobs/job_result.h"
 #include "ui/path_pickers.h"
 #include "ui/window_prompts.h"
 
@@ -100,6 +101,7 @@ class THoved : public QWidget {
   void BuildLayout();
   void EncryptCommand();
   void DecryptCommand();
+  jobs::JobServices JobServicesForCommand();
   // Runs a command with both commands disabled and the progress bar shown;
   // an error that escapes it is shown and the window stays usable.
   void RunCommand(const std::function<void()>& command);

@@ -4,15 +4,12 @@
 
 #include <string>
 
-#include "jobs/prompts.h"
+#include "jobs/window_commands.h"
 
 namespace ui {
 
-class IWindowPrompts : public jobs::IPrompts {
+class IWindowPrompts : public jobs::ICommandPrompts {
  public:
-  // The confirmation box: question icon, title "Confirm", Yes (the default)
-  // and No; Escape answers No.
-  virtual jobs::MessageAnswer Confirm(const std::string& text) = 0;
   // An error that ended a command or the saving of the settings: its text in
   // an error box; the window stays usable.
   virtual void ShowError(const std::string& text) = 0;

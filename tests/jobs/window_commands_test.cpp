@@ -1,0 +1,184 @@
+// The window's two commands without a window: each check in its order, the
+// age question, and the container's name for a fixed clock.
+#include "jobs/window_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "fake_prompts.h"
+#include "platform/file_system.h"
+#include "test_support.h"
+
+using testing_support::FakePrompts;
+using testing_support::ListFolder;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class FakeCommandPrompts : public jobs::ICommandPrompts {
+ public:
+  void ShowMessage(const std::string& text) override {
+    said.push_back(text);
+    inner.ShowMessage(text);
+  }
+  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
+                                       jobs::MessageButtons buttons) override {
+    said.push_back("[box] " + text);
+    return inner.SystemMessageBox(text, caption, buttons);
+  }
+  jobs::MessageAnswer Confirm(const std::string& text) override {
+    said.push_back("[confirm] " + text);
+    return confirmAnswer;
+  }
+
+  FakePrompts inner;
+  std::vector<std::string> said;
+  jobs::MessageAnswer confirmAnswer = jobs::MessageAnswer::Yes;
+};
+
+// 09:05:03 on 7 March 2024, in UTC for the whole test.
+constexpr std::int64_t kNow = 1709802303;
+
+class WindowCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("TMPDIR", tmp_.path().c_str(), 1);
+    ASSERT_EQ(mkdir((dir_ / "Ut").c_str(), 0755), 0);
+    WriteFile(dir_ / "rapport.pdf", "%PDF-1.4 report\n");
+  }
+  void TearDown() override {
+    unsetenv("TZ");
+    tzset();
+    unsetenv("TMPDIR");
+    EXPECT_TRUE(ListFolder(tmp_.path()).empty()) << "the temporary archive was left behind";
+  }
+
+  // Runs the encrypt command with the file written `minutesAgo` before now.
+  void Encrypt(double minutesAgo, const std::string& folder) {
+    const auto written = static_cast<std::int64_t>(kNow - minutesAgo * 60);
+    ASSERT_TRUE(platform::SetLastWriteTime(dir_ / "rapport.pdf", written));
+    jobs::RunEncryptCommand("passord", dir_ / "rapport.pdf", folder, prompts_, {}, [] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
+    });
+  }
+
+  TempDir dir_;
+  TempDir tmp_;
+  FakeCommandPrompts prompts_;
+};
+
+const std::string kOld = "[confirm] Filen er gamlere enn en time, er det riktig fil?";
+
+TEST_F(WindowCommandsTest, FreshFileIsSealedUnderTheClocksName) {
+  Encrypt(59, dir_ / "Ut");
+  const std::string target = dir_ / "Ut/rapport.pdf_2024.03.07.09.05.03.orvlomre";
+  EXPECT_EQ(prompts_.said, std::vector<std::string>{"Filen er ferdig kryptert: " + target});
+  EXPECT_TRUE(platform::FileExists(target));
+}
+
+TEST_F(WindowCommandsTest, OldFileAsksFirstAndNoStops) {
+  prompts_.confirmAnswer = jobs::MessageAnswer::No;
+  Encrypt(61, dir_ / "Ut");
+  EXPECT_EQ(prompts_.said, std::vector<std::string>{kOld});
+  EXPECT_TRUE(ListFolder(dir_ / "Ut").empty());
+}
+
+TEST_F(WindowCommandsTest, ChecksStopAtTheFirstFailure) {
+  struct Case {
+    const char* name;
+    double minutesAgo;
+    std::string file;
+    std::string folder;
+    std::vector<std::string> said;
+  };
+  const std::string missingFolder = "Mappe finnes ikke! Velg mappe.";
+  const std::vector<Case> cases = {
+      {"file missing", 0, dir_ / "gone.pdf", dir_ / "Ut", {"Filen finnes ikke! Velg fil."}},
+      {"file is a folder", 0, dir_ / "Ut", dir_ / "Ut", {"Filen finnes ikke! Velg fil."}},
+      {"file field empty", 0, "", dir_ / "Ut", {"Filen finnes ikke! Velg fil."}},
+      {"old file, Yes, then the folder is missing",
+       61,
+       dir_ / "rapport.pdf",
+       dir_ / "nope",
+       {kOld, missingFolder}},
+      {"written in the future asks nothing",
+       -30,
+       dir_ / "rapport.pdf",
+       dir_ / "nope",
+       {missingFolder}},
+      {"folder field empty", 0, dir_ / "rapport.pdf", "", {missingFolder}},
+      // Nobody, root included, may create files in /proc.
+      {"no write access",
+       0,
+       dir_ / "rapport.pdf",
+       "/proc",
+       {"Har ikke skrivetilgang til valgt mappe! Velg mappe."}},
+  };
+  for (const auto& c : cases) {
+    prompts_.said.clear();
+    ASSERT_TRUE(platform::SetLastWriteTime(dir_ / "rapport.pdf",
+                                           static_cast<std::int64_t>(kNow - c.minutesAgo * 60)));
+    jobs::RunEncryptCommand("passord", c.file, c.folder, prompts_, {}, [] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
+    });
+    EXPECT_EQ(prompts_.said, c.said) << c.name;
+  }
+  EXPECT_TRUE(ListFolder(dir_ / "Ut").empty());
+}
+
+TEST_F(WindowCommandsTest, PathWithSemicolonIsOneFile) {
+  WriteFile(dir_ / "a;b.txt", "one file\n");
+  jobs::RunEncryptCommand("passord", dir_ / "a;b.txt", dir_ / "Ut", prompts_, {}, [] {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
+  });
+  ASSERT_EQ(ListFolder(dir_ / "Ut").size(), 1u);
+  EXPECT_EQ(ListFolder(dir_ / "Ut")[0], "a;b.txt_2024.03.07.09.05.03.orvlomre");
+}
+
+TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
+  Encrypt(0, dir_ / "Ut");
+  const std::string container = dir_ / "Ut/rapport.pdf_2024.03.07.09.05.03.orvlomre";
+  ASSERT_EQ(mkdir((dir_ / "Inn").c_str(), 0755), 0);
+
+  struct Case {
+    const char* name;
+    std::string container;
+    std::string folder;
+    bool jobRan;
+    std::vector<std::string> said;
+  };
+  const std::vector<Case> cases = {
+      {"container missing",
+       dir_ / "gone.orvlomre",
+       dir_ / "Inn",
+       false,
+       {"Filen finnes ikke! Velg ny fil."}},
+      {"folder missing",
+       container,
+       dir_ / "nope",
+       false,
+       {"Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe."}},
+      {"no write access",
+       container,
+       "/proc",
+       false,
+       {"Har ikke skrivetilgang til valgt mappe! Velg mappe."}},
+      {"opened", container, dir_ / "Inn", true, {"Filen er ferdig dekryptert"}},
+  };
+  for (const auto& c : cases) {
+    prompts_.said.clear();
+    EXPECT_EQ(jobs::RunDecryptCommand("passord", c.container, c.folder, prompts_, {}), c.jobRan)
+        << c.name;
+    EXPECT_EQ(prompts_.said, c.said) << c.name;
+  }
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "Inn/rapport.pdf"), "%PDF-1.4 report\n");
+}
+
+}  // namespace
