@@ -13,7 +13,7 @@ namespace app {
 // Exit codes of the console build.
 enum ExitCode : int {
   kExitDone = 0,
-  kExitUsage = 1,         // no mode, empty password, or an unhandled failure
+  kExitUsage = 1,  // no mode, empty password, or an unhandled failure
   kExitJobFailed = 2,
   kExitNoCipher = 3,
   kExitIllegalOption = 4,

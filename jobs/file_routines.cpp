@@ -36,7 +36,10 @@ std::string GetTempArchiveName(const std::string& extension) {
     // The name keeps the familiar "~" + hex shape, but nothing is reserved
     // on disk: the caller creates the file exclusively, so a clash shows up
     // there instead of as an empty file left behind.
-    std::string path = folder + "~" + HexName(RandomNumber()) + extension;
+    std::string path = folder;
+    path += '~';
+    path += HexName(RandomNumber());
+    path += extension;
     if (!platform::PathExists(path)) {
       return path;
     }

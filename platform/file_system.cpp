@@ -85,8 +85,8 @@ bool ApplyAttributes(const std::string& path, std::uint32_t attributes) {
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return false;
   }
-  return ::chmod(path.c_str(), st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) &
-                                   07777) == 0;
+  return ::chmod(path.c_str(),
+                 st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) & 07777) == 0;
 }
 
 std::optional<FileTime> LastWriteTime(const std::string& path) {

@@ -2,13 +2,13 @@
 // write-access probe and the lock probe.
 #include "jobs/file_routines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <regex>
 
 #include "platform/file_system.h"

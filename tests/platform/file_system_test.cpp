@@ -31,9 +31,12 @@ TEST(FileSystemTest, WhatCountsAsAFile) {
     bool file, folder, anything;
   };
   const Case cases[] = {
-      {dir / "file", true, false, true},     {dir / "folder", false, true, true},
-      {dir / "link", true, false, true},     {dir / "dangling", false, false, true},
-      {dir / "folderlink", false, true, true}, {dir / "missing", false, false, false},
+      {dir / "file", true, false, true},
+      {dir / "folder", false, true, true},
+      {dir / "link", true, false, true},
+      {dir / "dangling", false, false, true},
+      {dir / "folderlink", false, true, true},
+      {dir / "missing", false, false, false},
       {"", false, false, false},
   };
   for (const auto& c : cases) {

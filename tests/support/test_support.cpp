@@ -1,10 +1,10 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,7 +186,9 @@ ProcessResult RunShell(const std::string& command, const ProcessOptions& options
   return RunProcess({"/bin/sh", "-c", command}, options);
 }
 
-std::string BuiltProgram(const std::string& name) { return std::string(LOMRE_BIN_DIR) + "/" + name; }
+std::string BuiltProgram(const std::string& name) {
+  return std::string(LOMRE_BIN_DIR) + "/" + name;
+}
 
 bool HaveProgram(const std::string& program) {
   return RunShell("command -v '" + program + "' >/dev/null 2>&1").exitCode == 0;
