@@ -13,7 +13,11 @@ namespace archive {
 
 namespace {
 
+// Compressed data are fetched in chunks of 32 KiB; decoded output is handed
+// on in blocks of 256 KiB, which keeps zlib and the writes to disk in long
+// runs (memory stays the same whatever the entry's size).
 constexpr std::size_t kChunkSize = 32768;
+constexpr std::size_t kOutputSize = std::size_t{256} * 1024;
 
 // Counts and checksums the output, and stops it at the first byte beyond
 // the entry's size so a hostile entry cannot make the sink write more.
@@ -90,7 +94,7 @@ TDecodeResult CopyStored(TArchiveInput& input, const TZipHeaderInfo& entry, TChe
 TDecodeResult Inflate(TArchiveInput& input, const TZipHeaderInfo& entry, TCheckedOutput& output,
                       const ConsumedCallback& consumed) {
   std::vector<unsigned char> in(kChunkSize);
-  std::vector<unsigned char> out(kChunkSize);
+  std::vector<unsigned char> out(kOutputSize);
   std::uint64_t remaining = entry.compressedSize;
   TZlibInflater inflater;
   while (true) {
