@@ -24,7 +24,8 @@ echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1500
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1500 | tee build-asan/ctest.log
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' build-asan/ctest.log | tail -n 1)
 
 if [ -x scripts/run-fuzz.sh ]; then
   echo "== fuzzing the archive reader"
@@ -34,4 +35,7 @@ fi
 echo "== style"
 bash scripts/check-style.sh build-asan
 
-echo "== all tests passed"
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+echo "== all checks passed"
+echo "tests: $((total - failed)) passed, $failed failed"
