@@ -8,7 +8,6 @@
 #include "archive/entry_decoder.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
-#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
@@ -188,7 +187,9 @@ TArchiveReader::~TArchiveReader() = default;
 const std::string& TArchiveReader::ZipName() const { return impl_->zipName; }
 
 void TArchiveReader::SetZipName(const std::string& name) {
-  if (platform::EqualsIgnoringAsciiCase(name, impl_->zipName)) {
+  // Linux file names differ by letter case, so only the same text is the
+  // same archive.
+  if (name == impl_->zipName) {
     return;
   }
   impl_->zipName = name;

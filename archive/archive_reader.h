@@ -29,8 +29,7 @@ class TArchiveReader {
   TArchiveReader& operator=(const TArchiveReader&) = delete;
 
   const std::string& ZipName() const;
-  // Forgets the directory read before unless the name is the same
-  // (compared case-insensitively for A to Z).
+  // Forgets the directory read before unless the name is the same text.
   virtual void SetZipName(const std::string& name);
 
   const std::string& DestDir() const;

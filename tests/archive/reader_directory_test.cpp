@@ -183,17 +183,31 @@ TEST(ReaderDirectory, ArchiveReplacedWithinOneSecondIsReadAnew) {
   EXPECT_EQ(reader.EntryCount(), 2);
 }
 
-TEST(ReaderDirectory, NewZipNameForgetsTheDirectoryButACaseChangeDoesNot) {
+TEST(ReaderDirectory, NewZipNameForgetsTheDirectory) {
   TempDir dir;
   TArchiveReader reader;
   reader.SetZipName(CopyFixture(dir, "good_deflated.zip"));
   reader.ReadDirectory();
   ASSERT_EQ(reader.EntryCount(), 1);
-  std::string upper = reader.ZipName();
-  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  reader.SetZipName(upper);
+  reader.SetZipName(reader.ZipName());
   EXPECT_EQ(reader.EntryCount(), 1);
   reader.SetZipName(dir / "other.zip");
+  EXPECT_EQ(reader.EntryCount(), 0);
+}
+
+// File names differ by letter case on Linux: a name in other letters is
+// another archive, and it is the one that is read.
+TEST(ReaderDirectory, NameInOtherLettersIsAnotherArchive) {
+  TempDir dir;
+  fs::copy_file(reader_test::Fixture("good_deflated.zip"), dir / "a.zip");
+  fs::copy_file(reader_test::Fixture("empty_archive.zip"), dir / "A.zip");
+  TArchiveReader reader;
+  reader.SetZipName(dir / "a.zip");
+  reader.ReadDirectory();
+  ASSERT_EQ(reader.EntryCount(), 1);
+  reader.SetZipName(dir / "A.zip");
+  EXPECT_EQ(reader.ZipName(), dir / "A.zip");
+  reader.ReadDirectory();
   EXPECT_EQ(reader.EntryCount(), 0);
 }
 
