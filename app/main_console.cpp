@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/argument_scrub.h"
 #include "app/batch.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
   }
+  app::HidePasswordArguments(argc, argv);
   return app::RunBatch(args, stdout, stderr);
 }
