@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -170,6 +171,28 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
     // Compared without printing: some of these outputs are very long.
     EXPECT_TRUE(r.out == c.out) << c.name << ": got " << r.out.size() << " bytes";
   }
+}
+
+// A failure that the job leaves to its caller ends the run with its
+// description on standard error and exit code 1. A full disk while the
+// archive is packed is one: the file size limit stands in for the disk.
+TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
+  if (!testing_support::HaveProgram("prlimit")) {
+    GTEST_SKIP() << "prlimit (util-linux) is not installed";
+  }
+  WriteFile(work_ / "big.bin", testing_support::RandomBytes(2 << 20));
+  ProcessOptions options;
+  options.workingDir = work_.path();
+  options.extraEnv = {"TMPDIR=" + tmp_.path()};
+  const ProcessResult r = testing_support::RunShell(
+      "trap '' XFSZ; exec prlimit --fsize=1048576 '" + BuiltProgram("lomre") +
+          "' -encrypt -password=x -files=big.bin -to_file=out.orvlomre",
+      options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Not enough room to write archive\r\n");
+  EXPECT_FALSE(platform::PathExists(work_ / "out.orvlomre"));
+  EXPECT_TRUE(ListFolder(tmp_.path()).empty());
 }
 
 }  // namespace
