@@ -42,10 +42,11 @@ std::string DefaultMessageTitle(const std::string& executablePath) {
   const std::size_t slash = executablePath.rfind('/');
   std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
   name = name.substr(0, name.find('.'));
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    name[i] = i == 0 ? platform::UpperAscii(name[i]) : platform::LowerAscii(name[i]);
+  if (name.empty()) {
+    return name;
   }
-  return name;
+  // The first letter stays as it is; only the ones after it are lowered.
+  return name.front() + platform::LowerAscii(std::string_view(name).substr(1));
 }
 
 }  // namespace signin

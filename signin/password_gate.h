@@ -43,8 +43,8 @@ std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
                             const jobs::CryptFactory& cryptFactory = {});
 
 // The title of message boxes shown before the application has a title of its
-// own: the executable's file name cut before its first dot, with its first
-// letter in upper case and every other letter in lower case.
+// own: the executable's file name cut before its first dot, with every
+// letter after the first in lower case.
 std::string DefaultMessageTitle(const std::string& executablePath);
 
 }  // namespace signin

@@ -237,9 +237,13 @@ TEST(DefaultMessageTitleTest, FileNameCutBeforeItsFirstDot) {
     const char* title;
   };
   const Case cases[] = {
-      {"/usr/bin/lomre-gui", "Lomre-gui"}, {"/opt/ORV/LOMRE.EXE", "Lomre"},
-      {"/opt/x.y/Tool.v2.bin", "Tool"},    {"lomre", "Lomre"},
+      {"/usr/bin/lomre-gui", "lomre-gui"},
+      {"/opt/ORV/LOMRE.EXE", "Lomre"},
+      {"/opt/x.y/Tool.v2.bin", "Tool"},
+      {"lomre", "lomre"},
       {"/opt/9Lives", "9lives"},
+      {"/opt/ÅSE.bin", "Åse"},
+      {"/opt/.hidden", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(signin::DefaultMessageTitle(c.executable), c.title) << c.executable;

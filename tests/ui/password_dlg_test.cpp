@@ -142,11 +142,11 @@ void AnswerNextBox(SeenBox& seen, Qt::Key key) {
 }
 
 TEST(QtPromptsTest, PlainMessageCarriesTheTitleAndShowsLinesWithoutCarriageReturns) {
-  ui::TQtPrompts prompts("Lomre-gui");
+  ui::TQtPrompts prompts("lomre-gui");
   SeenBox seen;
   AnswerNextBox(seen, Qt::Key_Return);
   prompts.ShowMessage("En.\n\rTo.");
-  EXPECT_EQ(seen.title, "Lomre-gui");
+  EXPECT_EQ(seen.title, "lomre-gui");
   EXPECT_EQ(seen.text, "En.\nTo.");
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
 }
