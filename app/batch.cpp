@@ -81,7 +81,8 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
   return -1;
 }
 
-int ExitCodeOf(const jobs::JobResult& result, std::FILE* err) {
+// The batch path reports a job's outcome by its exit code alone.
+int ExitCodeOf(const jobs::JobResult& result) {
   switch (result.outcome) {
     case jobs::JobOutcome::Done:
       return kExitDone;
@@ -90,11 +91,6 @@ int ExitCodeOf(const jobs::JobResult& result, std::FILE* err) {
     case jobs::JobOutcome::Failed:
     case jobs::JobOutcome::Stopped:
       break;
-  }
-  // Standard output carries only the fixed messages; the reason for a
-  // failed job goes to standard error so a script can still log it.
-  if (!result.detail.empty()) {
-    WriteMessage(err, result.detail + kLineEnd);
   }
   return kExitJobFailed;
 }
@@ -105,8 +101,7 @@ int MissingPassword(std::FILE* out) {
   return kExitUsage;
 }
 
-int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-        const jobs::JobServices& services) {
+int Run(const std::vector<std::string>& args, std::FILE* out, const jobs::JobServices& services) {
   Options options;
   if (int code = ReadOptions(args, options, out); code >= 0) {
     return code;
@@ -121,8 +116,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       return kExitMissingFile;
     }
     return ExitCodeOf(
-        jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, services),
-        err);
+        jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, services));
   }
   if (options.mode == "encrypt") {
     if (options.password.empty()) {
@@ -136,7 +130,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       }
     }
     return ExitCodeOf(
-        jobs::EncryptFiles(options.password, options.files, options.toFile, false, services), err);
+        jobs::EncryptFiles(options.password, options.files, options.toFile, false, services));
   }
   WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
   WriteMessage(out, kUsage);
@@ -148,7 +142,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
 int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
              const jobs::JobServices& services) {
   try {
-    return Run(args, out, err, services);
+    return Run(args, out, services);
   } catch (const std::exception& e) {
     WriteMessage(err, std::string(e.what()) + kLineEnd);
   } catch (...) {

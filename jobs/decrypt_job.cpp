@@ -21,7 +21,7 @@ namespace {
 // The interactive pass over existing files. Only the first entry that
 // exists in the folder is looked at: it may be locked, and it is the reason
 // to ask before replacing. Returns whether one exists, or empty when it
-// stayed locked and the job must stop.
+// stayed locked and the job must stop (the caller says so).
 std::optional<bool> CheckExistingFiles(archive::TArchiveReader& reader, const std::string& folder,
                                        IPrompts& prompts) {
   for (int i = 0; i < reader.EntryCount(); ++i) {
@@ -36,7 +36,6 @@ std::optional<bool> CheckExistingFiles(archive::TArchiveReader& reader, const st
       prompts.SystemMessageBox(kLockedPrompt + std::string(kMessageLineBreak) + name,
                                kLockedCaption, MessageButtons::Ok);
       if (IsFileLocked(path)) {
-        prompts.ShowMessage(kStillLocked);
         return std::nullopt;
       }
     }
@@ -95,6 +94,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     sound = false;
   }
   if (!sound) {
+    archive.Remove();
     const std::string message = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
     show(message);
     return {JobOutcome::Failed, message};
@@ -103,6 +103,8 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   if (interactive) {
     const std::optional<bool> existing = CheckExistingFiles(reader, folder, *services.prompts);
     if (!existing) {
+      archive.Remove();
+      show(kStillLocked);
       return {JobOutcome::Stopped, kStillLocked};
     }
     if (*existing &&
@@ -114,6 +116,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
 
   reader.SetOverwriteMode(archive::OverwriteMode::Always);
   const int extracted = reader.ExtractAll();
+  archive.Remove();
   const std::vector<std::string>& failed = reader.FailedEntries();
   if (!failed.empty() || extracted < reader.EntryCount()) {
     std::vector<std::string> lines{kNotExtracted};

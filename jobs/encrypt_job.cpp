@@ -70,12 +70,15 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     problem = PackingProblem(files, packed, writer.SkippedFiles());
   }
   if (!problem.empty()) {
+    archive.Remove();
     return report(JobOutcome::Failed, problem, kEncryptFailed + problem);
   }
 
   SetUpContainerCipher(*crypt, password);
   crypt->SetProgress(services.progress);
-  if (crypt->EncryptFileToFile(archive.Path(), targetFile) != 1) {
+  const bool sealed = crypt->EncryptFileToFile(archive.Path(), targetFile) == 1;
+  archive.Remove();
+  if (!sealed) {
     const std::string error = crypt->ErrorText();
     return report(JobOutcome::Failed, error, kEncryptFailed + error);
   }

@@ -17,6 +17,9 @@ class TempFileGuard {
   TempFileGuard& operator=(const TempFileGuard&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Removes the file now, before the job tells the user its outcome: a
+  // message box may stay open for a long time.
+  void Remove() const { platform::RemoveFile(path_); }
 
  private:
   std::string path_;

@@ -195,4 +195,23 @@ TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
   EXPECT_TRUE(ListFolder(tmp_.path()).empty());
 }
 
+// A job that fails reports by its exit code alone: nothing on either stream.
+TEST_F(BatchCliTest, FailedJobsSayNothing) {
+  const std::vector<CliCase> cases = {
+      {"container folder missing",
+       {"-encrypt", "-password=x", "-files=a.txt", "-to_file=no/c"},
+       "",
+       2},
+      {"same file twice", {"-encrypt", "-password=x", "-files=a.txt;a.txt", "-to_file=c"}, "", 2},
+      {"not a container", {"-decrypt", "-password=x", "-file=a.txt", "-to_folder=out"}, "", 2},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+  EXPECT_TRUE(ListFolder(tmp_.path()).empty());
+}
+
 }  // namespace

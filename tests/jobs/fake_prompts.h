@@ -22,7 +22,12 @@ struct Shown {
 
 class FakePrompts : public jobs::IPrompts {
  public:
-  void ShowMessage(const std::string& text) override { shown.push_back({false, text, {}, {}}); }
+  void ShowMessage(const std::string& text) override {
+    shown.push_back({false, text, {}, {}});
+    if (onMessage) {
+      onMessage(shown.back());
+    }
+  }
 
   jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
                                        jobs::MessageButtons buttons) override {
@@ -55,6 +60,8 @@ class FakePrompts : public jobs::IPrompts {
   // Runs while a box is open, before it is answered: the person may close
   // the program that holds a file, say.
   std::function<void(const Shown&)> onBox;
+  // Runs while a plain message is open.
+  std::function<void(const Shown&)> onMessage;
 };
 
 }  // namespace testing_support

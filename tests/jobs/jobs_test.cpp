@@ -67,7 +67,14 @@ class JobsTest : public ::testing::Test {
     }
   }
 
+  // Every plain message a job shows is its last word or a failed
+  // decryption, and by then the unencrypted archive must already be gone:
+  // the person may leave the box open for as long as they like.
   JobServices Services(FakePrompts* prompts) {
+    prompts->onMessage = [this](const testing_support::Shown& shown) {
+      EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{})
+          << "archive still there while showing: " << shown.text;
+    };
     JobServices services;
     services.prompts = prompts;
     return services;
