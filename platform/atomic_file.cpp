@@ -85,7 +85,16 @@ void AtomicFile::Commit(bool durable) {
     file_.Sync();
   }
   if (visibility_ == Visibility::Default) {
-    const mode_t mode = static_cast<mode_t>(0666) & ~CurrentUmask();
+    // A file that is replaced keeps who may read it: a private file must
+    // not become readable by others because new content arrived.
+    mode_t mode = static_cast<mode_t>(0666) & ~CurrentUmask();
+    struct stat existing {};
+    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+      mode = existing.st_mode & 07777;
+      // Only root may hand the file to its old owner; for anyone else the
+      // owner is already right or cannot be changed.
+      (void)!::fchown(file_.Descriptor(), existing.st_uid, existing.st_gid);
+    }
     if (::fchmod(file_.Descriptor(), mode) != 0) {
       throw FileError(errno, "Cannot set the mode of " + temporary_);
     }

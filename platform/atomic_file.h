@@ -13,7 +13,8 @@ class AtomicFile {
  public:
   enum class Visibility {
     OwnerOnly,  // the finished file stays readable by its owner only
-    Default,    // the finished file gets the mode a new file normally gets
+    Default,    // the finished file keeps the mode of the file it replaces, or gets
+                // the mode a new file normally gets
   };
 
   // Creates the temporary file exclusively, owner-only, in the folder of

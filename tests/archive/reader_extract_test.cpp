@@ -126,6 +126,19 @@ TEST_F(Extraction, ReplacesAnExistingFileAndSetsTheEntryTime) {
   EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
 }
 
+// New content must not make a private file readable by others.
+TEST_F(Extraction, ReplacedFileKeepsItsMode) {
+  for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write,
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read}) {
+    WriteFile(target_, "old");
+    fs::permissions(target_, mode);
+    EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+    EXPECT_EQ(ReadFile(target_).size(), 1800u);
+    EXPECT_EQ(fs::status(target_).permissions(), mode);
+  }
+}
+
 TEST_F(Extraction, TrailingSlashOnDestDirGivesTheSamePath) {
   EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_ + "/"), 1);
   EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
