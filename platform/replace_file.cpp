@@ -5,57 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/file_handle.h"
 
 namespace platform {
 
 namespace {
-
-// Closes a descriptor and removes the temporary file unless told to keep it.
-class TempFileGuard {
- public:
-  TempFileGuard(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~TempFileGuard() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-    if (!kept_) {
-      unlink(path_.c_str());
-    }
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-
-  int fd() const { return fd_; }
-  bool CloseNow() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-  void Keep() { kept_ = true; }
-
- private:
-  int fd_;
-  std::string path_;
-  bool kept_ = false;
-};
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // The file that a write to `path` must replace: the target of a link.
 std::string ResolveTarget(const std::string& path) {
@@ -112,47 +70,47 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing)
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::string target = ResolveTarget(path);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  TempFileGuard temp(fd, buffer.data());
-
   struct stat existing {};
-  if (stat(target.c_str(), &existing) == 0) {
-    if (!S_ISREG(existing.st_mode)) {
-      return false;
-    }
-    if (fchmod(fd, existing.st_mode & 07777) != 0) {
-      return false;
-    }
-    // Only root may give a file away; for everyone else the owner is already right.
-    if (fchown(fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
-      return false;
-    }
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
-      return false;
-    }
-  }
-
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0 || !temp.CloseNow()) {
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
     return false;
   }
-  if (rename(buffer.data(), target.c_str()) != 0) {
+  // A file its user may not write is not replaced behind its back.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
     return false;
   }
-  temp.Keep();
+  try {
+    AtomicFile file(target, AtomicFile::Visibility::Default);
+    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
+      return false;
+    }
+    file.Commit(true);
+    return true;
+  } catch (const FileError& error) {
+    const int cause = error.code().value();
+    if (!exists || (cause != EACCES && cause != EPERM)) {
+      return false;
+    }
+  }
+  // The folder does not let us put a new file beside the old one, but the
+  // file itself may be written (a settings file made writable for its users
+  // in a protected folder): write it in place.
+  File file;
+  if (!File::TryOpen(target, File::Mode::ReadWrite, file)) {
+    return false;
+  }
+  try {
+    // Written over the old bytes and only then cut to length, so the file
+    // is never empty on the way.
+    if (file.Write(bytes.data(), bytes.size()) != bytes.size() ||
+        ::ftruncate(file.Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
+      return false;
+    }
+    file.Sync();
+    file.Close();
+  } catch (const FileError&) {
+    return false;
+  }
   return true;
 }
 

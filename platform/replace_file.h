@@ -17,8 +17,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing 
 // either the old or the new content. An existing file keeps its mode (and,
 // where allowed, its owner); a link at `path` is followed, so the file it
 // names is replaced and the link stays. A new file gets 0666 less the umask.
-// Returns false when anything fails; the old content is then untouched and
-// no temporary file is left.
+// A file that may not be written is refused. Returns false when anything
+// fails; the old content is then untouched and no temporary file is left.
+// Only a writable file in a folder that takes no new files is written in
+// place, without that guarantee: there is no other way to save it.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

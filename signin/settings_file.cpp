@@ -176,6 +176,12 @@ std::string TSettingsFile::ReadString(const std::string& section, const std::str
   std::string_view name;
   std::string_view value;
   SplitKeyLine(Content(lines_[index].text, index), name, value);
+  // Quotes that enclose a value are not part of it: a hash written as
+  // hash="..." reads as the hash itself.
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
   return CutCharacters(value, kMaxValueLength);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -216,6 +218,69 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_EQ(settings.ReadString("Password", "hash", "d"), "d");
   settings.WriteInteger("Placement", "Top", 1);
   EXPECT_THROW(settings.Save(), ESettingsWriteError);
+}
+
+TEST(SettingsFileTest, QuotesAroundAValueAreNotPartOfIt) {
+  TempDir dir;
+  WriteFile(dir / "a.ini",
+            "[Password]\nhash=\"na\"\n[LastUsedPaths]\nFileToEncrypt='/a b'\n"
+            "EncryptedFile=\"half\nDecryptToFolder=\"mixed'\nEncryptToFolder=\"\"\n");
+  const TSettingsFile settings(dir / "a.ini");
+  EXPECT_EQ(settings.ReadString("Password", "hash", ""), "na");
+  EXPECT_EQ(settings.ReadString("LastUsedPaths", "FileToEncrypt", ""), "/a b");
+  EXPECT_EQ(settings.ReadString("LastUsedPaths", "EncryptedFile", ""), "\"half");
+  EXPECT_EQ(settings.ReadString("LastUsedPaths", "DecryptToFolder", ""), "\"mixed'");
+  EXPECT_EQ(settings.ReadString("LastUsedPaths", "EncryptToFolder", "d"), "");
+}
+
+// Saving as an ordinary user, who may write the file but not its folder, or
+// the folder but not the file. Root may write anything, so the save runs in
+// a child process as nobody.
+int SaveAsNobody(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(testing_support::kNobody) != 0 || setuid(testing_support::kNobody) != 0) {
+      _exit(3);
+    }
+    try {
+      TSettingsFile settings(path);
+      settings.WriteInteger("Placement", "Top", 42);
+      settings.Save();
+      _exit(0);
+    } catch (const ESettingsWriteError&) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SettingsFileTest, WritableFileInAProtectedFolderIsSaved) {
+  if (!testing_support::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to set up files for another user";
+  }
+  TempDir dir;
+  const std::string path = dir / "lomre-gui.ini";
+  WriteFile(path, "[Password]\nhash=na\n");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);  // the folder stays 0755, owned by root
+  EXPECT_EQ(SaveAsNobody(path), 0);
+  EXPECT_EQ(ReadFile(path), "[Password]\nhash=na\n[Placement]\nTop=42\n");
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"lomre-gui.ini"});
+}
+
+TEST(SettingsFileTest, ReadOnlyFileInAWritableFolderIsNotReplaced) {
+  if (!testing_support::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to set up files for another user";
+  }
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const std::string path = dir / "lomre-gui.ini";
+  WriteFile(path, "[Password]\nhash=na\n");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // owned by root: nobody may only read it
+  EXPECT_EQ(SaveAsNobody(path), 1);
+  EXPECT_EQ(ReadFile(path), "[Password]\nhash=na\n");
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"lomre-gui.ini"});
 }
 
 }  // namespace
