@@ -317,8 +317,11 @@ void THoved::RunCommand(const std::function<void()>& command) {
     return;
   }
   busy_ = true;
-  btnEncrypt->setEnabled(false);
-  btnDecrypt->setEnabled(false);
+  // The job reads the fields it was given and the current folder; pickers,
+  // edits and drops must not change either while it runs.
+  GroupBox1->setEnabled(false);
+  GroupBox2->setEnabled(false);
+  setAcceptDrops(false);
   try {
     command();
   } catch (const std::exception& error) {
@@ -326,8 +329,9 @@ void THoved::RunCommand(const std::function<void()>& command) {
     services_.prompts->ShowError(error.what());
   }
   progressBar->setVisible(false);
-  btnEncrypt->setEnabled(true);
-  btnDecrypt->setEnabled(true);
+  GroupBox1->setEnabled(true);
+  GroupBox2->setEnabled(true);
+  setAcceptDrops(true);
   busy_ = false;
 }
 

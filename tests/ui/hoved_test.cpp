@@ -455,7 +455,10 @@ TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
   bool closeRefused = false;
   prompts.onShow = [&] {
     // The job's own message comes while the job still runs.
-    sawDisabled = !window->btnEncrypt->isEnabled() && !window->btnDecrypt->isEnabled();
+    sawDisabled = !window->btnEncrypt->isEnabled() && !window->btnDecrypt->isEnabled() &&
+                  !window->btnFileToEncrypt->isEnabled() &&
+                  !window->btnDecryptToFolder->isEnabled() &&
+                  !window->txtEncryptedFile->isEnabled();
     sawProgress = window->progressBar->isVisible();
     closeRefused = !window->close();
   };
@@ -466,6 +469,7 @@ TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(window->btnEncrypt->isEnabled());
   EXPECT_TRUE(window->btnDecrypt->isEnabled());
+  EXPECT_TRUE(window->btnFileToEncrypt->isEnabled());
   EXPECT_FALSE(window->progressBar->isVisible());
   EXPECT_TRUE(window->isVisible());
 }
