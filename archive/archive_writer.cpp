@@ -162,8 +162,8 @@ struct TArchiveWriter::Impl {
   std::uint64_t doneBytes = 0;
   std::uint64_t totalBytes = 0;
 
-  void Skip(const std::string& path, std::string reason) {
-    skipped.push_back({path, std::move(reason)});
+  void Skip(const std::string& path, SkipReason kind, std::string reason) {
+    skipped.push_back({path, kind, std::move(reason)});
   }
 
   void AddFile(const std::string& path, ArchiveOutput& out, std::set<std::string>& names,
@@ -176,34 +176,34 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, ArchiveOutput& out,
                                    std::vector<unsigned char>& block) {
   const std::string name = platform::FileNamePart(path);
   if (!platform::IsValidUtf8(name)) {
-    Skip(path, "the file name is not valid UTF-8 text");
+    Skip(path, SkipReason::InvalidName, "the file name is not valid UTF-8 text");
     return;
   }
   if (name.find('\\') != std::string::npos) {
     // Archives read "\" as a folder separator: the file would come back
     // under another name.
-    Skip(path, "the file name holds a \"\\\"");
+    Skip(path, SkipReason::SeparatorInName, "the file name holds a \"\\\"");
     return;
   }
   if (names.count(NameKey(name)) != 0) {
-    Skip(path, "a file named " + name + " is already packed");
+    Skip(path, SkipReason::NameTaken, "a file named " + name + " is already packed");
     return;
   }
   // Only regular files are opened: opening a pipe could wait forever.
   if (!platform::FileExists(path)) {
-    Skip(path, "not found");
+    Skip(path, SkipReason::NotFound, "not found");
     return;
   }
   platform::File source;
   try {
     source = platform::File(path, platform::File::Mode::Read);
   } catch (const platform::FileError& error) {
-    Skip(path, "cannot be opened: " + error.code().message());
+    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message());
     return;
   }
   const auto stat = platform::DescribeOpenFile(source);
   if (!stat || !stat->regular) {
-    Skip(path, "is not a regular file");
+    Skip(path, SkipReason::NotRegular, "is not a regular file");
     return;
   }
 

@@ -41,7 +41,7 @@ PackList CheckPackList(const std::vector<std::string>& entries) {
   std::set<std::string> seen;
   auto add = [&](const std::string& path) {
     if (!seen.insert(path).second) {
-      list.skipped.push_back({path, "the same file is listed twice"});
+      list.skipped.push_back({path, SkipReason::ListedTwice, "the same file is listed twice"});
       return;
     }
     list.files.push_back(path);
@@ -50,17 +50,17 @@ PackList CheckPackList(const std::vector<std::string>& entries) {
   std::vector<std::string> patterns;
   for (const auto& entry : entries) {
     if (entry.empty()) {
-      list.skipped.push_back({entry, "empty list entry"});
+      list.skipped.push_back({entry, SkipReason::EmptyEntry, "empty list entry"});
     } else if (IsPattern(entry)) {
       patterns.push_back(entry);
     } else if (platform::FileExists(entry)) {
       add(entry);
     } else if (platform::DirectoryExists(entry) || entry.back() == '/') {
-      list.skipped.push_back({entry, "is a folder"});
+      list.skipped.push_back({entry, SkipReason::Folder, "is a folder"});
     } else if (platform::PathExists(entry)) {
-      list.skipped.push_back({entry, "is not a regular file"});
+      list.skipped.push_back({entry, SkipReason::NotRegular, "is not a regular file"});
     } else {
-      list.skipped.push_back({entry, "not found"});
+      list.skipped.push_back({entry, SkipReason::NotFound, "not found"});
     }
   }
 
@@ -77,7 +77,7 @@ PackList CheckPackList(const std::vector<std::string>& entries) {
       ExpandPattern(platform::FolderPart(pattern), namePattern, recurse, found);
     }
     if (found.empty()) {
-      list.skipped.push_back({entry, "no file matches"});
+      list.skipped.push_back({entry, SkipReason::NoMatch, "no file matches"});
     }
     for (const auto& path : found) {
       add(path);

@@ -8,9 +8,24 @@
 
 namespace archive {
 
-// A list entry that was left out, and why.
+// Why a list entry was left out.
+enum class SkipReason {
+  ListedTwice,  // the same path came earlier in the list
+  EmptyEntry,
+  Folder,
+  NotRegular,  // a device, pipe or socket
+  NotFound,
+  NoMatch,          // a pattern that matches no file
+  InvalidName,      // the file name is not valid UTF-8
+  SeparatorInName,  // the file name holds a "\", which archives read as a folder
+  NameTaken,        // a file of the same name is already packed
+  CannotOpen,
+};
+
+// A list entry that was left out, and why; `reason` says it in English.
 struct SkippedFile {
   std::string path;
+  SkipReason kind = SkipReason::NotFound;
   std::string reason;
 };
 

@@ -15,6 +15,33 @@ namespace jobs {
 
 namespace {
 
+// Why a file was left out, in the window's language.
+const char* SkipReasonText(archive::SkipReason kind) {
+  switch (kind) {
+    case archive::SkipReason::ListedTwice:
+      return "filen st\xC3\xA5r to ganger i listen";
+    case archive::SkipReason::EmptyEntry:
+      return "tomt filnavn i listen";
+    case archive::SkipReason::Folder:
+      return "er en mappe";
+    case archive::SkipReason::NotRegular:
+      return "er ikke en vanlig fil";
+    case archive::SkipReason::NotFound:
+      return "finnes ikke";
+    case archive::SkipReason::NoMatch:
+      return "ingen filer passer";
+    case archive::SkipReason::InvalidName:
+      return "filnavnet er ikke gyldig UTF-8";
+    case archive::SkipReason::SeparatorInName:
+      return "filnavnet inneholder \"\\\"";
+    case archive::SkipReason::NameTaken:
+      return "en fil med samme navn er allerede pakket";
+    case archive::SkipReason::CannotOpen:
+      return "kan ikke \xC3\xA5pnes";
+  }
+  return "kan ikke pakkes";
+}
+
 // Why nothing may be sealed, or empty when every file of the list was packed.
 std::string PackingProblem(const std::vector<std::string>& files, int packed,
                            const std::vector<archive::TArchiveWriter::Skipped>& skipped) {
@@ -22,17 +49,13 @@ std::string PackingProblem(const std::vector<std::string>& files, int packed,
     std::vector<std::string> lines;
     lines.reserve(skipped.size());
     for (const auto& file : skipped) {
-      std::string line = "Kan ikke pakke filen " + file.path;
-      if (!file.reason.empty()) {
-        line += " (" + file.reason + ")";
-      }
-      lines.push_back(std::move(line));
+      lines.push_back("Kan ikke pakke filen " + file.path + " (" + SkipReasonText(file.kind) + ")");
     }
     return JoinLines(lines);
   }
   // An archive without entries could never be opened again.
   if (files.empty() || packed <= 0) {
-    return "Ingen filer å kryptere";
+    return "Ingen filer \xC3\xA5 kryptere";
   }
   return {};
 }

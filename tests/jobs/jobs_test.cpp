@@ -162,14 +162,16 @@ TEST_F(JobsTest, EncryptFailures) {
   const std::string target = work_ / "target.orvlomre";
   const Case cases[] = {
       {"missing file", (work_ / "a.txt") + ";" + (work_ / "missing.txt"), target,
-       "Kan ikke pakke filen " + (work_ / "missing.txt")},
+       "Kan ikke pakke filen " + (work_ / "missing.txt") + " (finnes ikke)"},
       {"same name twice", (work_ / "a.txt") + ";" + (work_ / "other/a.txt"), target,
-       "Kan ikke pakke filen " + (work_ / "other/a.txt")},
+       "Kan ikke pakke filen " + (work_ / "other/a.txt") +
+           " (en fil med samme navn er allerede pakket)"},
       {"same path twice", (work_ / "a.txt") + ";" + (work_ / "a.txt"), target,
-       "Kan ikke pakke filen " + (work_ / "a.txt")},
-      {"a folder", work_ / "other", target, "Kan ikke pakke filen " + (work_ / "other")},
+       "Kan ikke pakke filen " + (work_ / "a.txt") + " (filen står to ganger i listen)"},
+      {"a folder", work_ / "other", target,
+       "Kan ikke pakke filen " + (work_ / "other") + " (er en mappe)"},
       {"empty list", "", target, "Ingen filer å kryptere"},
-      {"only separators", ";", target, "Kan ikke pakke filen "},
+      {"only separators", ";", target, "Kan ikke pakke filen  (tomt filnavn i listen)"},
       {"target folder missing", work_ / "a.txt", work_ / "nowhere/target.orvlomre",
        "Mappen finnes ikke: " + (work_ / "nowhere/")},
   };
