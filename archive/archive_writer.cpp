@@ -57,6 +57,22 @@ struct PackedEntry {
   bool localZip64Sizes = false;  // the local header carries both sizes in Zip64
 };
 
+// A local or central header followed by the entry's name and, when any
+// value overflows, the Zip64 block that carries it.
+template <typename Header>
+std::string HeaderBytes(Header& header, const PackedEntry& entry,
+                        const std::vector<std::uint64_t>& zip64) {
+  const std::string extra = zip64.empty() ? std::string() : zip::EncodeZip64Extra(zip64);
+  header.versionNeeded = extra.empty() ? zip::kVersionDefault : zip::kVersionZip64;
+  header.nameLength = static_cast<std::uint16_t>(entry.name.bytes.size());
+  header.extraLength = static_cast<std::uint16_t>(extra.size());
+  std::string bytes;
+  header.EncodeTo(bytes);
+  bytes += entry.name.bytes;
+  bytes += extra;
+  return bytes;
+}
+
 std::string LocalHeaderBytes(const PackedEntry& entry) {
   const TZipHeaderInfo& info = entry.info;
   zip::LocalHeader header;
@@ -76,15 +92,7 @@ std::string LocalHeaderBytes(const PackedEntry& entry) {
   if (Overflows32(info.localHeaderOffset)) {
     zip64.push_back(info.localHeaderOffset);
   }
-  const std::string extra = zip64.empty() ? std::string() : zip::EncodeZip64Extra(zip64);
-  header.versionNeeded = extra.empty() ? zip::kVersionDefault : zip::kVersionZip64;
-  header.nameLength = static_cast<std::uint16_t>(entry.name.bytes.size());
-  header.extraLength = static_cast<std::uint16_t>(extra.size());
-  std::string bytes;
-  header.EncodeTo(bytes);
-  bytes += entry.name.bytes;
-  bytes += extra;
-  return bytes;
+  return HeaderBytes(header, entry, zip64);
 }
 
 std::string CentralHeaderBytes(const PackedEntry& entry) {
@@ -107,15 +115,7 @@ std::string CentralHeaderBytes(const PackedEntry& entry) {
   header.uncompressedSize = field(info.uncompressedSize);
   header.compressedSize = field(info.compressedSize);
   header.localHeaderOffset = field(info.localHeaderOffset);
-  const std::string extra = zip64.empty() ? std::string() : zip::EncodeZip64Extra(zip64);
-  header.versionNeeded = extra.empty() ? zip::kVersionDefault : zip::kVersionZip64;
-  header.nameLength = static_cast<std::uint16_t>(entry.name.bytes.size());
-  header.extraLength = static_cast<std::uint16_t>(extra.size());
-  std::string bytes;
-  header.EncodeTo(bytes);
-  bytes += entry.name.bytes;
-  bytes += extra;
-  return bytes;
+  return HeaderBytes(header, entry, zip64);
 }
 
 // The archive file while it is being written: created exclusively, and
