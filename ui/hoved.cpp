@@ -24,7 +24,6 @@
 
 #include "jobs/container.h"
 #include "jobs/window_commands.h"
-#include "platform/file_system.h"
 #include "signin/settings_file.h"
 #include "ui/qt_prompts.h"
 
@@ -38,22 +37,6 @@ constexpr int kPickerButtonWidth = 30;
 constexpr int kCommandButtonWidth = 83;
 
 std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
-
-// The folder part of a path without its one trailing "/"; the root stays "/".
-std::string FolderOf(const std::string& path) {
-  std::string folder = platform::FolderPart(path);
-  if (folder.size() > 1 && folder.back() == '/') {
-    folder.pop_back();
-  }
-  return folder;
-}
-
-std::string WithoutTrailingSlash(const std::string& path) {
-  if (path.size() > 1 && path.back() == '/') {
-    return path.substr(0, path.size() - 1);
-  }
-  return path;
-}
 
 void DefaultOpenFolder(const std::string& folder) {
   QDesktopServices::openUrl(
@@ -381,12 +364,8 @@ void THoved::DecryptCommand() {
 }
 
 void THoved::PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair) {
-  const std::string text = Text(field);
-  std::string start = text.empty() ? std::string() : FolderOf(text);
-  if (start.empty() || !platform::DirectoryExists(start)) {
-    start = platform::CurrentFolder();
-  }
-  const std::optional<std::string> chosen = services_.pickers->ChooseFile(title, filterPair, start);
+  const std::optional<std::string> chosen =
+      services_.pickers->ChooseFile(title, filterPair, jobs::FilePickerStart(Text(field)));
   if (!chosen) {
     return;
   }
@@ -397,14 +376,8 @@ void THoved::PickFile(QLineEdit* field, const std::string& title, const std::str
 }
 
 void THoved::PickFolder(QLineEdit* field, const std::string& title) {
-  std::string folder = WithoutTrailingSlash(Text(field));
-  if (!platform::DirectoryExists(folder)) {
-    folder = platform::CurrentFolder();
-  }
-  if (folder.empty() || folder.back() != '/') {
-    folder += '/';
-  }
-  const std::optional<std::string> chosen = services_.pickers->ChooseFolder(title, folder);
+  const std::optional<std::string> chosen =
+      services_.pickers->ChooseFolder(title, jobs::FolderPickerStart(Text(field)));
   if (chosen) {
     field->setText(QString::fromStdString(*chosen));
   }
