@@ -4,12 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -279,24 +276,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, OverwriteModes, ::testing::ValuesIn(kOverwrite),
                            return std::string(param.param.name);
                          });
 
-// Runs `body` in a child process and returns its exit code; the child's
-// failures cannot disturb this process's limits or identity.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   TempDir dir;
   const std::string small = dir / "small.txt";
@@ -310,10 +289,10 @@ TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   fs::create_directory(dest);
 
   // A file-size limit makes writes beyond 64 KiB fail as a full disk does.
-  const int code = InChild([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{rlim_t{64} * 1024, rlim_t{64} * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const int code = testing_support::RunInChild([&] {
+    if (!testing_support::LimitFileSize(std::uint64_t{64} * 1024)) {
+      return 3;
+    }
     try {
       Extract(zip, dest);
     } catch (const archive::ECantWriteUCF& error) {
@@ -335,9 +314,8 @@ TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
                             fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
   // Root ignores permission bits, so the probe runs as an unprivileged user.
-  const int code = InChild([&] {
-    if (testing_support::RunningAsRoot() &&
-        (::setgid(testing_support::kNobody) != 0 || ::setuid(testing_support::kNobody) != 0)) {
+  const int code = testing_support::RunInChild([&] {
+    if (!testing_support::BecomeNobody()) {
       return 3;
     }
     TArchiveReader reader;

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -20,6 +17,8 @@
 #include "writer_zip_view.h"
 
 namespace {
+
+using testing_support::RunInChild;
 
 using archive::TArchiveWriter;
 using testing_support::ReadFile;
@@ -51,23 +50,6 @@ std::string Reason(const TArchiveWriter& w, const std::string& path) {
     if (s.path == path) return s.reason;
   }
   return "(not skipped)";
-}
-
-// Runs `body` in a child process and returns its exit code (or -signal).
-int RunInChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
@@ -332,8 +314,7 @@ TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
   WriteFile(dir / "open.txt", "open");
   ASSERT_EQ(chmod((dir / "secret.txt").c_str(), 0000), 0);
   const int code = RunInChild([&] {
-    if (testing_support::RunningAsRoot() &&
-        (setgid(testing_support::kNobody) != 0 || setuid(testing_support::kNobody) != 0)) {
+    if (!testing_support::BecomeNobody()) {
       return 10;
     }
     TArchiveWriter w;
@@ -385,9 +366,7 @@ TEST(WriterPack, FullDiskRaisesNotEnoughRoomAndRemovesThePartialArchive) {
   const int code = RunInChild([&] {
     // The file size limit makes writes past 64 KiB come up short, as a full
     // disk does.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{rlim_t{64} * 1024, rlim_t{64} * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    if (!testing_support::LimitFileSize(std::uint64_t{64} * 1024)) return 10;
     try {
       PackFiles(dir / "out.zip", {dir / "big.bin"});
     } catch (const archive::ENotEnoughRoom& e) {

@@ -164,18 +164,15 @@ TEST(CanWriteToFolderTest, MissingFolderOrFileIsNotWritable) {
 // Root ignores permission bits, so the probe runs as an unprivileged user in
 // a child process: the answer it gives there is the one a user would get.
 bool ProbeAsNobody(const std::string& folder) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(testing_support::kNobody) != 0 || setuid(testing_support::kNobody) != 0) {
-      _exit(3);
+  const int code = testing_support::RunInChild([&] {
+    if (!testing_support::BecomeNobody()) {
+      return 3;
     }
-    _exit(CanWriteToFolder(folder) ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return CanWriteToFolder(folder) ? 0 : 1;
+  });
+  EXPECT_TRUE(code == 0 || code == 1 || code == 3) << "the probe ended with " << code;
+  EXPECT_NE(code, 3) << "could not drop privileges";
+  return code == 0;
 }
 
 TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {

@@ -3,10 +3,7 @@
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file_handle.h"
@@ -176,19 +173,16 @@ TEST(FileHandleTest, ReadSeekAndTimes) {
 // size limit stands in for the full disk.
 TEST(FileHandleTest, FullDeviceGivesAShortWrite) {
   TempDir dir;
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  const int code = testing_support::RunInChild([&] {
+    if (!testing_support::LimitFileSize(1000)) {
+      return 2;
+    }
     platform::File file(dir / "f", platform::File::Mode::CreateExclusive);
     std::string block(4096, 'x');
-    _exit(file.Write(block.data(), block.size()) == 1000 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return file.Write(block.data(), block.size()) == 1000 ? 0 : 1;
+  });
+  ASSERT_GE(code, 0) << "the child was killed";
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -237,23 +236,19 @@ TEST(SettingsFileTest, QuotesAroundAValueAreNotPartOfIt) {
 // the folder but not the file. Root may write anything, so the save runs in
 // a child process as nobody.
 int SaveAsNobody(const std::string& path) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(testing_support::kNobody) != 0 || setuid(testing_support::kNobody) != 0) {
-      _exit(3);
+  return testing_support::RunInChild([&] {
+    if (!testing_support::BecomeNobody()) {
+      return 3;
     }
     try {
       TSettingsFile settings(path);
       settings.WriteInteger("Placement", "Top", 42);
       settings.Save();
-      _exit(0);
+      return 0;
     } catch (const ESettingsWriteError&) {
-      _exit(1);
+      return 1;
     }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
 }
 
 TEST(SettingsFileTest, WritableFileInAProtectedFolderIsSaved) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,5 +64,18 @@ bool HaveProgram(const std::string& program);
 // The user id that unprivileged probes run as (nobody).
 inline constexpr unsigned kNobody = 65534;
 bool RunningAsRoot();
+
+// Runs `body` in a forked child and returns its result as the child's exit
+// code: 98 when it threw, the negated signal when the child was killed.
+// Limits and identity changed in the child leave this process alone.
+int RunInChild(const std::function<int()>& body);
+
+// For a child: drops to the unprivileged user when running as root, since
+// root ignores permission bits. False when that fails.
+bool BecomeNobody();
+
+// For a child: makes writes past `bytes` come up short, as on a full disk
+// (SIGXFSZ ignored, so the write returns instead of ending the process).
+bool LimitFileSize(std::uint64_t bytes);
 
 }  // namespace testing_support
