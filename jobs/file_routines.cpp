@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <stdexcept>
 
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
+#include "platform/random_number.h"
 
 namespace jobs {
 
@@ -17,15 +17,12 @@ namespace {
 // give up; with 32 random bits a clash is already rare.
 constexpr int kNameAttempts = 1000;
 
-std::string HexName(std::uint32_t number) {
+// 32 random bits in upper-case hexadecimal, the number part of a name.
+std::string RandomHex() {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%X", number);
+  std::snprintf(buffer, sizeof buffer, "%X",
+                static_cast<unsigned>(platform::RandomNumber() & 0xFFFFFFFFU));
   return buffer;
-}
-
-std::uint32_t RandomNumber() {
-  static thread_local std::mt19937 generator{std::random_device{}()};
-  return static_cast<std::uint32_t>(generator());
 }
 
 }  // namespace
@@ -38,7 +35,7 @@ std::string GetTempArchiveName(const std::string& extension) {
     // there instead of as an empty file left behind.
     std::string path = folder;
     path += '~';
-    path += HexName(RandomNumber());
+    path += RandomHex();
     path += extension;
     if (!platform::PathExists(path)) {
       return path;
@@ -83,7 +80,7 @@ bool CanWriteToFolder(const std::string& folder) {
     if (attempt >= kNameAttempts) {
       return false;
     }
-    probe = base + "asdf" + HexName(RandomNumber()) + ".asdf";
+    probe = base + "asdf" + RandomHex() + ".asdf";
   }
   try {
     platform::File file;

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/random_number.h"
 
 namespace platform {
 
@@ -20,9 +20,8 @@ namespace {
 constexpr int kNameAttempts = 64;
 
 std::string RandomSuffix() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
   char text[17] = {};
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(RandomNumber()));
   return text;
 }
 

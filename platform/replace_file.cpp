@@ -1,6 +1,5 @@
 #include "platform/replace_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_handle.h"
+#include "platform/open_file_info.h"
 
 namespace platform {
 
@@ -36,33 +36,24 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing)
   if (missing != nullptr) {
     *missing = false;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  File file;
+  if (!File::TryOpen(path, File::Mode::Read, file)) {
     if (missing != nullptr) {
       *missing = errno == ENOENT || errno == ENOTDIR;
     }
     return std::nullopt;
   }
+  const auto info = DescribeOpenFile(file);
+  if (!info || !info->regular) {
+    return std::nullopt;
+  }
   std::string content;
   std::vector<char> buffer(16384);
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  while (ok) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
+  try {
+    while (const std::size_t n = file.Read(buffer.data(), buffer.size())) {
+      content.append(buffer.data(), n);
     }
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) {
-      break;
-    }
-    content.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (!ok) {
+  } catch (const FileError&) {
     return std::nullopt;
   }
   return content;
