@@ -145,14 +145,6 @@ std::uint64_t File::Size() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::int64_t File::LastWriteSeconds() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    throw FileError(errno, "Cannot examine file " + path_);
-  }
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
-}
-
 bool File::SetLastWriteSeconds(std::int64_t unixSeconds) {
   timespec times[2];
   times[0].tv_sec = static_cast<time_t>(unixSeconds);

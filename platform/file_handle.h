@@ -51,8 +51,6 @@ class File {
   void Seek(std::uint64_t offset);
   std::uint64_t Position() const;
   std::uint64_t Size() const;
-  // Last write time of the open file, seconds since the epoch (UTC).
-  std::int64_t LastWriteSeconds() const;
   // Sets the last write (and access) time of the open file; false on failure.
   bool SetLastWriteSeconds(std::int64_t unixSeconds);
   // Flushes to the device; raises FileError on failure.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/file_handle.h"
+#include "platform/open_file_info.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
@@ -166,7 +167,7 @@ TEST(FileHandleTest, ReadSeekAndTimes) {
   EXPECT_STREQ(buffer, "456789");
   EXPECT_EQ(file.Position(), 10u);
   EXPECT_TRUE(file.SetLastWriteSeconds(1600000000));
-  EXPECT_EQ(file.LastWriteSeconds(), 1600000000);
+  EXPECT_EQ(platform::DescribeOpenFile(file)->lastWrite, 1600000000);
 }
 
 // A full disk shows as a short write, not as an error or a crash: the file
