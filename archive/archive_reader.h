@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/progress.h"
+#include "interfaces/progress.h"
 #include "archive/zip_records.h"
 
 namespace archive {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "interfaces/prompts.h"
 #include "jobs/job_result.h"
-#include "jobs/prompts.h"
 
 namespace jobs {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "jobs/crypt_component.h"
-#include "jobs/prompts.h"
+#include "crypto/crypt_component.h"
+#include "interfaces/prompts.h"
 
 namespace signin {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/prompts.h"
+#include "interfaces/prompts.h"
 
 namespace testing_support {
 

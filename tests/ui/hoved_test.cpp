@@ -19,7 +19,7 @@
 #include <chrono>
 #include <memory>
 
-#include "jobs/crypt_component.h"
+#include "crypto/crypt_component.h"
 #include "jobs/encrypt_job.h"
 #include "platform/file_system.h"
 #include "test_support.h"

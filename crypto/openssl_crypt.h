@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/crypt_component.h"
+#include "crypto/crypt_component.h"
 
 namespace jobs {
 

@@ -1,4 +1,4 @@
-#include "jobs/openssl_crypt.h"
+#include "crypto/openssl_crypt.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>

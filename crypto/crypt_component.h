@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/progress.h"
+#include "interfaces/progress.h"
 
 namespace jobs {
 
