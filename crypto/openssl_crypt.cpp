@@ -4,20 +4,17 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
+#include <array>
 #include <cstddef>
-#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
-#include "platform/atomic_file.h"
+#include "crypto/cipher_errors.h"
+#include "crypto/encodings.h"
+#include "crypto/file_cipher.h"
+#include "platform/ascii_case.h"
 #include "platform/code_page.h"
-#include "platform/file_handle.h"
-#include "platform/file_system.h"
 
 namespace jobs {
 
@@ -29,136 +26,13 @@ struct CipherFree {
 struct MdFree {
   void operator()(EVP_MD* md) const { EVP_MD_free(md); }
 };
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
 using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
 using MdPtr = std::unique_ptr<EVP_MD, MdFree>;
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 constexpr std::size_t kBlockSize = 16;
-constexpr std::size_t kBufferAlignment = 4096;
-
-// A page-aligned byte buffer, so whole chunks go to and from the kernel
-// without straddling pages.
-class AlignedBuffer {
- public:
-  explicit AlignedBuffer(std::size_t size)
-      : data_(static_cast<unsigned char*>(
-            ::operator new (size, std::align_val_t{kBufferAlignment}))) {}
-  ~AlignedBuffer() { ::operator delete (data_, std::align_val_t{kBufferAlignment}); }
-  AlignedBuffer(const AlignedBuffer&) = delete;
-  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
-  unsigned char* get() const { return data_; }
-
- private:
-  unsigned char* data_;
-};
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// The last OpenSSL error as text; clears the queue.
-std::string OpenSslError() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) {
-    return "ukjent feil";
-  }
-  char text[256] = {};
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
-
-std::string ToHex(const unsigned char* data, std::size_t size) {
-  if (size == 0) {
-    return {};
-  }
-  std::string text(size * 2 + 1, '\0');
-  std::size_t length = 0;
-  if (OPENSSL_buf2hexstr_ex(text.data(), text.size(), &length, data, size, '\0') != 1) {
-    return {};
-  }
-  text.resize(length > 0 ? length - 1 : 0);  // length counts the terminating zero
-  return text;
-}
-
-std::string ToBase64(const unsigned char* data, std::size_t size) {
-  std::string text(4 * ((size + 2) / 3) + 1, '\0');
-  const int length =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(size));
-  text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return text;
-}
-
-std::optional<std::string> FromHex(const std::string& text) {
-  if (text.empty()) {
-    return std::string();
-  }
-  std::string bytes(text.size() / 2 + 1, '\0');
-  std::size_t length = 0;
-  if (OPENSSL_hexstr2buf_ex(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &length,
-                            text.c_str(), '\0') != 1) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
-}
-
-std::optional<std::string> FromBase64(const std::string& text) {
-  if (text.empty()) {
-    return std::string();
-  }
-  if (text.size() % 4 != 0) {
-    return std::nullopt;
-  }
-  std::string bytes(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length < 0) {
-    return std::nullopt;
-  }
-  // EVP_DecodeBlock counts the bytes that the "=" padding stands for.
-  std::size_t padding = 0;
-  for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it) {
-    ++padding;
-  }
-  bytes.resize(static_cast<std::size_t>(length) - padding);
-  return bytes;
-}
-
-std::optional<std::string> DecodeText(const std::string& text, const std::string& encoding) {
-  const std::string name = Lower(encoding);
-  if (name == "hex") {
-    return FromHex(text);
-  }
-  if (name == "base64") {
-    return FromBase64(text);
-  }
-  if (name == "ascii") {
-    return text;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> EncodeData(const unsigned char* data, std::size_t size,
-                                      const std::string& encoding) {
-  const std::string name = Lower(encoding);
-  if (name == "hex") {
-    return ToHex(data, size);
-  }
-  if (name == "base64") {
-    return ToBase64(data, size);
-  }
-  return std::nullopt;
-}
 
 const char* DigestName(const std::string& hashAlgorithm) {
-  const std::string name = Lower(hashAlgorithm);
+  const std::string name = platform::LowerAscii(hashAlgorithm);
   if (name == "sha256") {
     return "SHA2-256";
   }
@@ -168,19 +42,13 @@ const char* DigestName(const std::string& hashAlgorithm) {
   return nullptr;
 }
 
-// Raised inside a file operation when the target took fewer bytes than given.
-struct TargetFull {};
-
-bool IsNoRoom(const std::error_code& code) {
-  return code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
-         code.value() == EDQUOT;
-}
-
 }  // namespace
 
 struct TOpenSslCrypt::Impl {
-  // Fetched once at creation: proof that the library provides them.
-  CipherPtr aes256Cbc;
+  // AES-CBC for 128, 192 and 256-bit keys, each fetched at most once: the
+  // 256-bit one at creation, as proof that the library provides it, the
+  // others when first used.
+  std::array<CipherPtr, 3> aesCbc;
   MdPtr sha256;
   MdPtr md5;
 
@@ -224,15 +92,15 @@ struct TOpenSslCrypt::Impl {
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr) != 1) {
-      error = "Hash feilet: " + OpenSslError();
+      error = "Hash feilet: " + crypto::OpenSslErrorText();
       return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(digest), length);
   }
 
   // The cipher that the settings name, or nullptr with `error` set.
-  CipherPtr SelectCipher() {
-    if (Lower(algorithm) != "aes" || Lower(mode) != "cbc") {
+  const EVP_CIPHER* SelectCipher() {
+    if (platform::LowerAscii(algorithm) != "aes" || platform::LowerAscii(mode) != "cbc") {
       error = "Krypteringsinnstillingene støttes ikke: " + algorithm + "/" + mode;
       return nullptr;
     }
@@ -248,122 +116,34 @@ struct TOpenSslCrypt::Impl {
       error = "Initialiseringsvektoren er ikke satt, eller den har feil lengde";
       return nullptr;
     }
-    const std::string name = "AES-" + std::to_string(keyBits) + "-CBC";
-    CipherPtr cipher(EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr));
+    CipherPtr& cipher = aesCbc.at(static_cast<std::size_t>(keyBits / 64 - 2));
     if (!cipher) {
-      error = name + " er ikke tilgjengelig: " + OpenSslError();
-    }
-    return cipher;
-  }
-
-  int CipherFile(bool encrypt, const std::string& source, const std::string& target);
-};
-
-int TOpenSslCrypt::Impl::CipherFile(bool encrypt, const std::string& source,
-                                    const std::string& target) {
-  error.clear();
-  ERR_clear_error();
-  const CipherPtr cipher = SelectCipher();
-  if (!cipher) {
-    return 0;
-  }
-  const CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher.get(),
-                                 reinterpret_cast<const unsigned char*>(key->data()),
-                                 reinterpret_cast<const unsigned char*>(iv->data()),
-                                 encrypt ? 1 : 0, nullptr) != 1) {
-    error = "Krypteringen kunne ikke startes: " + OpenSslError();
-    return 0;
-  }
-
-  enum class Stage { OpenSource, Read, Write } stage = Stage::OpenSource;
-  try {
-    platform::File in(source, platform::File::Mode::Read);
-    const std::uint64_t total = in.Size();
-    stage = Stage::Write;
-    // The container is kept, so it gets the usual mode and reaches the disk
-    // before it replaces anything; the decrypted archive is plain data that
-    // lives for one job, so it stays private and is never forced out.
-    platform::AtomicFile out(target, encrypt ? platform::AtomicFile::Visibility::Default
-                                             : platform::AtomicFile::Visibility::OwnerOnly);
-    const auto put = [&out](const unsigned char* data, int length) {
-      const auto size = static_cast<std::size_t>(length);
-      if (size > 0 && out.Stream().Write(data, size) != size) {
-        throw TargetFull{};
-      }
-    };
-
-    // Encryption works in place: whole blocks go straight through, so the
-    // output never outruns the input. Decryption holds back a block for the
-    // padding check and so needs a second buffer.
-    const AlignedBuffer input(kChunkSize);
-    const AlignedBuffer output(encrypt ? kBlockSize : kChunkSize + kBlockSize);
-    unsigned char* const sink = encrypt ? input.get() : output.get();
-    std::uint64_t done = 0;
-    for (;;) {
-      stage = Stage::Read;
-      const std::size_t count = in.ReadFull(input.get(), kChunkSize);
-      if (count == 0) {
-        break;
-      }
-      stage = Stage::Write;
-      int produced = 0;
-      if (EVP_CipherUpdate(ctx.get(), sink, &produced, input.get(), static_cast<int>(count)) != 1) {
-        error = "Krypteringen feilet: " + OpenSslError();
-        return 0;
-      }
-      put(sink, produced);
-      done += count;
-      if (progress) {
-        progress(done, total);
-      }
-      if (count < kChunkSize) {
-        break;
+      const std::string name = "AES-" + std::to_string(keyBits) + "-CBC";
+      cipher.reset(EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr));
+      if (!cipher) {
+        error = name + " er ikke tilgjengelig: " + crypto::OpenSslErrorText();
       }
     }
-    unsigned char last[2 * kBlockSize] = {};
-    int produced = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), last, &produced) != 1) {
-      error = encrypt ? "Krypteringen feilet: " + OpenSslError()
-                      : "Feil passord, eller filen er skadet: " + source;
-      ERR_clear_error();
+    return cipher.get();
+  }
+
+  int CipherFile(bool encrypt, const std::string& source, const std::string& target) {
+    error.clear();
+    ERR_clear_error();
+    const EVP_CIPHER* cipher = SelectCipher();
+    if (cipher == nullptr) {
       return 0;
     }
-    put(last, produced);
-    out.Commit(encrypt);
-    return 1;
-  } catch (const TargetFull&) {
-    error = "Ikke nok plass på disken til filen " + target;
-  } catch (const platform::FileError& failure) {
-    const std::error_code code = failure.code();
-    switch (stage) {
-      case Stage::OpenSource:
-        error = code == std::errc::no_such_file_or_directory ? "Finner ikke filen " + source
-                                                             : "Kan ikke lese filen " + source;
-        break;
-      case Stage::Read:
-        error = "Kan ikke lese filen " + source;
-        break;
-      case Stage::Write:
-        if (IsNoRoom(code)) {
-          error = "Ikke nok plass på disken til filen " + target;
-        } else if (code == std::errc::no_such_file_or_directory) {
-          error = "Mappen finnes ikke: " + platform::FolderPart(target);
-        } else {
-          error = "Kan ikke skrive filen " + target;
-        }
-        break;
-    }
+    return crypto::CipherFile(cipher, *key, *iv, encrypt, source, target, progress, error) ? 1 : 0;
   }
-  return 0;
-}
+};
 
 std::unique_ptr<TOpenSslCrypt> TOpenSslCrypt::Create() {
   auto impl = std::make_unique<Impl>();
-  impl->aes256Cbc.reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+  impl->aesCbc[2].reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
   impl->sha256.reset(EVP_MD_fetch(nullptr, "SHA2-256", nullptr));
   impl->md5.reset(EVP_MD_fetch(nullptr, "MD5", nullptr));
-  if (!impl->aes256Cbc || !impl->sha256 || !impl->md5) {
+  if (!impl->aesCbc[2] || !impl->sha256 || !impl->md5) {
     ERR_clear_error();
     return nullptr;
   }
@@ -383,7 +163,7 @@ void TOpenSslCrypt::SetCipherMode(const std::string& name) { impl_->mode = name;
 void TOpenSslCrypt::SetHashAlgorithm(const std::string& name) { impl_->hashAlgorithm = name; }
 void TOpenSslCrypt::SetEncodingMode(const std::string& name) { impl_->encodingMode = name; }
 void TOpenSslCrypt::SetCharset(const std::string& name) {
-  const std::string lower = Lower(name);
+  const std::string lower = platform::LowerAscii(name);
   impl_->utf8Only = lower == "utf-8" || lower == "utf8";
 }
 void TOpenSslCrypt::SetKeyBits(int bits) { impl_->keyBits = bits; }
@@ -401,8 +181,8 @@ std::string TOpenSslCrypt::HashToText(const std::string& text) {
   if (!digest) {
     return {};
   }
-  auto encoded = EncodeData(reinterpret_cast<const unsigned char*>(digest->data()), digest->size(),
-                            impl_->encodingMode);
+  auto encoded = crypto::EncodeByName(reinterpret_cast<const unsigned char*>(digest->data()),
+                                      digest->size(), impl_->encodingMode);
   if (!encoded) {
     impl_->error = "Ukjent koding: " + impl_->encodingMode;
     return {};
@@ -412,7 +192,7 @@ std::string TOpenSslCrypt::HashToText(const std::string& text) {
 
 std::string TOpenSslCrypt::EncodeBytes(const std::vector<std::uint8_t>& bytes,
                                        const std::string& encoding) {
-  auto encoded = EncodeData(bytes.data(), bytes.size(), encoding);
+  auto encoded = crypto::EncodeByName(bytes.data(), bytes.size(), encoding);
   if (!encoded) {
     impl_->error = "Ukjent koding: " + encoding;
     return {};
@@ -424,11 +204,11 @@ void TOpenSslCrypt::SetKeyFromText(const std::string& text, const std::string& e
   if (impl_->key) {
     OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
   }
-  impl_->key = DecodeText(text, encoding);
+  impl_->key = crypto::DecodeByName(text, encoding);
 }
 
 void TOpenSslCrypt::SetIvFromText(const std::string& text, const std::string& encoding) {
-  impl_->iv = DecodeText(text, encoding);
+  impl_->iv = crypto::DecodeByName(text, encoding);
 }
 
 int TOpenSslCrypt::EncryptFileToFile(const std::string& source, const std::string& target) {
