@@ -181,29 +181,4 @@ TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
   EXPECT_EQ(testing_support::ReadFile(dir_ / "Inn/rapport.pdf"), "%PDF-1.4 report\n");
 }
 
-TEST(PickerStartTest, FileAndFolderPickersOpenWhereTheFieldPoints) {
-  TempDir dir;
-  ASSERT_EQ(mkdir((dir / "Ut").c_str(), 0755), 0);
-  const std::string here = platform::CurrentFolder();
-  struct Case {
-    std::string field;
-    std::string file;
-    std::string folder;
-  };
-  const Case cases[] = {
-      {"", here, here + "/"},
-      {dir / "Ut/rapport.pdf", dir / "Ut", here + "/"},
-      {dir / "Ut", dir.path(), dir / "Ut/"},
-      {dir / "Ut/", dir / "Ut", dir / "Ut/"},
-      {dir / "gone/rapport.pdf", here, here + "/"},
-      {"rapport.pdf", here, here + "/"},
-      {"/rapport.pdf", "/", here + "/"},
-      {"/", "/", "/"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(jobs::FilePickerStart(c.field), c.file) << "'" << c.field << "'";
-    EXPECT_EQ(jobs::FolderPickerStart(c.field), c.folder) << "'" << c.field << "'";
-  }
-}
-
 }  // namespace

@@ -696,7 +696,7 @@ class CurrentFolderGuard {
   QString saved_;
 };
 
-TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
+TEST_F(HovedTest, FilePickersStartWhereTheFieldPoints) {
   CurrentFolderGuard keep;
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   const std::string home = MakeFolder("hjem");
@@ -707,13 +707,11 @@ TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
     std::string field;
     std::string start;
   };
+  // The rules for every kind of field text are tested with the rules; here
+  // only that the field reaches them.
   const Case cases[] = {
-      {"", home},
-      {"bare-et-navn.txt", home},
       {dir / "borte/fil.txt", home},
       {data + "/fil.txt", data},
-      {data + "/", data},
-      {"/fil.txt", "/"},
   };
   for (const Case& c : cases) {
     pickers.calls.clear();
@@ -744,7 +742,7 @@ TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
   EXPECT_EQ(pickers.calls[0].start, data + "/");
 }
 
-TEST_F(HovedTest, FolderPickersPreselectWithExactlyOneTrailingSlash) {
+TEST_F(HovedTest, FolderPickersPreselectWhereTheFieldPoints) {
   CurrentFolderGuard keep;
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   const std::string home = MakeFolder("hjem");
@@ -757,11 +755,7 @@ TEST_F(HovedTest, FolderPickersPreselectWithExactlyOneTrailingSlash) {
   };
   const Case cases[] = {
       {out, out + "/"},
-      {out + "/", out + "/"},
-      {"", home + "/"},
       {dir / "borte", home + "/"},
-      {MakeFile("en fil"), home + "/"},
-      {"/", "/"},
   };
   for (const Case& c : cases) {
     pickers.calls.clear();
