@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "interfaces/progress.h"
 #include "crypto/crypt_component.h"
+#include "interfaces/progress.h"
 #include "interfaces/prompts.h"
 
 namespace jobs {
