@@ -3,16 +3,14 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 #include "platform/file_system.h"
 
 namespace ui {
 
 std::string FilePickerStart(const std::string& fieldText) {
-  std::string folder = platform::FolderPart(fieldText);
-  if (folder.size() > 1 && folder.back() == platform::kPathSeparator) {
-    folder.pop_back();
-  }
+  std::string folder = platform::WithoutTrailingSeparator(platform::FolderPart(fieldText));
   if (folder.empty() || !platform::DirectoryExists(folder)) {
     return platform::CurrentFolder();
   }
@@ -20,17 +18,11 @@ std::string FilePickerStart(const std::string& fieldText) {
 }
 
 std::string FolderPickerStart(const std::string& fieldText) {
-  std::string folder = fieldText;
-  if (folder.size() > 1 && folder.back() == platform::kPathSeparator) {
-    folder.pop_back();
-  }
+  std::string folder = platform::WithoutTrailingSeparator(fieldText);
   if (!platform::DirectoryExists(folder)) {
     folder = platform::CurrentFolder();
   }
-  if (folder.empty() || folder.back() != platform::kPathSeparator) {
-    folder += platform::kPathSeparator;
-  }
-  return folder;
+  return platform::WithTrailingSeparator(std::move(folder));
 }
 
 QString QtNameFilter(const std::string& filterPair) {
