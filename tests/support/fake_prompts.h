@@ -1,5 +1,6 @@
-// A scripted stand-in for the person at the window: records every message
-// and message box a job shows, and answers Yes/No questions as told.
+// The scripted stand-in for the person at the message boxes, for the jobs,
+// the password gate and the window's commands: records every box shown and
+// answers its questions as the test scripted them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,24 +15,30 @@
 namespace testing_support {
 
 struct Shown {
-  bool box = false;  // false: the plain message
+  bool box = false;  // false: the plain message (or the age question)
   std::string text;
   std::string caption;
   jobs::MessageButtons buttons = jobs::MessageButtons::Ok;
+  bool confirm = false;  // the age question of the window's commands
 };
 
-class FakePrompts : public jobs::IPrompts {
+// `Interface` is jobs::IPrompts or an interface derived from it that adds
+// the age question, Confirm(text). The members carry no `override` so that
+// Confirm can override where the interface has it and stay an ordinary
+// member where it has not.
+template <class Interface>
+class BasicFakePrompts : public Interface {
  public:
-  void ShowMessage(const std::string& text) override {
-    shown.push_back({false, text, {}, {}});
+  void ShowMessage(const std::string& text) {
+    shown.push_back({false, text, {}, {}, false});
     if (onMessage) {
       onMessage(shown.back());
     }
   }
 
   jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
-                                       jobs::MessageButtons buttons) override {
-    shown.push_back({true, text, caption, buttons});
+                                       jobs::MessageButtons buttons) {
+    shown.push_back({true, text, caption, buttons, false});
     if (onBox) {
       onBox(shown.back());
     }
@@ -47,21 +54,47 @@ class FakePrompts : public jobs::IPrompts {
     return answer;
   }
 
+  // Yes when the script has no answer left: Yes is the question's default.
+  jobs::MessageAnswer Confirm(const std::string& text) {
+    shown.push_back({false, text, {}, {}, true});
+    if (confirmAnswers.empty()) {
+      return jobs::MessageAnswer::Yes;
+    }
+    const jobs::MessageAnswer answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
+
+  // The plain messages' texts, in order.
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
     for (const auto& s : shown) {
-      if (!s.box) texts.push_back(s.text);
+      if (!s.box && !s.confirm) texts.push_back(s.text);
     }
     return texts;
   }
 
+  // Everything shown, in order: a plain message as its text, a system box as
+  // "[box] <text>", the age question as "[confirm] <text>".
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const auto& s : shown) {
+      lines.push_back(s.box ? "[box] " + s.text : s.confirm ? "[confirm] " + s.text : s.text);
+    }
+    return lines;
+  }
+
   std::vector<Shown> shown;
+  // Answers to the Yes/No system boxes; running out fails the test.
   std::deque<jobs::MessageAnswer> answers;
+  std::deque<jobs::MessageAnswer> confirmAnswers;
   // Runs while a box is open, before it is answered: the person may close
   // the program that holds a file, say.
   std::function<void(const Shown&)> onBox;
   // Runs while a plain message is open.
   std::function<void(const Shown&)> onMessage;
 };
+
+using FakePrompts = BasicFakePrompts<jobs::IPrompts>;
 
 }  // namespace testing_support
