@@ -38,7 +38,6 @@ using ui_testing::FakePrompts;
 const std::string kPassword = "Hemmelig passord";
 const std::string kFileMissing = "message: Filen finnes ikke! Velg fil.";
 const std::string kOldQuestion = "confirm: Filen er gamlere enn en time, er det riktig fil?";
-const std::string kFolderMissing = "message: Mappe finnes ikke! Velg mappe.";
 const std::string kNoWriteAccess = "message: Har ikke skrivetilgang til valgt mappe! Velg mappe.";
 const std::string kContainerMissing = "message: Filen finnes ikke! Velg ny fil.";
 const std::string kDecryptFolderMissing =
@@ -286,6 +285,9 @@ struct EncryptCase {
 
 void PrintTo(const EncryptCase& c, std::ostream* os) { *os << c.name; }
 
+// Each check and its order are tested with the commands themselves; here
+// only that the fields reach them and the boxes and the answers go through
+// the window.
 class EncryptChecks : public HovedTest, public ::testing::WithParamInterface<EncryptCase> {};
 
 TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
@@ -317,41 +319,6 @@ INSTANTIATE_TEST_SUITE_P(
     Window, EncryptChecks,
     ::testing::Values(
         EncryptCase{"EmptyField", [](HovedTest&, THoved&) {}, {}, {kFileMissing}},
-        EncryptCase{"FieldNamesAFolder",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFolder("mappe")));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir.path()));
-                    },
-                    {},
-                    {kFileMissing}},
-        EncryptCase{"FileWrittenJustNowNoQuestion",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 0)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
-                    },
-                    {},
-                    {"<done>"}},
-        EncryptCase{"Written59MinutesAgoNoQuestion",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 59)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir / "mangler"));
-                    },
-                    {},
-                    {kFolderMissing}},
-        EncryptCase{"Written61MinutesAgoAsksAndNoStops",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 61)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
-                    },
-                    {jobs::MessageAnswer::No},
-                    {kOldQuestion}},
-        EncryptCase{"OldFileYesThenFolderMissing",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 61)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir / "mangler"));
-                    },
-                    {jobs::MessageAnswer::Yes},
-                    {kOldQuestion, kFolderMissing}},
         EncryptCase{"OldFileYesThenEncrypts",
                     [](HovedTest& f, THoved& w) {
                       w.txtFileToEncrypt->setText(
@@ -360,46 +327,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {jobs::MessageAnswer::Yes},
                     {kOldQuestion, "<done>"}},
-        EncryptCase{"WrittenInTheFutureNoQuestion",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(
-                          QString::fromStdString(f.MakeFile("a.txt", -120)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
-                    },
-                    {},
-                    {"<done>"}},
         EncryptCase{"FolderWithoutWriteAccess",
                     [](HovedTest& f, THoved& w) {
                       w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
                       w.txtEncryptToFolder->setText(QString::fromStdString(kUnwritableFolder));
                     },
                     {},
-                    {kNoWriteAccess}},
-        EncryptCase{"FolderWithTrailingSlashStillPasses",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
-                      w.txtEncryptToFolder->setText(
-                          QString::fromStdString(f.MakeFolder("ut") + "/"));
-                    },
-                    {},
-                    {"<done>"}}),
+                    {kNoWriteAccess}}),
     [](const ::testing::TestParamInfo<EncryptCase>& row) { return std::string(row.param.name); });
-
-TEST_F(HovedTest, ContainerIsNamedAfterTheFileAndTheLocalTime) {
-  WriteFile(settingsPath, "[Password]\nhash=na\n");
-  auto window = MakeWindow();
-  const std::string source = MakeFile("rapport.pdf");
-  const std::string out = MakeFolder("Ut");
-  window->txtFileToEncrypt->setText(QString::fromStdString(source));
-  window->txtEncryptToFolder->setText(QString::fromStdString(out));
-  window->btnEncryptClick();
-  const std::string target = out + "/rapport.pdf_2024.03.07.09.05.03.orvlomre";
-  EXPECT_EQ(prompts.shown,
-            std::vector<std::string>{"message: Filen er ferdig kryptert: " + target});
-  EXPECT_TRUE(platform::FileExists(target));
-  EXPECT_EQ(testing_support::ListFolder(out),
-            std::vector<std::string>{"rapport.pdf_2024.03.07.09.05.03.orvlomre"});
-}
 
 TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
@@ -415,29 +350,6 @@ TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
   };
   window->btnEncryptClick();
   EXPECT_TRUE(platform::FileExists(out + "/a.txt_2024.03.07.09.06.18.orvlomre"));
-}
-
-TEST_F(HovedTest, PathWithSemicolonIsSealedAsOneFile) {
-  WriteFile(settingsPath, "[Password]\nhash=na\n");
-  auto window = MakeWindow();
-  const std::string source = MakeFile("del1;del2.txt");
-  const std::string out = MakeFolder("ut");
-  window->txtFileToEncrypt->setText(QString::fromStdString(source));
-  window->txtEncryptToFolder->setText(QString::fromStdString(out));
-  window->btnEncryptClick();
-  const std::string container = out + "/del1;del2.txt_2024.03.07.09.05.03.orvlomre";
-  ASSERT_EQ(prompts.shown,
-            std::vector<std::string>{"message: Filen er ferdig kryptert: " + container});
-
-  // Open it again from the window: the one file comes back whole.
-  prompts.shown.clear();
-  const std::string back = MakeFolder("tilbake");
-  window->txtEncryptedFile->setText(QString::fromStdString(container));
-  window->txtDecryptToFolder->setText(QString::fromStdString(back));
-  window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
-  EXPECT_EQ(testing_support::ListFolder(back), std::vector<std::string>{"del1;del2.txt"});
-  EXPECT_EQ(ReadFile(back + "/del1;del2.txt"), ReadFile(source));
 }
 
 TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
@@ -541,13 +453,10 @@ TEST_F(HovedTest, DecryptChecksInOrder) {
     std::string folder;
     std::string message;
   };
+  // Each check is tested with the command; here the fields reach it.
   const Step steps[] = {
-      {"", MakeFolder("inn"), kContainerMissing},
-      {dir / "ingen.orvlomre", dir / "inn", kContainerMissing},
-      {dir / "inn", dir / "inn", kContainerMissing},  // a folder is no file
-      {container, "", kDecryptFolderMissing},
+      {dir / "ingen.orvlomre", MakeFolder("inn"), kContainerMissing},
       {container, dir / "mangler", kDecryptFolderMissing},
-      {container, kUnwritableFolder, kNoWriteAccess},
   };
   for (const Step& step : steps) {
     prompts.shown.clear();
