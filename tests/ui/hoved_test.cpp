@@ -36,13 +36,13 @@ using ui_testing::FakePickers;
 using ui_testing::FakePrompts;
 
 const std::string kPassword = "Hemmelig passord";
-const std::string kFileMissing = "message: Filen finnes ikke! Velg fil.";
-const std::string kOldQuestion = "confirm: Filen er gamlere enn en time, er det riktig fil?";
-const std::string kNoWriteAccess = "message: Har ikke skrivetilgang til valgt mappe! Velg mappe.";
-const std::string kContainerMissing = "message: Filen finnes ikke! Velg ny fil.";
+const std::string kFileMissing = "Filen finnes ikke! Velg fil.";
+const std::string kOldQuestion = "[confirm] Filen er gamlere enn en time, er det riktig fil?";
+const std::string kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
+const std::string kContainerMissing = "Filen finnes ikke! Velg ny fil.";
 const std::string kDecryptFolderMissing =
-    "message: Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
-const std::string kDecryptDone = "message: Filen er ferdig dekryptert";
+    "Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
+const std::string kDecryptDone = "Filen er ferdig dekryptert";
 
 // A folder that exists but where nothing can be created, even by root.
 const std::string kUnwritableFolder = "/proc";
@@ -271,7 +271,8 @@ TEST_F(HovedTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowClosesAn
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: Unable to write to " + settingsPath});
+  EXPECT_EQ(prompts.Lines(),
+            std::vector<std::string>{"[error] Unable to write to " + settingsPath});
 }
 
 // ---------------------------------------------------------------- encrypt
@@ -302,14 +303,13 @@ TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
   std::vector<std::string> expected = c.expected;
   for (std::string& line : expected) {
     if (line == "<done>") {
-      line =
-          "message: Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() +
-          "/" + platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
-          "_2024.03.07.09.05.03.orvlomre";
+      line = "Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() + "/" +
+             platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
+             "_2024.03.07.09.05.03.orvlomre";
     }
   }
-  EXPECT_EQ(prompts.shown, expected);
-  if (expected.empty() || expected.back().rfind("message: Filen er ferdig", 0) != 0) {
+  EXPECT_EQ(prompts.Lines(), expected);
+  if (expected.empty() || expected.back().rfind("Filen er ferdig", 0) != 0) {
     // A stopped command writes nothing.
     EXPECT_EQ(testing_support::ListFolder(dir.path()), before);
   }
@@ -344,7 +344,7 @@ TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
   window->txtEncryptToFolder->setText(QString::fromStdString(out));
   // The user takes 75 seconds to answer.
   prompts.onShow = [this] {
-    if (prompts.shown.back().rfind("confirm:", 0) == 0) {
+    if (prompts.shown.back().confirm) {
       now += std::chrono::seconds(75);
     }
   };
@@ -430,7 +430,7 @@ TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   window->txtFileToEncrypt->setText(QString::fromStdString(MakeFile("a.txt")));
   window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
   window->btnEncryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: komponenten svarte ikke"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] komponenten svarte ikke"});
   EXPECT_TRUE(window->btnEncrypt->isEnabled());
 
   // The decrypt that fails this way does not open the folder.
@@ -438,7 +438,7 @@ TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   window->txtEncryptedFile->setText(QString::fromStdString(MakeContainer("b.txt", "b")));
   window->txtDecryptToFolder->setText(QString::fromStdString(MakeFolder("inn")));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: komponenten svarte ikke"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] komponenten svarte ikke"});
   EXPECT_TRUE(opened.empty());
 }
 
@@ -463,7 +463,7 @@ TEST_F(HovedTest, DecryptChecksInOrder) {
     window->txtEncryptedFile->setText(QString::fromStdString(step.file));
     window->txtDecryptToFolder->setText(QString::fromStdString(step.folder));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{step.message})
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{step.message})
         << step.file << " " << step.folder;
   }
   EXPECT_TRUE(opened.empty());
@@ -478,7 +478,7 @@ TEST_F(HovedTest, DecryptExtractsAndOpensTheFolder) {
   window->txtEncryptedFile->setText(QString::fromStdString(container));
   window->txtDecryptToFolder->setText(QString::fromStdString(target));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
   EXPECT_EQ(opened, std::vector<std::string>{target});
 }
@@ -494,8 +494,8 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
     ASSERT_FALSE(prompts.shown.empty());
-    EXPECT_NE(prompts.shown.back().find("Filen er skadet"), std::string::npos)
-        << prompts.shown.back();
+    EXPECT_NE(prompts.shown.back().text.find("Filen er skadet"), std::string::npos)
+        << prompts.shown.back().text;
     EXPECT_EQ(opened, std::vector<std::string>{target});
     EXPECT_TRUE(testing_support::ListFolder(target).empty());
   }
@@ -508,9 +508,9 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     window->txtEncryptedFile->setText(QString::fromStdString(container));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown,
+    EXPECT_EQ(prompts.Lines(),
               std::vector<std::string>{
-                  "message: Krypteringskomponent ikke registrert.\n\r"
+                  "Krypteringskomponent ikke registrert.\n\r"
                   "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
                   "Ta kontakt med ORV om det ikke hjelper."});
     EXPECT_EQ(opened, std::vector<std::string>{target});
@@ -522,13 +522,13 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     cryptFactory = nullptr;
     const std::string mine = MakeContainer("brev.txt", "ny tekst");
     WriteFile(target + "/brev.txt", "gammel tekst");
-    prompts.systemAnswers = {jobs::MessageAnswer::No};
+    prompts.answers = {jobs::MessageAnswer::No};
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(mine));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{"system: Filen(e) finnes fra f\xC3\xB8r: "
-                                                      "Overskrive gamle filer?"});
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[box] Filen(e) finnes fra f\xC3\xB8r: "
+                                                        "Overskrive gamle filer?"});
     EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
     EXPECT_EQ(opened, std::vector<std::string>{target});
   }
@@ -546,7 +546,7 @@ TEST_F(HovedTest, SingleArgumentDecryptsWhenFirstShown) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
   EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), container);
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
   EXPECT_EQ(opened, std::vector<std::string>{target});
 
@@ -564,7 +564,7 @@ TEST_F(HovedTest, SingleArgumentThatNamesNoFileIsReportedOnce) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
   EXPECT_EQ(window->txtEncryptedFile->text(), "ikke her.orvlomre");
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kContainerMissing});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kContainerMissing});
 }
 
 TEST_F(HovedTest, SingleArgumentWithARestoredFolderThatIsGone) {
@@ -575,7 +575,7 @@ TEST_F(HovedTest, SingleArgumentWithARestoredFolderThatIsGone) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptFolderMissing});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptFolderMissing});
   EXPECT_TRUE(window->isVisible());
 }
 
