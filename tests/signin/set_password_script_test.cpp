@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "fake_prompts.h"
 #include "signin/password_gate.h"
 #include "signin/settings_file.h"
-#include "fake_prompts.h"
 #include "test_support.h"
 
 namespace {
