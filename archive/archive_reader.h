@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/progress.h"
 #include "archive/zip_records.h"
+#include "interfaces/progress.h"
 
 namespace archive {
 

@@ -2,10 +2,11 @@
 # Builds the archive reader fuzzer with clang (libFuzzer, ASan, UBSan) and
 # runs it for a bounded time over the hostile archives in tests/data.
 # Usage: scripts/run-fuzz.sh [seconds] [build folder]
+# The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
 set -eu
 
-seconds="${1:-60}"
+seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
 
