@@ -32,6 +32,9 @@ if [ -x scripts/run-fuzz.sh ]; then
   LOMRE_FUZZ_SECONDS=${LOMRE_FUZZ_SECONDS:-60} bash scripts/run-fuzz.sh
 fi
 
+echo "== Debian package"
+bash scripts/check-deb.sh build-deb
+
 echo "== style"
 bash scripts/check-style.sh build-asan
 
