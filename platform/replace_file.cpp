@@ -33,8 +33,7 @@ std::string ResolveTarget(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
-                                         LinkPolicy links) {
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, LinkPolicy links) {
   if (missing != nullptr) {
     *missing = false;
   }

@@ -82,8 +82,10 @@ TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
   WriteFile(work_ / "pw-lf", "Fil\xC3\xB8-lf\nsecond line\n");
   WriteFile(work_ / "pw-none", "Fil-none");
   WriteFile(work_ / "pw-crlf", "Fil-crlf\r\nsecond line\r\n");
-  WriteFile(work_ / "pw-oe", "bl\xC3\xA5b\xC3\xA6r-gr\xC3\xB8t\n");  // ø: a Windows-1252 letter
-  WriteFile(work_ / "pw-omega", "\xCE\xA9mega\n");                   // Ω: none in Windows-1252
+  WriteFile(work_ / "pw-oe",
+            "bl\xC3\xA5"
+            "b\xC3\xA6r-gr\xC3\xB8t\n");            // ø: a Windows-1252 letter
+  WriteFile(work_ / "pw-omega", "\xCE\xA9mega\n");  // Ω: none in Windows-1252
 
   struct Case {
     const char* name;
@@ -96,10 +98,12 @@ TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
       {"file with a trailing LF, first line only", Command(Seal("file:pw-lf")), "Fil\xC3\xB8-lf"},
       {"file without a line end", Command(Seal("file:pw-none")), "Fil-none"},
       {"file with CR LF", Command(Seal("file:pw-crlf")), "Fil-crlf"},
-      {"file with \xC3\xB8", Command(Seal("file:pw-oe")), "bl\xC3\xA5b\xC3\xA6r-gr\xC3\xB8t"},
+      {"file with \xC3\xB8", Command(Seal("file:pw-oe")),
+       "bl\xC3\xA5"
+       "b\xC3\xA6r-gr\xC3\xB8t"},
       {"file with \xCE\xA9", Command(Seal("file:pw-omega")), "\xCE\xA9mega"},
-      {"fd through a pipe", "printf 'Pipe pw\\nrest\\n' | " + Command(Seal("fd:3")) + " 3<&0 0</dev/null",
-       "Pipe pw"},
+      {"fd through a pipe",
+       "printf 'Pipe pw\\nrest\\n' | " + Command(Seal("fd:3")) + " 3<&0 0</dev/null", "Pipe pw"},
       {"stdin", "printf 'Stdin pw\\r\\n' | " + Command(Seal("stdin")), "Stdin pw"},
       {"key in any letter case",
        "LOMRE_PW=Upper " + Command({"-encrypt", "-PASSWORD_FROM=env:LOMRE_PW", "-files=a.txt",
@@ -146,10 +150,9 @@ TEST_F(PasswordFromTest, DecryptingReadsTheSourceToo) {
             0);
   ProcessOptions options = Options();
   options.input = "S\xC3\xB8t\n";
-  const ProcessResult r =
-      RunProcess({BuiltProgram("lomre"), "-decrypt", "-password_from=stdin", "-file=" + kSealed,
-                  "-to_folder=out"},
-                 options);
+  const ProcessResult r = RunProcess({BuiltProgram("lomre"), "-decrypt", "-password_from=stdin",
+                                      "-file=" + kSealed, "-to_folder=out"},
+                                     options);
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha\n");
 }
@@ -209,10 +212,10 @@ TEST_F(PasswordFromTest, TerminalAsksWithoutEcho) {
   EXPECT_EQ(sealed.out.find("Tty-p"), std::string::npos) << sealed.out;
   EXPECT_TRUE(OpensWith(secret));
 
-  const ProcessResult opened = RunOnTerminal(
-      {BuiltProgram("lomre"), "-decrypt", "-password_from=tty", "-file=" + kSealed,
-       "-to_folder=out"},
-      {{"Password: ", secret}}, Options());
+  const ProcessResult opened =
+      RunOnTerminal({BuiltProgram("lomre"), "-decrypt", "-password_from=tty", "-file=" + kSealed,
+                     "-to_folder=out"},
+                    {{"Password: ", secret}}, Options());
   EXPECT_EQ(opened.exitCode, 0) << opened.out;
   EXPECT_EQ(opened.out.find("Repeat"), std::string::npos) << "opening asks once";
   EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha\n");

@@ -78,7 +78,7 @@ class RecordingPrompts : public jobs::IPrompts {
 };
 
 class SettingsLocationTest : public ::testing::Test {
- protected:
+ public:
   void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }
   // Empties the scratch root between cases.
   void Clear() {
@@ -122,16 +122,38 @@ TEST_F(SettingsLocationTest, FilesThatAreLookedAt) {
          t.Put(t.beside, "[Password]\nhash=na\n");
          t.Put(In(t.configHome), "[Password]\nhash=na\n");
        },
-       configHome, system1, beside, TSettingsFile::Kind::Portable, {beside}},
-      {"installed: system folders in order, then the user's file", nullptr, configHome,
-       system1 + ":" + system2, In(configHome), installed,
+       configHome,
+       system1,
+       beside,
+       TSettingsFile::Kind::Portable,
+       {beside}},
+      {"installed: system folders in order, then the user's file",
+       nullptr,
+       configHome,
+       system1 + ":" + system2,
+       In(configHome),
+       installed,
        {In(system1), In(system2), In(configHome)}},
-      {"unset variables: ~/.config and /etc/xdg", nullptr, std::nullopt, std::nullopt,
-       In(home + "/.config"), installed, {In("/etc/xdg"), In(home + "/.config")}},
-      {"empty variables count as unset", nullptr, "", "", In(home + "/.config"), installed,
+      {"unset variables: ~/.config and /etc/xdg",
+       nullptr,
+       std::nullopt,
+       std::nullopt,
+       In(home + "/.config"),
+       installed,
        {In("/etc/xdg"), In(home + "/.config")}},
-      {"relative paths in the variables are ignored", nullptr, "rel/config",
-       "rel:" + system2 + "::", In(home + "/.config"), installed,
+      {"empty variables count as unset",
+       nullptr,
+       "",
+       "",
+       In(home + "/.config"),
+       installed,
+       {In("/etc/xdg"), In(home + "/.config")}},
+      {"relative paths in the variables are ignored",
+       nullptr,
+       "rel/config",
+       "rel:" + system2 + "::",
+       In(home + "/.config"),
+       installed,
        {In(system2), In(home + "/.config")}},
       {"a link beside the program counts as none",
        [](SettingsLocationTest& t) {
@@ -139,10 +161,18 @@ TEST_F(SettingsLocationTest, FilesThatAreLookedAt) {
          t.MakeFolder(t.root / "bin");
          ASSERT_EQ(symlink((t.root / "real.ini").c_str(), t.beside.c_str()), 0);
        },
-       configHome, system1, In(configHome), installed, {In(system1), In(configHome)}},
+       configHome,
+       system1,
+       In(configHome),
+       installed,
+       {In(system1), In(configHome)}},
       {"a folder beside the program counts as none",
-       [](SettingsLocationTest& t) { t.MakeFolder(t.beside); }, configHome, system1,
-       In(configHome), installed, {In(system1), In(configHome)}},
+       [](SettingsLocationTest& t) { t.MakeFolder(t.beside); },
+       configHome,
+       system1,
+       In(configHome),
+       installed,
+       {In(system1), In(configHome)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +227,9 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
        "",
        {broken}},
       {"a user file that is a folder counts as none",
-       [](SettingsLocationTest& t) { t.MakeFolder(In(t.configHome)); }, "", {broken}},
+       [](SettingsLocationTest& t) { t.MakeFolder(In(t.configHome)); },
+       "",
+       {broken}},
       {"the file beside the program keeps everything to itself",
        [](SettingsLocationTest& t) {
          t.Put(t.beside, "[Placement]\nTop=1\n");
@@ -226,7 +258,8 @@ TEST_F(SettingsLocationTest, UserFileIsMadeOwnerOnlyAndReadBack) {
   {
     TSettingsFile settings(location.windowFile, location.windowFileKind);
     settings.WriteInteger(signin::kPlacementSection, "Top", 35);
-    settings.WriteString(signin::kLastUsedPathsSection, "FileToEncrypt", "/home/kari/S\xC3\xB8knad");
+    settings.WriteString(signin::kLastUsedPathsSection, "FileToEncrypt",
+                         "/home/kari/S\xC3\xB8knad");
     settings.Save();
   }
   struct stat info {};
