@@ -35,9 +35,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ORV)
 set(CPACK_PACKAGE_CONTACT "ORV <lomre@orv.no>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "seal files into encrypted containers and open them")
+# The summary above is the synopsis; this is the long description under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "seal files into encrypted containers and open them\n\
-Orv Lomre packs files into a ZIP archive and encrypts it with AES-256-CBC under\n\
+    "Orv Lomre packs files into a ZIP archive and encrypts it with AES-256-CBC under\n\
 a key made from a password, into one .orvlomre container, and opens such\n\
 containers again. lomre is the console build for scripts; lomre-gui is the\n\
 windowed build with a password gate, and opens containers by double-click.")

@@ -43,11 +43,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 depends=$(field Depends)
 for library in libc6 libssl3 zlib1g libqt6widgets6 libstdc++6 openssl; do
-  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+  tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$library" ||
+    fail "Depends lacks $library: $depends"
 done
 
 # Lintian: errors fail the check; what it still warns about is shown.
-report=$(lintian --no-tag-display-limit "$deb" || true)
+report=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)
 if [ -n "$report" ]; then
   echo "$report"
 fi
@@ -67,7 +68,7 @@ mime="$root/usr/share/mime/packages/no.orv.Lomre.xml"
 xmllint --noout "$mime" || fail "the file type is not well-formed XML"
 grep -q '<glob pattern="\*\.orvlomre"/>' "$mime" || fail "the file type has no glob"
 if grep -q '<magic' "$mime"; then fail "the file type has magic"; fi
-warnings=$(update-mime-database "$root/usr/share/mime" 2>&1)
+warnings=$(XDG_DATA_DIRS="$root/usr/share" update-mime-database "$root/usr/share/mime" 2>&1)
 [ -z "$warnings" ] || fail "update-mime-database: $warnings"
 grep -qxF 'application/x-orvlomre:*.orvlomre' <(cut -d: -f2- "$root/usr/share/mime/globs2") ||
   fail "the file type database lacks the glob"
