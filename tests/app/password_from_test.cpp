@@ -227,7 +227,8 @@ TEST_F(PasswordFromTest, TerminalAnswersThatDifferAreRefused) {
                      "-to_file=" + kSealed},
                     {{"Password: ", "one"}, {"Repeat password: ", "two"}}, Options());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("Cannot read the password from tty: the two passwords differ\r\n"),
+  // The terminal shows the message's CR LF as CR CR LF.
+  EXPECT_NE(r.out.find("\nCannot read the password from tty: the two passwords differ\r\r\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(testing_support::ListFolder(work_.path()), (std::vector<std::string>{"a.txt"}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLineEdit>
 #include <QtTest/QTest>
 #include <cstdlib>
 #include <memory>
