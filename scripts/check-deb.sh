@@ -48,7 +48,11 @@ for library in libc6 libssl3 zlib1g libqt6widgets6 libstdc++6 openssl; do
 done
 
 # Lintian: errors fail the check; what it still warns about is shown.
-report=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)
+# Exit status 1 means it found errors, which the report shows; 2 means it
+# could not run at all.
+status=0
+report=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null) || status=$?
+[ $status -le 1 ] || fail "lintian could not check the package (status $status)"
 if [ -n "$report" ]; then
   echo "$report"
 fi
