@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_texts.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -23,11 +24,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-const std::string kUsage =
-    "Usage: lomre.exe -decrypt|-encrypt -password=<password>\r\n"
-    "[-file=<file to decrypt>|-files=<;-sep list of files to encrypt>]\r\n"
-    "[-to_folder=<folder to decrypt files to>|-to_file=<filename of encrypted file>]\r\n";
-const std::string kNoPassword = "Missing parameter: -password\r\n" + kUsage;
+using batch_texts::kNoPassword;
 const std::string kSealed = "sealed.orvlomre";
 
 // Single quotes for /bin/sh.

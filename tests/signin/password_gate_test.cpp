@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_fakes.h"
 #include "test_support.h"
 
 namespace {
@@ -49,16 +50,7 @@ class ScriptedDialog : public signin::IPasswordDialog {
   std::string text_;
 };
 
-class RecordingPrompts : public jobs::IPrompts {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string&,
-                                       jobs::MessageButtons) override {
-    messages.push_back("system: " + text);
-    return jobs::MessageAnswer::Ok;
-  }
-  std::vector<std::string> messages;
-};
+using signin_testing::RecordingPrompts;
 
 const std::string kHashOfPassord1 = "aOqlBJQfNXUCiKGUeBeF5w==";  // MD5 of "Passord1", Base64
 const std::string kHashOfBlabaer = "r16Ub3bQAeNqoXRNnLpWUg==";   // of "blåbær" in Windows-1252

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_fakes.h"
 #include "signin/password_gate.h"
 #include "signin/settings_file.h"
 #include "signin/settings_location.h"
@@ -21,35 +22,12 @@ using testing_support::WriteFile;
 
 const std::string kScript = std::string(LOMRE_SOURCE_DIR) + "/scripts/set-password.sh";
 
-class OneAttempt : public signin::IPasswordDialog {
- public:
-  explicit OneAttempt(std::string text) : text_(std::move(text)) {}
-  bool Ask() override {
-    const bool first = !asked_;
-    asked_ = true;
-    return first;
-  }
-  std::string Text() const override { return text_; }
-  void SelectAll() override {}
-
- private:
-  std::string text_;
-  bool asked_ = false;
-};
-
-class SilentPrompts : public jobs::IPrompts {
- public:
-  void ShowMessage(const std::string& text) override { shown += text; }
-  jobs::MessageAnswer SystemMessageBox(const std::string&, const std::string&,
-                                       jobs::MessageButtons) override {
-    return jobs::MessageAnswer::Ok;
-  }
-  std::string shown;
-};
+using signin_testing::OneAttempt;
+using Prompts = signin_testing::RecordingPrompts;
 
 std::string Gate(const std::string& settings, const std::string& typed) {
   OneAttempt dialog(typed);
-  SilentPrompts prompts;
+  Prompts prompts;
   return signin::RunPasswordGate(dialog, prompts, settings);
 }
 
@@ -132,7 +110,7 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   setenv("XDG_CONFIG_DIRS", (dir / "xdg").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
   OneAttempt first("Passord1");
-  SilentPrompts prompts;
+  Prompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(first, prompts, signin::LocateSettings(program)), "Passord1");
   WriteFile(systemFile, "[Password]\n");
   OneAttempt second("Annet1");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_fakes.h"
 #include "signin/password_gate.h"
 #include "test_support.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 using signin::TSettingsFile;
 using signin::TSettingsLocation;
+using signin_testing::OneAttempt;
+using signin_testing::RecordingPrompts;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -52,29 +55,6 @@ class ScopedEnv {
   }
   const char* name_;
   std::optional<std::string> old_;
-};
-
-class OneAnswer : public signin::IPasswordDialog {
- public:
-  explicit OneAnswer(std::string text) : text_(std::move(text)) {}
-  bool Ask() override { return !asked_++; }
-  std::string Text() const override { return text_; }
-  void SelectAll() override {}
-
- private:
-  std::string text_;
-  int asked_ = 0;
-};
-
-class RecordingPrompts : public jobs::IPrompts {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string&,
-                                       jobs::MessageButtons) override {
-    messages.push_back("system: " + text);
-    return jobs::MessageAnswer::Ok;
-  }
-  std::vector<std::string> messages;
 };
 
 class SettingsLocationTest : public ::testing::Test {
@@ -242,7 +222,7 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
     SCOPED_TRACE(c.name);
     Clear();
     c.arrange(*this);
-    OneAnswer dialog("Passord1");
+    OneAttempt dialog("Passord1");
     RecordingPrompts prompts;
     EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, signin::LocateSettings(program)),
               c.accepted);

@@ -119,6 +119,41 @@ void DrainPipes(int outFd, int errFd, ProcessResult& result) {
   }
 }
 
+// Waits for `pid` and records how it ended.
+void WaitForChild(pid_t pid, ProcessResult& result) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+// In a forked child: the folder, environment and user of `options`, then
+// `argv`. Never returns.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+    _exit(126);
+  }
+  for (const auto& assignment : options.extraEnv) {
+    putenv(strdup(assignment.c_str()));
+  }
+  if (options.uid) {
+    if (setgroups(0, nullptr) != 0 || setgid(*options.uid) != 0 || setuid(*options.uid) != 0) {
+      _exit(126);
+    }
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) {
+    args.push_back(const_cast<char*>(a.c_str()));
+  }
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
@@ -139,24 +174,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
       close(fd);
     }
-    if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
-      _exit(126);
-    }
-    for (const auto& assignment : options.extraEnv) {
-      putenv(strdup(assignment.c_str()));
-    }
-    if (options.uid) {
-      if (setgroups(0, nullptr) != 0 || setgid(*options.uid) != 0 || setuid(*options.uid) != 0) {
-        _exit(126);
-      }
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-      args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecChild(argv, options);
   }
   close(inPipe[0]);
   close(outPipe[1]);
@@ -174,14 +192,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   close(inPipe[1]);
   ProcessResult result;
   DrainPipes(outPipe[0], errPipe[0], result);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  WaitForChild(pid, result);
   return result;
 }
 
@@ -241,19 +252,7 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
     throw std::runtime_error("forkpty failed");
   }
   if (pid == 0) {
-    if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
-      _exit(126);
-    }
-    for (const auto& assignment : options.extraEnv) {
-      putenv(strdup(assignment.c_str()));
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-      args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecChild(argv, options);
   }
   ProcessResult result;
   std::size_t next = 0;
@@ -288,14 +287,7 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
     result.out.append(buffer, static_cast<std::size_t>(n));
   }
   close(master);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  WaitForChild(pid, result);
   return result;
 }
 
