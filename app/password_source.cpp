@@ -46,7 +46,7 @@ PasswordFromSource FromTerminal(const std::string& source, bool confirm) {
   if (!first.password || first.password->empty() || !confirm) {
     return first;
   }
-  const PasswordFromSource again = FromLine(source, platform::AskOnTerminal("Repeat password: "));
+  PasswordFromSource again = FromLine(source, platform::AskOnTerminal("Repeat password: "));
   if (!again.password) {
     return again;
   }

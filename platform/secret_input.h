@@ -10,7 +10,7 @@ namespace platform {
 
 // A longer first line is refused rather than read without end (a device such
 // as /dev/zero has no line end at all).
-inline constexpr std::size_t kMaxSecretLineBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxSecretLineBytes = std::size_t{1024} * 1024;
 
 // What a read gave: the bytes of the first line, its line feed included when
 // there was one; or, when it could not be read, why not, in a few words.

@@ -76,8 +76,8 @@ std::string ReadPasswordHash(const TSettingsLocation& location) {
   // An installed program's files are all read alike: a link or anything
   // unreadable counts as no file.
   for (const std::string& file : location.hashFiles) {
-    const std::string hash = TSettingsFile(file, location.windowFileKind)
-                                 .ReadString(kPasswordSection, kHashKey, std::string());
+    std::string hash = TSettingsFile(file, location.windowFileKind)
+                           .ReadString(kPasswordSection, kHashKey, std::string());
     if (!hash.empty()) {
       return hash;
     }
