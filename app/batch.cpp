@@ -1,8 +1,10 @@
 #include "app/batch.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "app/password_source.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/file_routines.h"
@@ -41,6 +43,8 @@ std::string WithoutQuotes(const std::string& text) {
 struct Options {
   std::string mode;
   std::string password;
+  // Set by -password_from, cleared by -password: the later of the two wins.
+  std::optional<std::string> passwordSource;
   std::string file;
   std::string files;
   std::string toFolder;
@@ -64,6 +68,9 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
       options.mode = "decrypt";
     } else if (key == "-password") {
       options.password = value;
+      options.passwordSource.reset();
+    } else if (key == "-password_from") {
+      options.passwordSource = value;
     } else if (key == "-file") {
       options.file = value;
     } else if (key == "-files") {
@@ -101,10 +108,32 @@ int MissingPassword(std::FILE* out) {
   return kExitUsage;
 }
 
+// Takes the password from its source when -password_from had the last word.
+// Returns the exit code when the source cannot be read, or -1. An empty
+// source, like an empty -password, leaves the password empty.
+int ReadPasswordSource(Options& options, std::FILE* out) {
+  if (!options.passwordSource || options.passwordSource->empty()) {
+    return -1;
+  }
+  const PasswordFromSource read =
+      ReadPasswordFrom(*options.passwordSource, options.mode == "encrypt");
+  if (!read.password) {
+    WriteMessage(out, read.error + kLineEnd);
+    return kExitUsage;
+  }
+  options.password = *read.password;
+  return -1;
+}
+
 int Run(const std::vector<std::string>& args, std::FILE* out, const jobs::JobServices& services) {
   Options options;
   if (int code = ReadOptions(args, options, out); code >= 0) {
     return code;
+  }
+  if (options.mode == "decrypt" || options.mode == "encrypt") {
+    if (int code = ReadPasswordSource(options, out); code >= 0) {
+      return code;
+    }
   }
   if (options.mode == "decrypt") {
     if (options.password.empty()) {

@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_handle.h"
+#include "platform/file_system.h"
 #include "platform/open_file_info.h"
 
 namespace platform {
@@ -32,9 +33,16 @@ std::string ResolveTarget(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing) {
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, LinkPolicy links) {
   if (missing != nullptr) {
     *missing = false;
+  }
+  struct stat entry {};
+  if (links == LinkPolicy::Ignore && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    if (missing != nullptr) {
+      *missing = true;
+    }
+    return std::nullopt;
   }
   File file;
   if (!File::TryOpen(path, File::Mode::Read, file)) {
@@ -103,6 +111,29 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     return false;
   }
   return true;
+}
+
+bool ReplacePrivateFileContents(const std::string& path, const std::string& bytes) {
+  // Each missing folder on the way is made owner-only; existing ones are
+  // left as they are.
+  const std::string folder = FolderPart(path);
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      return false;
+    }
+  }
+  try {
+    AtomicFile file(path, AtomicFile::Visibility::OwnerOnly);
+    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
+      return false;
+    }
+    file.Commit(true);
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 }  // namespace platform

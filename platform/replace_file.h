@@ -7,10 +7,15 @@
 
 namespace platform {
 
+// Whether a link at the path is followed or counts as nothing there.
+enum class LinkPolicy { Follow, Ignore };
+
 // The whole content of a regular file; empty when it cannot be read. When
 // `missing` is given it tells whether nothing at all exists at `path` (as
-// opposed to something that cannot be read).
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr);
+// opposed to something that cannot be read); with LinkPolicy::Ignore a link
+// is never followed and counts as missing.
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr,
+                                         LinkPolicy links = LinkPolicy::Follow);
 
 // Replaces the content of `path` with `bytes`: writes a temporary file beside
 // it, flushes it to the device and renames it into place, so a crash leaves
@@ -22,5 +27,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing 
 // Only a writable file in a folder that takes no new files is written in
 // place, without that guarantee: there is no other way to save it.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+// The same for a file that belongs to its user alone: missing folders on the
+// way are made owner-only (0700), the file ends up owner-only (0600), and a
+// link at `path` is replaced by the file, never followed.
+bool ReplacePrivateFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-apps imagemagick desktop-file-utils shared-mime-info
   time
   xdotool libqt6svg6
+  dpkg-dev lintian man-db libxml2-utils
 )
 
 missing=()

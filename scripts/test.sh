@@ -68,6 +68,9 @@ if [ "$quick" -eq 0 ]; then
   echo "== fuzzing the archive reader"
   LOMRE_FUZZ_SECONDS=${LOMRE_FUZZ_SECONDS:-60} bash scripts/run-fuzz.sh
 
+  echo "== Debian package"
+  bash scripts/check-deb.sh build-deb
+
   echo "== style"
   bash scripts/check-style.sh build-asan
 fi

@@ -5,11 +5,21 @@
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "signin/settings_file.h"
+#include "signin/settings_location.h"
 
 namespace signin {
 
 std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
                             const std::string& settingsPath,
+                            const jobs::CryptFactory& cryptFactory) {
+  TSettingsLocation location;
+  location.windowFile = settingsPath;
+  location.hashFiles = {settingsPath};
+  return RunPasswordGate(dialog, prompts, location, cryptFactory);
+}
+
+std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
+                            const TSettingsLocation& location,
                             const jobs::CryptFactory& cryptFactory) {
   while (dialog.Ask()) {
     std::unique_ptr<jobs::TCryptComponent> crypt =
@@ -24,8 +34,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
     crypt->SetHashAlgorithm("md5");
     const std::string checkText = crypt->HashToText(candidate);
 
-    const std::string stored =
-        TSettingsFile(settingsPath).ReadString(kPasswordSection, kHashKey, std::string());
+    const std::string stored = ReadPasswordHash(location);
     if (stored.empty()) {
       prompts.ShowMessage(kSettingsBrokenMessage);
       return {};

@@ -6,6 +6,7 @@
 
 #include "crypto/crypt_component.h"
 #include "interfaces/prompts.h"
+#include "signin/settings_location.h"
 
 namespace signin {
 
@@ -36,6 +37,11 @@ class IPasswordDialog {
 // empty text when none was accepted; messages go through `prompts`.
 std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
                             const std::string& settingsPath,
+                            const jobs::CryptFactory& cryptFactory = {});
+// The same with the check value read from the files of `location`, the
+// first that holds one counting (ReadPasswordHash).
+std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
+                            const TSettingsLocation& location,
                             const jobs::CryptFactory& cryptFactory = {});
 
 // The title of message boxes shown before the application has a title of its

@@ -104,9 +104,11 @@ std::string SettingsPathFor(const std::string& executablePath) {
 
 std::string SettingsPath() { return SettingsPathFor(platform::ExecutablePath()); }
 
-TSettingsFile::TSettingsFile(std::string path) : path_(std::move(path)) {
+TSettingsFile::TSettingsFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
   bool missing = false;
-  const std::optional<std::string> content = platform::ReadWholeFile(path_, &missing);
+  const std::optional<std::string> content = platform::ReadWholeFile(
+      path_, &missing,
+      kind_ == Kind::Installed ? platform::LinkPolicy::Ignore : platform::LinkPolicy::Follow);
   if (!content) {
     // Nothing there reads as empty; something there that cannot be read
     // must never be overwritten by a save.
@@ -254,7 +256,9 @@ void TSettingsFile::Save() const {
     content += line.text;
     content += line.ending;
   }
-  if (!platform::ReplaceFileContents(path_, content)) {
+  const bool saved = kind_ == Kind::Installed ? platform::ReplacePrivateFileContents(path_, content)
+                                              : platform::ReplaceFileContents(path_, content);
+  if (!saved) {
     throw ESettingsWriteError(path_);
   }
 }

@@ -39,7 +39,16 @@ std::string SettingsPath();
 // unreadable file reads as if every key were missing.
 class TSettingsFile {
  public:
-  explicit TSettingsFile(std::string path);
+  enum class Kind {
+    // Beside the program or named by the caller: a link is followed.
+    Portable,
+    // In a configuration folder of an installed program: a link there reads
+    // as missing and is replaced on saving, never followed; saving makes the
+    // file owner-only, with any folder it has to make.
+    Installed,
+  };
+
+  explicit TSettingsFile(std::string path, Kind kind = Kind::Portable);
   TSettingsFile(const TSettingsFile&) = delete;
   TSettingsFile& operator=(const TSettingsFile&) = delete;
 
@@ -76,6 +85,7 @@ class TSettingsFile {
   std::size_t FindKey(std::size_t header, const std::string& key) const;
 
   std::string path_;
+  Kind kind_;
   std::vector<Line> lines_;
   std::string newline_ = "\n";
   bool unreadable_ = false;

@@ -24,7 +24,7 @@
 
 #include "jobs/container.h"
 #include "jobs/window_commands.h"
-#include "signin/settings_file.h"
+#include "signin/settings_location.h"
 #include "ui/qt_prompts.h"
 
 namespace ui {
@@ -200,8 +200,12 @@ void THoved::BuildLayout() {
   btnEncrypt->setFocus();
 }
 
-std::string THoved::SettingsFilePath() const {
-  return services_.settingsPath.empty() ? signin::SettingsPath() : services_.settingsPath;
+signin::TSettingsFile THoved::SettingsFile() const {
+  if (!services_.settingsPath.empty()) {
+    return signin::TSettingsFile(services_.settingsPath);
+  }
+  const signin::TSettingsLocation location = signin::LocateSettings();
+  return signin::TSettingsFile(location.windowFile, location.windowFileKind);
 }
 
 std::chrono::system_clock::time_point THoved::Now() const {
@@ -209,7 +213,7 @@ std::chrono::system_clock::time_point THoved::Now() const {
 }
 
 void THoved::FormCreate() {
-  const signin::TSettingsFile settings(SettingsFilePath());
+  const signin::TSettingsFile settings = SettingsFile();
   const char* placement = signin::kPlacementSection;
   move(x(), settings.ReadInteger(placement, "Top", y()));
   move(settings.ReadInteger(placement, "Left", x()), y());
@@ -228,7 +232,7 @@ void THoved::FormCreate() {
 }
 
 void THoved::FormClose() {
-  signin::TSettingsFile settings(SettingsFilePath());
+  signin::TSettingsFile settings = SettingsFile();
   const char* placement = signin::kPlacementSection;
   settings.WriteInteger(placement, "Top", y());
   settings.WriteInteger(placement, "Left", x());

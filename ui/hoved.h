@@ -12,6 +12,7 @@
 
 #include "crypto/crypt_component.h"
 #include "jobs/job_result.h"
+#include "signin/settings_file.h"
 #include "ui/path_pickers.h"
 #include "ui/window_prompts.h"
 
@@ -28,7 +29,7 @@ namespace ui {
 inline constexpr const char* kApplicationTitle = "Orv krypterings klient";
 
 // What the window takes from outside. Everything left empty is the real
-// thing: the settings file beside the executable, message boxes, file
+// thing: the settings file LocateSettings finds, message boxes, file
 // dialogs, the desktop's file browser and the system clock.
 struct THovedServices {
   std::string settingsPath;
@@ -109,7 +110,9 @@ class THoved : public QWidget {
   void PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair);
   void PickFolder(QLineEdit* field, const std::string& title);
   std::chrono::system_clock::time_point Now() const;
-  std::string SettingsFilePath() const;
+  // The settings file of this window: the one named in the services, or the
+  // one LocateSettings finds.
+  signin::TSettingsFile SettingsFile() const;
 
   std::string FPassword;
   THovedServices services_;

@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "platform/executable_path.h"
-#include "signin/settings_file.h"
+#include "signin/settings_location.h"
 #include "ui/qt_prompts.h"
 
 namespace ui {
@@ -56,7 +56,8 @@ void TPasswordDlg::SelectAll() { txtPassword->selectAll(); }
 std::string TPasswordDlg::GetPassword() {
   const std::string executable = platform::ExecutablePath();
   TQtPrompts prompts(QString::fromStdString(signin::DefaultMessageTitle(executable)));
-  return GetPassword(signin::SettingsPathFor(executable), prompts);
+  TPasswordDlg dialog;
+  return signin::RunPasswordGate(dialog, prompts, signin::LocateSettings(executable));
 }
 
 std::string TPasswordDlg::GetPassword(const std::string& settingsPath, jobs::IPrompts& prompts,

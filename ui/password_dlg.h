@@ -21,7 +21,7 @@ class TPasswordDlg : public QDialog, public signin::IPasswordDialog {
   explicit TPasswordDlg(QWidget* parent = nullptr);
 
   // Shows the gate until a password is accepted or the user gives up, with
-  // the settings file beside the executable and message boxes titled after
+  // the settings files LocateSettings finds and message boxes titled after
   // the executable. The accepted password exactly as typed, or empty.
   static std::string GetPassword();
   // The same with every outside part given.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_texts.h"
 #include "platform/file_system.h"
 #include "test_support.h"
 
@@ -19,12 +20,9 @@ using testing_support::WriteFile;
 
 namespace {
 
-const std::string kUsage =
-    "Usage: lomre.exe -decrypt|-encrypt -password=<password>\r\n"
-    "[-file=<file to decrypt>|-files=<;-sep list of files to encrypt>]\r\n"
-    "[-to_folder=<folder to decrypt files to>|-to_file=<filename of encrypted file>]\r\n";
-const std::string kNoMode = "Missing parameter: -encrypt/-decrypt\r\n" + kUsage;
-const std::string kNoPassword = "Missing parameter: -password\r\n" + kUsage;
+using batch_texts::kNoMode;
+using batch_texts::kNoPassword;
+using batch_texts::kUsage;
 
 std::string Illegal(const std::string& key) {
   return "Illegal parameter:" + key + "\r\n\r\n" + kUsage;

@@ -1,12 +1,17 @@
 // The installer script's check value is the one the gate accepts, and the
 // script leaves the rest of the settings file alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fake_prompts.h"
+#include "gate_fakes.h"
 #include "signin/password_gate.h"
 #include "signin/settings_file.h"
+#include "signin/settings_location.h"
 #include "test_support.h"
 
 namespace {
@@ -18,21 +23,7 @@ using testing_support::WriteFile;
 
 const std::string kScript = std::string(LOMRE_SOURCE_DIR) + "/scripts/set-password.sh";
 
-class OneAttempt : public signin::IPasswordDialog {
- public:
-  explicit OneAttempt(std::string text) : text_(std::move(text)) {}
-  bool Ask() override {
-    const bool first = !asked_;
-    asked_ = true;
-    return first;
-  }
-  std::string Text() const override { return text_; }
-  void SelectAll() override {}
-
- private:
-  std::string text_;
-  bool asked_ = false;
-};
+using signin_testing::OneAttempt;
 
 std::string Gate(const std::string& settings, const std::string& typed) {
   OneAttempt dialog(typed);
@@ -81,6 +72,72 @@ TEST(SetPasswordScriptTest, RefusesPasswordsItCannotHashAsTheGateDoes) {
     const auto result = RunProcess({kScript, dir / "lomre-gui"}, options);
     EXPECT_NE(result.exitCode, 0);
     EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// Without a path the script writes where the installed program looks: the
+// first system folder as root, else the user's own file, owner-only.
+TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
+  if (!testing_support::RunningAsRoot()) {
+    GTEST_SKIP() << "needs root to run the script as root and as an unprivileged user";
+  }
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the unprivileged user makes its home here
+  const std::string program = dir / "bin/lomre-gui";
+  testing_support::ProcessOptions options;
+  options.input = "Passord1\n";
+  options.extraEnv = {"XDG_CONFIG_DIRS=" + (dir / "xdg") + ":/etc/xdg", "HOME=" + (dir / "home"),
+                      "XDG_CONFIG_HOME="};
+  const auto asRoot = RunProcess({kScript}, options);
+  ASSERT_EQ(asRoot.exitCode, 0) << asRoot.err;
+  const std::string systemFile = dir / "xdg/orv-lomre/lomre-gui.ini";
+  EXPECT_EQ(ReadFile(systemFile), "[Password]\nhash=aOqlBJQfNXUCiKGUeBeF5w==\n");
+  struct stat info {};
+  ASSERT_EQ(stat(systemFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644U);
+
+  options.uid = testing_support::kNobody;
+  options.input = "Annet1\n";
+  const auto asUser = RunProcess({kScript}, options);
+  ASSERT_EQ(asUser.exitCode, 0) << asUser.err;
+  const std::string userFile = dir / "home/.config/orv-lomre/lomre-gui.ini";
+  ASSERT_EQ(stat(userFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);
+  ASSERT_EQ(stat((dir / "home/.config/orv-lomre").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700U);
+
+  // The system file comes first; without a hash there, the user's counts.
+  setenv("XDG_CONFIG_DIRS", (dir / "xdg").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+  OneAttempt first("Passord1");
+  Prompts prompts;
+  EXPECT_EQ(signin::RunPasswordGate(first, prompts, signin::LocateSettings(program)), "Passord1");
+  WriteFile(systemFile, "[Password]\n");
+  OneAttempt second("Annet1");
+  EXPECT_EQ(signin::RunPasswordGate(second, prompts, signin::LocateSettings(program)), "Annet1");
+  unsetenv("XDG_CONFIG_DIRS");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SetPasswordScriptTest, FileOptionKeepsTheModeAndEveryOtherLine) {
+  TempDir dir;
+  const std::string settings = dir / "portable.ini";
+  WriteFile(settings, "[Placement]\r\nTop=4\r\n");
+  ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
+  const auto result = RunProcess({kScript, "--no-check", "--file", settings});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(settings), "[Placement]\r\nTop=4\r\n[Password]\nhash=na\n");
+  struct stat info {};
+  ASSERT_EQ(stat(settings.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--file"}, {"--file", settings, dir / "lomre-gui"}, {"--bogus"}}) {
+    std::vector<std::string> argv{kScript};
+    argv.insert(argv.end(), wrong.begin(), wrong.end());
+    const auto refused = RunProcess(argv);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("usage: set-password.sh"), std::string::npos) << refused.err;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -118,6 +119,41 @@ void DrainPipes(int outFd, int errFd, ProcessResult& result) {
   }
 }
 
+// Waits for `pid` and records how it ended.
+void WaitForChild(pid_t pid, ProcessResult& result) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+// In a forked child: the folder, environment and user of `options`, then
+// `argv`. Never returns.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+    _exit(126);
+  }
+  for (const auto& assignment : options.extraEnv) {
+    putenv(strdup(assignment.c_str()));
+  }
+  if (options.uid) {
+    if (setgroups(0, nullptr) != 0 || setgid(*options.uid) != 0 || setuid(*options.uid) != 0) {
+      _exit(126);
+    }
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) {
+    args.push_back(const_cast<char*>(a.c_str()));
+  }
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
@@ -138,24 +174,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
       close(fd);
     }
-    if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
-      _exit(126);
-    }
-    for (const auto& assignment : options.extraEnv) {
-      putenv(strdup(assignment.c_str()));
-    }
-    if (options.uid) {
-      if (setgroups(0, nullptr) != 0 || setgid(*options.uid) != 0 || setuid(*options.uid) != 0) {
-        _exit(126);
-      }
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-      args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecChild(argv, options);
   }
   close(inPipe[0]);
   close(outPipe[1]);
@@ -173,14 +192,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   close(inPipe[1]);
   ProcessResult result;
   DrainPipes(outPipe[0], errPipe[0], result);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  WaitForChild(pid, result);
   return result;
 }
 
@@ -229,6 +241,54 @@ bool LimitFileSize(std::uint64_t bytes) {
   signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
   return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
+                            const std::vector<TerminalExchange>& dialogue,
+                            const ProcessOptions& options) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) {
+    throw std::runtime_error("forkpty failed");
+  }
+  if (pid == 0) {
+    ExecChild(argv, options);
+  }
+  ProcessResult result;
+  std::size_t next = 0;
+  std::size_t searchFrom = 0;
+  for (;;) {
+    if (next < dialogue.size()) {
+      const std::size_t at = result.out.find(dialogue[next].prompt, searchFrom);
+      if (at != std::string::npos) {
+        const std::string typed = dialogue[next].answer + "\r";
+        if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+          break;
+        }
+        searchFrom = at + dialogue[next].prompt.size();
+        ++next;
+        continue;
+      }
+    }
+    pollfd wait{master, POLLIN, 0};
+    const int ready = poll(&wait, 1, 30000);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;  // EIO once the child has closed its side
+    }
+    result.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  WaitForChild(pid, result);
+  return result;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,129 @@
+#include "platform/secret_input.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+SecretLine Failure(std::string reason) { return SecretLine{std::nullopt, std::move(reason)}; }
+
+SecretLine FailureFromErrno() { return Failure(std::strerror(errno)); }
+
+// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Set by the handlers that AskOnTerminal installs while echo is off.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+extern "C" void RememberSignal(int signal) { pendingSignal = signal; }
+
+// The signals that end a process by default and may come while the user
+// types; each is caught just long enough to turn echo back on.
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+}  // namespace
+
+SecretLine ReadFirstLineOfDescriptor(int fd) {
+  std::string line;
+  // One byte at a time, so whatever follows the line stays unread for
+  // whoever reads the descriptor next.
+  for (;;) {
+    char byte = 0;
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n < 0) {
+      if (errno == EINTR && pendingSignal == 0) {
+        continue;
+      }
+      return FailureFromErrno();
+    }
+    if (n == 0) {
+      break;
+    }
+    line += byte;
+    if (byte == '\n') {
+      break;
+    }
+    if (line.size() > kMaxSecretLineBytes) {
+      return Failure("the first line is longer than " + std::to_string(kMaxSecretLineBytes) +
+                     " bytes");
+    }
+  }
+  return SecretLine{std::move(line), {}};
+}
+
+SecretLine ReadFirstLineOfFile(const std::string& path) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) {
+    return FailureFromErrno();
+  }
+  return ReadFirstLineOfDescriptor(file.get());
+}
+
+SecretLine AskOnTerminal(const std::string& prompt) {
+  const Descriptor terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+  termios saved{};
+  if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &saved) != 0) {
+    return Failure("no terminal");
+  }
+
+  pendingSignal = 0;
+  std::array<struct sigaction, kEndingSignals.size()> previous{};
+  struct sigaction catcher {};
+  catcher.sa_handler = RememberSignal;
+  sigemptyset(&catcher.sa_mask);
+  catcher.sa_flags = 0;  // no SA_RESTART: the read returns when a signal comes
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    ::sigaction(kEndingSignals[i], &catcher, &previous[i]);
+  }
+
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+  quiet.c_lflag |= ICANON;
+  // Echo goes off before the prompt shows, so nothing typed after it is
+  // echoed; TCSANOW, not TCSAFLUSH, since what was typed ahead is the answer.
+  SecretLine result;
+  if (::tcsetattr(terminal.get(), TCSANOW, &quiet) != 0) {
+    result = Failure("no terminal");
+  } else {
+    if (::write(terminal.get(), prompt.data(), prompt.size()) < 0) {
+      result = FailureFromErrno();
+    } else {
+      result = ReadFirstLineOfDescriptor(terminal.get());
+      // The user's Enter was not echoed; end the prompt's line for them.
+      (void)!::write(terminal.get(), "\n", 1);
+    }
+    ::tcsetattr(terminal.get(), TCSANOW, &saved);
+  }
+
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+  }
+  if (pendingSignal != 0) {
+    ::raise(pendingSignal);
+  }
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include "signin/settings_location.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "platform/executable_path.h"
+#include "platform/replace_file.h"
+
+namespace signin {
+
+namespace {
+
+// A path from an XDG variable counts only when it is absolute; relative ones
+// are ignored, as the base directory rules say.
+bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string SettingsFileIn(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  return folder + "/" + kSettingsFolderName + "/" + kSettingsFileName;
+}
+
+std::string UserConfigFolder() {
+  if (const auto configHome = platform::EnvironmentVariable("XDG_CONFIG_HOME");
+      configHome && IsAbsolute(*configHome)) {
+    return *configHome;
+  }
+  return platform::HomeFolder() + "/.config";
+}
+
+std::vector<std::string> SystemConfigFolders() {
+  std::vector<std::string> folders;
+  const std::string dirs = platform::EnvironmentVariable("XDG_CONFIG_DIRS").value_or("");
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) {
+      end = dirs.size();
+    }
+    const std::string folder = dirs.substr(start, end - start);
+    if (IsAbsolute(folder)) {
+      folders.push_back(folder);
+    }
+    start = end + 1;
+  }
+  if (folders.empty()) {
+    folders.emplace_back("/etc/xdg");
+  }
+  return folders;
+}
+
+}  // namespace
+
+TSettingsLocation LocateSettings(const std::string& executablePath) {
+  TSettingsLocation location;
+  const std::string beside = SettingsPathFor(executablePath);
+  if (platform::ReadWholeFile(beside, nullptr, platform::LinkPolicy::Ignore)) {
+    location.windowFile = beside;
+    location.hashFiles = {beside};
+    return location;
+  }
+  location.windowFile = SettingsFileIn(UserConfigFolder());
+  location.windowFileKind = TSettingsFile::Kind::Installed;
+  for (const std::string& folder : SystemConfigFolders()) {
+    location.hashFiles.push_back(SettingsFileIn(folder));
+  }
+  location.hashFiles.push_back(location.windowFile);
+  return location;
+}
+
+TSettingsLocation LocateSettings() { return LocateSettings(platform::ExecutablePath()); }
+
+std::string ReadPasswordHash(const TSettingsLocation& location) {
+  // An installed program's files are all read alike: a link or anything
+  // unreadable counts as no file.
+  for (const std::string& file : location.hashFiles) {
+    std::string hash = TSettingsFile(file, location.windowFileKind)
+                           .ReadString(kPasswordSection, kHashKey, std::string());
+    if (!hash.empty()) {
+      return hash;
+    }
+  }
+  return {};
+}
+
+}  // namespace signin

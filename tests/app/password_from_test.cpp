@@ -1,0 +1,234 @@
+// -password_from, run as the real console build: every source seals a file
+// that -password= with the same text opens again, and every source that
+// cannot be read ends the run with exit code 1 and one line that names it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch_texts.h"
+#include "test_support.h"
+
+using testing_support::BuiltProgram;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::ReadFile;
+using testing_support::RunOnTerminal;
+using testing_support::RunProcess;
+using testing_support::RunShell;
+using testing_support::TempDir;
+using testing_support::TerminalExchange;
+using testing_support::WriteFile;
+
+namespace {
+
+using batch_texts::kNoPassword;
+const std::string kSealed = "sealed.orvlomre";
+
+// Single quotes for /bin/sh.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+class PasswordFromTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFile(work_ / "a.txt", "alpha\n"); }
+
+  ProcessOptions Options(std::vector<std::string> env = {}) const {
+    ProcessOptions options;
+    options.workingDir = work_.path();
+    env.push_back("TMPDIR=" + tmp_.path());
+    options.extraEnv = std::move(env);
+    return options;
+  }
+
+  // "lomre ARGS..." as a shell command, for redirections.
+  static std::string Command(const std::vector<std::string>& args) {
+    std::string command = Quoted(BuiltProgram("lomre"));
+    for (const auto& arg : args) {
+      command += " " + Quoted(arg);
+    }
+    return command;
+  }
+
+  static std::vector<std::string> Seal(const std::string& source) {
+    return {"-encrypt", "-password_from=" + source, "-files=a.txt", "-to_file=" + kSealed};
+  }
+
+  // Opens the sealed file with the password on the command line; true when
+  // it gives back a.txt as it was.
+  bool OpensWith(const std::string& password) {
+    TempDir out;
+    const ProcessResult r = RunProcess({BuiltProgram("lomre"), "-decrypt", "-password=" + password,
+                                        "-file=" + (work_ / kSealed), "-to_folder=" + out.path()},
+                                       Options());
+    return r.exitCode == 0 && ReadFile(out / "a.txt") == "alpha\n";
+  }
+
+  TempDir work_;
+  TempDir tmp_;
+};
+
+TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
+  WriteFile(work_ / "pw-lf", "Fil\xC3\xB8-lf\nsecond line\n");
+  WriteFile(work_ / "pw-none", "Fil-none");
+  WriteFile(work_ / "pw-crlf", "Fil-crlf\r\nsecond line\r\n");
+  WriteFile(work_ / "pw-oe",
+            "bl\xC3\xA5"
+            "b\xC3\xA6r-gr\xC3\xB8t\n");            // ø: a Windows-1252 letter
+  WriteFile(work_ / "pw-omega", "\xCE\xA9mega\n");  // Ω: none in Windows-1252
+
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string password;  // the text that -password= opens it with
+  };
+  const std::vector<Case> cases = {
+      {"env", "LOMRE_PW='Env pass' " + Command(Seal("env:LOMRE_PW")), "Env pass"},
+      {"env drops a trailing LF", "LOMRE_PW='envlf\n' " + Command(Seal("env:LOMRE_PW")), "envlf"},
+      {"file with a trailing LF, first line only", Command(Seal("file:pw-lf")), "Fil\xC3\xB8-lf"},
+      {"file without a line end", Command(Seal("file:pw-none")), "Fil-none"},
+      {"file with CR LF", Command(Seal("file:pw-crlf")), "Fil-crlf"},
+      {"file with \xC3\xB8", Command(Seal("file:pw-oe")),
+       "bl\xC3\xA5"
+       "b\xC3\xA6r-gr\xC3\xB8t"},
+      {"file with \xCE\xA9", Command(Seal("file:pw-omega")), "\xCE\xA9mega"},
+      {"fd through a pipe",
+       "printf 'Pipe pw\\nrest\\n' | " + Command(Seal("fd:3")) + " 3<&0 0</dev/null", "Pipe pw"},
+      {"stdin", "printf 'Stdin pw\\r\\n' | " + Command(Seal("stdin")), "Stdin pw"},
+      {"key in any letter case",
+       "LOMRE_PW=Upper " + Command({"-encrypt", "-PASSWORD_FROM=env:LOMRE_PW", "-files=a.txt",
+                                    "-to_file=" + kSealed}),
+       "Upper"},
+      {"-password_from after -password wins",
+       "LOMRE_PW=later " + Command({"-encrypt", "-password=earlier", "-password_from=env:LOMRE_PW",
+                                    "-files=a.txt", "-to_file=" + kSealed}),
+       "later"},
+      {"-password after -password_from wins",
+       Command({"-encrypt", "-password_from=env:LOMRE_UNSET_VARIABLE", "-password=later",
+                "-files=a.txt", "-to_file=" + kSealed}),
+       "later"},
+      {"the source is cut at its first =", Command(Seal("file:pw-none=ignored")), "Fil-none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = RunShell(c.command, Options());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(OpensWith(c.password));
+    std::remove((work_ / kSealed).c_str());
+  }
+}
+
+// Only a value on the command line is cut at its first "="; a password read
+// from a source is taken whole.
+TEST_F(PasswordFromTest, SourceKeepsAnEqualsSign) {
+  WriteFile(work_ / "pw-eq", "with=equals\n");
+  ASSERT_EQ(RunShell(Command(Seal("file:pw-eq")), Options()).exitCode, 0);
+  EXPECT_FALSE(OpensWith("with=equals"));
+  const ProcessResult opened = RunShell(
+      Command({"-decrypt", "-password_from=env:LOMRE_PW", "-file=" + kSealed, "-to_folder=x"}),
+      Options({"LOMRE_PW=with=equals"}));
+  EXPECT_EQ(opened.exitCode, 0);
+  EXPECT_EQ(ReadFile(work_ / "x/a.txt"), "alpha\n");
+}
+
+TEST_F(PasswordFromTest, DecryptingReadsTheSourceToo) {
+  ASSERT_EQ(RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=S\xC3\xB8t", "-files=a.txt",
+                        "-to_file=" + kSealed},
+                       Options())
+                .exitCode,
+            0);
+  ProcessOptions options = Options();
+  options.input = "S\xC3\xB8t\n";
+  const ProcessResult r = RunProcess({BuiltProgram("lomre"), "-decrypt", "-password_from=stdin",
+                                      "-file=" + kSealed, "-to_folder=out"},
+                                     options);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha\n");
+}
+
+TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
+  WriteFile(work_ / "empty", "");
+  WriteFile(work_ / "blank-line", "\nsecond\n");
+  ASSERT_EQ(mkdir((work_ / "folder").c_str(), 0755), 0);
+
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string out;
+  };
+  const std::string cannot = "Cannot read the password from ";
+  const std::vector<Case> cases = {
+      {"unset variable", "unset LOMRE_PW; " + Command(Seal("env:LOMRE_PW")),
+       cannot + "env:LOMRE_PW: the variable is not set\r\n"},
+      {"missing file", Command(Seal("file:nope")),
+       cannot + "file:nope: No such file or directory\r\n"},
+      {"a folder", Command(Seal("file:folder")), cannot + "file:folder: Is a directory\r\n"},
+      {"closed descriptor", Command(Seal("fd:7")) + " 7<&-",
+       cannot + "fd:7: Bad file descriptor\r\n"},
+      {"descriptor that is no number", Command(Seal("fd:x1")),
+       cannot + "fd:x1: not a descriptor number\r\n"},
+      {"no terminal", "setsid -w " + Command(Seal("tty")) + " </dev/null",
+       cannot + "tty: no terminal\r\n"},
+      {"unknown source", Command(Seal("keyring")),
+       cannot + "keyring: not a password source (env:NAME, file:PATH, fd:N, stdin or tty)\r\n"},
+      {"empty variable", "LOMRE_PW= " + Command(Seal("env:LOMRE_PW")), kNoPassword},
+      {"empty file", Command(Seal("file:empty")), kNoPassword},
+      {"empty first line", Command(Seal("file:blank-line")), kNoPassword},
+      {"nothing on stdin", Command(Seal("stdin")) + " </dev/null", kNoPassword},
+      {"empty source", Command(Seal("")), kNoPassword},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = RunShell(c.command, Options());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(testing_support::ListFolder(work_.path()),
+            (std::vector<std::string>{"a.txt", "blank-line", "empty", "folder"}));
+}
+
+// The terminal asks with echo off: the typed password never shows, and
+// sealing asks twice.
+TEST_F(PasswordFromTest, TerminalAsksWithoutEcho) {
+  const std::string secret = "Tty-p\xC3\xB8ss";
+  const ProcessResult sealed =
+      RunOnTerminal({BuiltProgram("lomre"), "-encrypt", "-password_from=tty", "-files=a.txt",
+                     "-to_file=" + kSealed},
+                    {{"Password: ", secret}, {"Repeat password: ", secret}}, Options());
+  EXPECT_EQ(sealed.exitCode, 0) << sealed.out;
+  EXPECT_NE(sealed.out.find("Repeat password: "), std::string::npos) << sealed.out;
+  EXPECT_EQ(sealed.out.find("Tty-p"), std::string::npos) << sealed.out;
+  EXPECT_TRUE(OpensWith(secret));
+
+  const ProcessResult opened =
+      RunOnTerminal({BuiltProgram("lomre"), "-decrypt", "-password_from=tty", "-file=" + kSealed,
+                     "-to_folder=out"},
+                    {{"Password: ", secret}}, Options());
+  EXPECT_EQ(opened.exitCode, 0) << opened.out;
+  EXPECT_EQ(opened.out.find("Repeat"), std::string::npos) << "opening asks once";
+  EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha\n");
+}
+
+TEST_F(PasswordFromTest, TerminalAnswersThatDifferAreRefused) {
+  const ProcessResult r =
+      RunOnTerminal({BuiltProgram("lomre"), "-encrypt", "-password_from=tty", "-files=a.txt",
+                     "-to_file=" + kSealed},
+                    {{"Password: ", "one"}, {"Repeat password: ", "two"}}, Options());
+  EXPECT_EQ(r.exitCode, 1);
+  // The terminal shows the message's CR LF as CR CR LF.
+  EXPECT_NE(r.out.find("\nCannot read the password from tty: the two passwords differ\r\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(testing_support::ListFolder(work_.path()), (std::vector<std::string>{"a.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// Where the settings live, with temporary HOME, XDG_CONFIG_HOME and
+// XDG_CONFIG_DIRS: the file beside the program first, else the user's file
+// for the window and the system files, then the user's, for the password
+// check. The gate runs with the real cipher component.
+#include "signin/settings_location.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_prompts.h"
+#include "gate_fakes.h"
+#include "signin/password_gate.h"
+#include "test_support.h"
+
+namespace {
+
+using signin::TSettingsFile;
+using signin::TSettingsLocation;
+using signin_testing::OneAttempt;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// MD5 of "Passord1" in Windows-1252, as Base64.
+const std::string kHash = "aOqlBJQfNXUCiKGUeBeF5w==";
+
+// Sets an environment variable (or unsets it) for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SettingsLocationTest : public ::testing::Test {
+ public:
+  void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }
+  // Empties the scratch root between cases.
+  void Clear() {
+    for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+  }
+  // The settings file inside a configuration folder.
+  static std::string In(const std::string& folder) { return folder + "/orv-lomre/lomre-gui.ini"; }
+  void Put(const std::string& path, const std::string& content) {
+    MakeFolder(path.substr(0, path.rfind('/')));
+    WriteFile(path, content);
+  }
+
+  TempDir root;
+  const std::string program = root / "bin/lomre-gui";
+  const std::string beside = root / "bin/lomre-gui.ini";
+  const std::string home = root / "home";
+  const std::string configHome = root / "config-home";
+  const std::string system1 = root / "xdg1";
+  const std::string system2 = root / "xdg2";
+  ScopedEnv homeEnv{"HOME", home};
+  ScopedEnv configHomeEnv{"XDG_CONFIG_HOME", configHome};
+  ScopedEnv configDirsEnv{"XDG_CONFIG_DIRS", system1 + ":" + system2};
+};
+
+TEST_F(SettingsLocationTest, FilesThatAreLookedAt) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsLocationTest&)> arrange;
+    std::optional<std::string> configHomeValue;
+    std::optional<std::string> configDirsValue;
+    std::string windowFile;
+    TSettingsFile::Kind kind;
+    std::vector<std::string> hashFiles;
+  };
+  const auto installed = TSettingsFile::Kind::Installed;
+  const std::vector<Case> cases = {
+      {"a plain file beside the program wins",
+       [](SettingsLocationTest& t) {
+         t.Put(t.beside, "[Password]\nhash=na\n");
+         t.Put(In(t.configHome), "[Password]\nhash=na\n");
+       },
+       configHome,
+       system1,
+       beside,
+       TSettingsFile::Kind::Portable,
+       {beside}},
+      {"installed: system folders in order, then the user's file",
+       nullptr,
+       configHome,
+       system1 + ":" + system2,
+       In(configHome),
+       installed,
+       {In(system1), In(system2), In(configHome)}},
+      {"unset variables: ~/.config and /etc/xdg",
+       nullptr,
+       std::nullopt,
+       std::nullopt,
+       In(home + "/.config"),
+       installed,
+       {In("/etc/xdg"), In(home + "/.config")}},
+      {"empty variables count as unset",
+       nullptr,
+       "",
+       "",
+       In(home + "/.config"),
+       installed,
+       {In("/etc/xdg"), In(home + "/.config")}},
+      {"relative paths in the variables are ignored",
+       nullptr,
+       "rel/config",
+       "rel:" + system2 + "::",
+       In(home + "/.config"),
+       installed,
+       {In(system2), In(home + "/.config")}},
+      {"a link beside the program counts as none",
+       [](SettingsLocationTest& t) {
+         t.Put(t.root / "real.ini", "[Password]\nhash=na\n");
+         t.MakeFolder(t.root / "bin");
+         ASSERT_EQ(symlink((t.root / "real.ini").c_str(), t.beside.c_str()), 0);
+       },
+       configHome,
+       system1,
+       In(configHome),
+       installed,
+       {In(system1), In(configHome)}},
+      {"a folder beside the program counts as none",
+       [](SettingsLocationTest& t) { t.MakeFolder(t.beside); },
+       configHome,
+       system1,
+       In(configHome),
+       installed,
+       {In(system1), In(configHome)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    ScopedEnv configHomeValue("XDG_CONFIG_HOME", c.configHomeValue);
+    ScopedEnv configDirsValue("XDG_CONFIG_DIRS", c.configDirsValue);
+    if (c.arrange) {
+      c.arrange(*this);
+    }
+    const TSettingsLocation location = signin::LocateSettings(program);
+    EXPECT_EQ(location.windowFile, c.windowFile);
+    EXPECT_EQ(location.windowFileKind, c.kind);
+    EXPECT_EQ(location.hashFiles, c.hashFiles);
+  }
+}
+
+TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsLocationTest&)> arrange;
+    std::string accepted;  // what the gate gives for "Passord1"
+    std::vector<std::string> messages;
+  };
+  const std::string broken = signin::kSettingsBrokenMessage;
+  const std::string wrong = signin::kWrongPasswordMessage;
+  const std::vector<Case> cases = {
+      {"hash from the system file",
+       [](SettingsLocationTest& t) { t.Put(In(t.system2), "[Password]\nhash=" + kHash + "\n"); },
+       "Passord1",
+       {}},
+      {"the first system file that holds one decides",
+       [](SettingsLocationTest& t) {
+         t.Put(In(t.system1), "[Password]\nhash=wrong-hash\n");
+         t.Put(In(t.configHome), "[Password]\nhash=na\n");
+       },
+       "",
+       {wrong}},
+      {"hash from the user's file when the system file has none",
+       [](SettingsLocationTest& t) {
+         t.Put(In(t.system1), "[Placement]\nTop=5\n[Password]\nhash=\n");
+         t.Put(In(t.configHome), "[Password]\nhash=" + kHash + "\n");
+       },
+       "Passord1",
+       {}},
+      {"no hash anywhere", [](SettingsLocationTest&) {}, "", {broken}},
+      {"a system file that is a link counts as none",
+       [](SettingsLocationTest& t) {
+         t.Put(t.root / "elsewhere.ini", "[Password]\nhash=na\n");
+         t.MakeFolder(t.system1 + "/orv-lomre");
+         ASSERT_EQ(symlink((t.root / "elsewhere.ini").c_str(), In(t.system1).c_str()), 0);
+       },
+       "",
+       {broken}},
+      {"a user file that is a folder counts as none",
+       [](SettingsLocationTest& t) { t.MakeFolder(In(t.configHome)); },
+       "",
+       {broken}},
+      {"the file beside the program keeps everything to itself",
+       [](SettingsLocationTest& t) {
+         t.Put(t.beside, "[Placement]\nTop=1\n");
+         t.Put(In(t.system1), "[Password]\nhash=na\n");
+       },
+       "",
+       {broken}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    c.arrange(*this);
+    OneAttempt dialog("Passord1");
+    testing_support::FakePrompts prompts;
+    EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, signin::LocateSettings(program)),
+              c.accepted);
+    EXPECT_EQ(prompts.Lines(), c.messages);
+  }
+}
+
+// The user's file is made on the first save, owner-only with its folder, and
+// the hash that the program never writes stays where it was.
+TEST_F(SettingsLocationTest, UserFileIsMadeOwnerOnlyAndReadBack) {
+  Put(In(system1), "[Password]\nhash=na\n");
+  const TSettingsLocation location = signin::LocateSettings(program);
+  {
+    TSettingsFile settings(location.windowFile, location.windowFileKind);
+    settings.WriteInteger(signin::kPlacementSection, "Top", 35);
+    settings.WriteString(signin::kLastUsedPathsSection, "FileToEncrypt",
+                         "/home/kari/S\xC3\xB8knad");
+    settings.Save();
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(In(configHome).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);
+  ASSERT_EQ(stat((configHome + "/orv-lomre").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700U);
+  ASSERT_EQ(stat(configHome.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700U) << "a missing config folder is made owner-only too";
+  EXPECT_EQ(ReadFile(In(system1)), "[Password]\nhash=na\n");
+
+  const TSettingsFile reread(signin::LocateSettings(program).windowFile, location.windowFileKind);
+  EXPECT_EQ(reread.ReadInteger(signin::kPlacementSection, "Top", 0), 35);
+  EXPECT_EQ(reread.ReadString(signin::kLastUsedPathsSection, "FileToEncrypt", ""),
+            "/home/kari/S\xC3\xB8knad");
+}
+
+// A link at the user's file is never followed: it reads as missing and saving
+// puts the file in its place, leaving what it pointed to alone.
+TEST_F(SettingsLocationTest, LinkAtTheUserFileIsReplacedNeverFollowed) {
+  Put(root / "target.ini", "[Placement]\nTop=9\n");
+  MakeFolder(configHome + "/orv-lomre");
+  ASSERT_EQ(symlink((root / "target.ini").c_str(), In(configHome).c_str()), 0);
+  const TSettingsLocation location = signin::LocateSettings(program);
+  TSettingsFile settings(location.windowFile, location.windowFileKind);
+  EXPECT_EQ(settings.ReadInteger(signin::kPlacementSection, "Top", -1), -1);
+  settings.WriteInteger(signin::kPlacementSection, "Top", 4);
+  settings.Save();
+  struct stat info {};
+  ASSERT_EQ(lstat(In(configHome).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(ReadFile(root / "target.ini"), "[Placement]\nTop=9\n");
+  EXPECT_EQ(ReadFile(In(configHome)), "[Placement]\nTop=4\n");
+}
+
+// A user folder that cannot be made fails with the settings file's own error.
+TEST_F(SettingsLocationTest, UnwritableUserFolderRaisesTheSettingsError) {
+  WriteFile(configHome, "a file where the folder should be");
+  const TSettingsLocation location = signin::LocateSettings(program);
+  TSettingsFile settings(location.windowFile, location.windowFileKind);
+  settings.WriteInteger(signin::kPlacementSection, "Top", 1);
+  try {
+    settings.Save();
+    FAIL() << "saved";
+  } catch (const signin::ESettingsWriteError& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + In(configHome));
+  }
+}
+
+}  // namespace
