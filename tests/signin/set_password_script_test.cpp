@@ -110,7 +110,7 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   setenv("XDG_CONFIG_DIRS", (dir / "xdg").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
   OneAttempt first("Passord1");
-  Prompts prompts;
+  testing_support::FakePrompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(first, prompts, signin::LocateSettings(program)), "Passord1");
   WriteFile(systemFile, "[Password]\n");
   OneAttempt second("Annet1");

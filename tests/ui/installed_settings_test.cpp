@@ -83,7 +83,7 @@ TEST_F(InstalledSettingsTest, UnwritableUserFolderIsReportedAndTheWindowStillClo
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: Unable to write to " + userFile});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] Unable to write to " + userFile});
 }
 
 }  // namespace
