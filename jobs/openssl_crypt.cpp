@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "jobs/aes_file_stream.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/file_handle.h"
@@ -440,6 +441,21 @@ int TOpenSslCrypt::DecryptFileToFile(const std::string& source, const std::strin
 }
 
 std::string TOpenSslCrypt::ErrorText() const { return impl_->error; }
+
+std::unique_ptr<TEncryptStream> TOpenSslCrypt::OpenEncryptStream(const std::string& target) {
+  impl_->error.clear();
+  ERR_clear_error();
+  const CipherPtr cipher = impl_->SelectCipher();
+  if (!cipher) {
+    return nullptr;
+  }
+  try {
+    return OpenAesFileStream(cipher.get(), *impl_->key, *impl_->iv, target);
+  } catch (const EContainerWrite& failure) {
+    impl_->error = failure.what();
+  }
+  return nullptr;
+}
 
 void TOpenSslCrypt::SetProgress(archive::ProgressCallback progress) {
   impl_->progress = std::move(progress);

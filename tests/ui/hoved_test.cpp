@@ -505,6 +505,9 @@ class ThrowingCrypt : public jobs::TCryptComponent {
     throw std::runtime_error("komponenten svarte ikke");
   }
   std::string ErrorText() const override { return real_->ErrorText(); }
+  std::unique_ptr<jobs::TEncryptStream> OpenEncryptStream(const std::string&) override {
+    throw std::runtime_error("komponenten svarte ikke");
+  }
   void SetProgress(archive::ProgressCallback p) override { real_->SetProgress(std::move(p)); }
 
  private:

@@ -1,0 +1,130 @@
+#include "jobs/aes_file_stream.h"
+
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
+
+namespace jobs {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 16;
+// Bytes ciphered per step: a bounded buffer whatever the caller hands over.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+std::string OpenSslErrorText() {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) {
+    return "ukjent feil";
+  }
+  char text[256] = {};
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+class AesFileStream final : public TEncryptStream {
+ public:
+  AesFileStream(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
+                const std::string& target)
+      : target_(target), file_(Create(target)), ctx_(EVP_CIPHER_CTX_new()) {
+    if (!ctx_ ||
+        EVP_EncryptInit_ex2(ctx_.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
+                            reinterpret_cast<const unsigned char*>(iv.data()), nullptr) != 1) {
+      throw EContainerWrite("Krypteringen kunne ikke startes: " + OpenSslErrorText());
+    }
+  }
+
+  void Write(const void* data, std::size_t size) override {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      const std::size_t piece = std::min(size, kChunkSize);
+      buffer_.resize(piece + kBlockSize);
+      int produced = 0;
+      if (EVP_EncryptUpdate(ctx_.get(), buffer_.data(), &produced, bytes,
+                            static_cast<int>(piece)) != 1) {
+        throw EContainerWrite("Krypteringen feilet: " + OpenSslErrorText());
+      }
+      Put(buffer_.data(), static_cast<std::size_t>(produced));
+      bytes += piece;
+      size -= piece;
+    }
+  }
+
+  void Commit() override {
+    unsigned char last[2 * kBlockSize] = {};
+    int produced = 0;
+    if (EVP_EncryptFinal_ex(ctx_.get(), last, &produced) != 1) {
+      throw EContainerWrite("Krypteringen feilet: " + OpenSslErrorText());
+    }
+    Put(last, static_cast<std::size_t>(produced));
+    try {
+      // The container is kept: it reaches the disk before it replaces
+      // anything.
+      file_->Commit(true);
+    } catch (const platform::FileError& error) {
+      throw EContainerWrite(WriteFailureText(error.code(), target_));
+    }
+  }
+
+ private:
+  static std::unique_ptr<platform::AtomicFile> Create(const std::string& target) {
+    try {
+      return std::make_unique<platform::AtomicFile>(target,
+                                                    platform::AtomicFile::Visibility::Default);
+    } catch (const platform::FileError& error) {
+      throw EContainerWrite(WriteFailureText(error.code(), target));
+    }
+  }
+
+  void Put(const unsigned char* data, std::size_t size) {
+    std::size_t written = 0;
+    try {
+      written = file_->Stream().Write(data, size);
+    } catch (const platform::FileError& error) {
+      throw EContainerWrite(WriteFailureText(error.code(), target_));
+    }
+    if (written != size) {
+      throw EContainerWrite(
+          WriteFailureText(std::make_error_code(std::errc::no_space_on_device), target_));
+    }
+  }
+
+  std::string target_;
+  std::unique_ptr<platform::AtomicFile> file_;
+  CipherCtxPtr ctx_;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+                                                  const std::string& iv,
+                                                  const std::string& target) {
+  return std::make_unique<AesFileStream>(cipher, key, iv, target);
+}
+
+std::string WriteFailureText(const std::error_code& code, const std::string& target) {
+  if (code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
+      code.value() == EDQUOT) {
+    return "Ikke nok plass på disken til filen " + target;
+  }
+  if (code == std::errc::no_such_file_or_directory) {
+    return "Mappen finnes ikke: " + platform::FolderPart(target);
+  }
+  return "Kan ikke skrive filen " + target;
+}
+
+}  // namespace jobs
