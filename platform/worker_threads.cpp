@@ -2,50 +2,59 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace platform {
 
+namespace {
+constexpr unsigned long kMostThreads = 256;
+}
+
 unsigned WorkerThreadCount() {
-  if (const char* text = std::getenv("LOMRE_THREADS")) {
+  if (const char* text = std::getenv("LOMRE_THREADS"); text != nullptr && *text != '\0') {
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && value > 0) {
-      return value > 256 ? 256U : static_cast<unsigned>(value);
+    const unsigned long count = std::strtoul(text, &end, 10);
+    if (*end == '\0' && count > 0 && text[0] != '-') {
+      return static_cast<unsigned>(count < kMostThreads ? count : kMostThreads);
     }
   }
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1U;
+  return cores > 0 ? cores : 1;
 }
 
-TaskPool::TaskPool(unsigned threads) : threads_(threads > 0 ? threads : 1U) {
-  if (threads_ == 1) return;
-  for (unsigned i = 0; i < threads_; ++i) {
-    workers_.emplace_back([this] { Work(); });
+TaskPool::TaskPool(unsigned threads) : threads_(threads > 0 ? threads : 1) {
+  if (threads_ > 1) {
+    workers_.reserve(threads_);
+    for (unsigned i = 0; i < threads_; ++i) {
+      workers_.emplace_back([this] { Work(); });
+    }
   }
 }
 
 TaskPool::~TaskPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  ready_.notify_all();
-  for (auto& worker : workers_) worker.join();
+  wake_.notify_all();
+  for (std::thread& worker : workers_) {
+    worker.join();
+  }
 }
 
 std::future<void> TaskPool::Submit(std::function<void()> task) {
   std::packaged_task<void()> packaged(std::move(task));
-  std::future<void> result = packaged.get_future();
+  std::future<void> done = packaged.get_future();
   if (workers_.empty()) {
     packaged();
-    return result;
+    return done;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(packaged));
   }
-  ready_.notify_one();
-  return result;
+  wake_.notify_one();
+  return done;
 }
 
 void TaskPool::Work() {
@@ -53,8 +62,10 @@ void TaskPool::Work() {
     std::packaged_task<void()> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) {
+        return;  // stopping, and every submitted task has run
+      }
       task = std::move(queue_.front());
       queue_.pop_front();
     }
