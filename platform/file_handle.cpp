@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/interrupt_cleanup.h"
 #include "platform/random_number.h"
 
 namespace platform {
@@ -42,6 +43,7 @@ int OpenUnlinked(const std::string& folder) {
     std::snprintf(suffix, sizeof suffix, "%016llx",
                   static_cast<unsigned long long>(RandomNumber()));
     const std::string path = folder + "/.~lomre" + suffix + ".spool";
+    const RemoveOnInterrupt onInterrupt(path);
     const int fd = ::open(path.c_str(), OpenFlags(File::Mode::CreateExclusive), 0600);
     if (fd >= 0) {
       if (::unlink(path.c_str()) != 0) {
