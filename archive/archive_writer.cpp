@@ -184,7 +184,8 @@ struct TArchiveWriter::Impl {
   std::set<std::string> names;
   std::deque<PendingEntry> pending;
 
-  void PackTo(ArchiveSink& sink, const std::string& spoolFolder, const std::vector<std::string>& list);
+  void PackTo(ArchiveSink& sink, const std::string& spoolFolder,
+              const std::vector<std::string>& list);
   void AddFile(const std::string& path, BlockDeflater& deflater, ZDeflater& bounds);
   void TakeBlock(const BlockDeflater::Block& block, ArchiveOutput& out, EntrySpool& spool);
   void WriteDirectory(ArchiveOutput& out);

@@ -32,7 +32,7 @@ class BlockDeflater {
     std::uint64_t tag = 0;          // what AddSource was given
     std::vector<unsigned char> in;  // the dictionary, then the block's data
     std::size_t dictionarySize = 0;
-    bool last = false;              // the last block of its source
+    bool last = false;  // the last block of its source
     std::vector<unsigned char> out;
     std::uint32_t crc = 0;  // CRC-32 of the block's data
 

@@ -56,7 +56,8 @@ void EntrySpool::DrainTo(ArchiveOutput& out) {
       throw ESpoolFailed(error.code());
     }
     while (left > 0) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
       std::size_t n = 0;
       try {
         n = file_.ReadFull(block.data(), want);

@@ -15,8 +15,7 @@ namespace jobs {
 // `key` and `iv` (their lengths must suit it). Raises EContainerWrite when
 // the file cannot be created or the cipher cannot start.
 std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
-                                                  const std::string& iv,
-                                                  const std::string& target);
+                                                  const std::string& iv, const std::string& target);
 
 // The reason a write of `target` failed, in the window's language.
 std::string WriteFailureText(const std::error_code& code, const std::string& target);

@@ -9,12 +9,12 @@ namespace platform {
 
 struct WriteTarget {
   enum class Kind {
-    New,          // nothing there yet (a link may point at the name)
-    Regular,      // an ordinary file its owner may write
-    ReadOnly,     // an ordinary file with the owner-write bit clear
-    Folder,       // a folder
-    Special,      // a device, FIFO or socket
-    Unresolved,   // a chain of links that does not end (a loop)
+    New,         // nothing there yet (a link may point at the name)
+    Regular,     // an ordinary file its owner may write
+    ReadOnly,    // an ordinary file with the owner-write bit clear
+    Folder,      // a folder
+    Special,     // a device, FIFO or socket
+    Unresolved,  // a chain of links that does not end (a loop)
   };
   std::string path;  // the name to replace: the end of any chain of links
   Kind kind = Kind::New;

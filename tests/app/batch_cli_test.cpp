@@ -182,10 +182,10 @@ TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
   ProcessOptions options;
   options.workingDir = work_.path();
   options.extraEnv = {"TMPDIR=" + tmp_.path()};
-  const ProcessResult r = testing_support::RunProcess(
-      {BuiltProgram("lomre"), "-encrypt", "-password=x", "-files=/proc/self/mem",
-       "-to_file=out.orvlomre"},
-      options);
+  const ProcessResult r =
+      testing_support::RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=x",
+                                   "-files=/proc/self/mem", "-to_file=out.orvlomre"},
+                                  options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("Cannot read file /proc/self/mem", 0), 0U) << r.err;

@@ -99,7 +99,8 @@ std::uint32_t Crc(const std::string& data) {
 
 TEST(ParallelDeflate, OneBlockOrLessGivesZlibsOwnBytes) {
   TempDir dir;
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, kBlock - 1, kBlock}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1000}, kBlock - 1, kBlock}) {
     SCOPED_TRACE(size);
     const std::string data = size % 2 == 0 ? Text(size) : RandomBytes(size, 4);
     WriteFile(dir / "f", data);
@@ -155,7 +156,8 @@ TEST(ParallelDeflate, WriterGivesTheSameArchiveForAnyThreadCount) {
   for (int i = 0; i < 60; ++i) {
     const std::string path = dir / ("s" + std::to_string(i));
     WriteFile(path, i % 2 == 0 ? Text(static_cast<std::size_t>(i) * 101)
-                               : RandomBytes(static_cast<std::size_t>(i) * 53, static_cast<std::uint32_t>(i)));
+                               : RandomBytes(static_cast<std::size_t>(i) * 53,
+                                             static_cast<std::uint32_t>(i)));
     files.push_back(path);
     if (i == 30) {
       WriteFile(dir / "large", Text(3 * kBlock + 99));

@@ -52,9 +52,9 @@ std::string Quote(const std::string& text) {
 
 // Text that compresses like prose: words from a small vocabulary.
 std::string TextBytes(std::size_t size, std::uint32_t seed) {
-  static const char* const kWords[] = {"the ",   "archive ", "of ",    "sealed ", "files ",
-                                       "and ",   "a ",       "report ", "2024 ",  "budget\n",
-                                       "notes ", "kontor ",  "søknad ", "is ",    "ready.\n"};
+  static const char* const kWords[] = {"the ",   "archive ", "of ",     "sealed ", "files ",
+                                       "and ",   "a ",       "report ", "2024 ",   "budget\n",
+                                       "notes ", "kontor ",  "søknad ", "is ",     "ready.\n"};
   std::string text;
   text.reserve(size + 16);
   std::uint32_t state = seed * 2654435761U + 1;
@@ -127,9 +127,8 @@ class SealTest : public ::testing::Test {
     const std::string key =
         RunShell("printf pw | openssl dgst -sha256 -r | cut -c1-64").out.substr(0, 64);
     const std::string zip = container + ".zip";
-    const ProcessResult r =
-        RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", kIvHex, "-in",
-                    container, "-out", zip});
+    const ProcessResult r = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv",
+                                        kIvHex, "-in", container, "-out", zip});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return zip;
   }
@@ -190,8 +189,7 @@ TEST_F(SealTest, ThreadCountsGiveTheSameContainer) {
     std::size_t entries;
   };
   const Case cases[] = {
-      {"large", (work_ / "large/mixed.bin") + ";" + (work_ / "large/text.txt"), work_ / "large",
-       2},
+      {"large", (work_ / "large/mixed.bin") + ";" + (work_ / "large/text.txt"), work_ / "large", 2},
       {"small", smallList, work_ / "small", 500},
   };
   for (const auto& c : cases) {
@@ -250,7 +248,8 @@ TEST_F(SealTest, TargetsTable) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const bool haveDevice = ::mknod((scratch + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const bool haveDevice =
+      ::mknod((scratch + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   if (!haveDevice) {
     std::cout << "[ NOTE ] mknod failed (" << std::strerror(errno)
               << "): the character device row is skipped\n";
@@ -353,11 +352,11 @@ TEST_F(SealTest, FileSizeLimitFailsTheJobAndLeavesNothing) {
   WriteFile(work_ / "sealed.orvlomre", "older container");
   for (const char* limit : {"1048576", "4096", "0"}) {
     SCOPED_TRACE(limit);
-    const ProcessResult r = RunShell(
-        std::string("exec prlimit --fsize=") + limit + " " + Quote(BuiltProgram("lomre")) +
-            " -encrypt -password=pw " + Quote("-files=" + (work_ / "random.bin")) + " " +
-            Quote("-to_file=" + (work_ / "sealed.orvlomre")),
-        Options());
+    const ProcessResult r =
+        RunShell(std::string("exec prlimit --fsize=") + limit + " " + Quote(BuiltProgram("lomre")) +
+                     " -encrypt -password=pw " + Quote("-files=" + (work_ / "random.bin")) + " " +
+                     Quote("-to_file=" + (work_ / "sealed.orvlomre")),
+                 Options());
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, "");
@@ -420,10 +419,9 @@ TEST_F(SealTest, SmallTmpfsTmpdirIsNeverUsed_Slow) {
   ProcessOptions options;
   options.extraEnv = {"TMPDIR=" + mountPoint.path()};
   FolderWatch watch({mountPoint.path(), work_ / "target"});
-  const ProcessResult r =
-      Lomre({"-encrypt", "-password=pw", "-files=" + (work_ / "src/big.bin"),
-             "-to_file=" + (work_ / "target/big.orvlomre")},
-            options);
+  const ProcessResult r = Lomre({"-encrypt", "-password=pw", "-files=" + (work_ / "src/big.bin"),
+                                 "-to_file=" + (work_ / "target/big.orvlomre")},
+                                options);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(watch.Seen(0).empty());
   std::size_t temporaries = 0;
