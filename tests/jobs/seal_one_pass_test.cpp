@@ -240,6 +240,8 @@ TEST_F(SealTest, TargetsTable) {
   fs::create_directories(scratch + "/folder");
   WriteFile(scratch + "/folder/inside", "x");
   link("link-to-folder", "folder");
+  link("loop-one", "loop-two");
+  link("loop-two", "loop-one");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un address{};
@@ -272,6 +274,7 @@ TEST_F(SealTest, TargetsTable) {
       {"link-to-fifo", 2, nullptr},
       {"folder", 2, nullptr},
       {"link-to-folder", 2, nullptr},
+      {"loop-one", 2, nullptr},
       {"socket", 2, nullptr},
       {"device", 2, nullptr},
   };
