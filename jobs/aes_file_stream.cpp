@@ -24,17 +24,6 @@ struct CipherCtxFree {
 };
 using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-std::string OpenSslErrorText() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) {
-    return "ukjent feil";
-  }
-  char text[256] = {};
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
-
 class AesFileStream final : public TEncryptStream {
  public:
   AesFileStream(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
@@ -114,6 +103,17 @@ std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, cons
                                                   const std::string& iv,
                                                   const std::string& target) {
   return std::make_unique<AesFileStream>(cipher, key, iv, target);
+}
+
+std::string OpenSslErrorText() {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) {
+    return "ukjent feil";
+  }
+  char text[256] = {};
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
 }
 
 std::string WriteFailureText(const std::error_code& code, const std::string& target) {

@@ -17,6 +17,9 @@ namespace jobs {
 std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
                                                   const std::string& iv, const std::string& target);
 
+// The last OpenSSL error as text; clears the queue.
+std::string OpenSslErrorText();
+
 // The reason a write of `target` failed, in the window's language.
 std::string WriteFailureText(const std::error_code& code, const std::string& target);
 

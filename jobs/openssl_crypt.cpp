@@ -62,18 +62,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The last OpenSSL error as text; clears the queue.
-std::string OpenSslError() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) {
-    return "ukjent feil";
-  }
-  char text[256] = {};
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
-
 std::string ToHex(const unsigned char* data, std::size_t size) {
   if (size == 0) {
     return {};
@@ -225,7 +213,7 @@ struct TOpenSslCrypt::Impl {
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr) != 1) {
-      error = "Hash feilet: " + OpenSslError();
+      error = "Hash feilet: " + OpenSslErrorText();
       return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(digest), length);
@@ -252,7 +240,7 @@ struct TOpenSslCrypt::Impl {
     const std::string name = "AES-" + std::to_string(keyBits) + "-CBC";
     CipherPtr cipher(EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr));
     if (!cipher) {
-      error = name + " er ikke tilgjengelig: " + OpenSslError();
+      error = name + " er ikke tilgjengelig: " + OpenSslErrorText();
     }
     return cipher;
   }
@@ -273,7 +261,7 @@ int TOpenSslCrypt::Impl::CipherFile(bool encrypt, const std::string& source,
                                  reinterpret_cast<const unsigned char*>(key->data()),
                                  reinterpret_cast<const unsigned char*>(iv->data()),
                                  encrypt ? 1 : 0, nullptr) != 1) {
-    error = "Krypteringen kunne ikke startes: " + OpenSslError();
+    error = "Krypteringen kunne ikke startes: " + OpenSslErrorText();
     return 0;
   }
 
@@ -310,7 +298,7 @@ int TOpenSslCrypt::Impl::CipherFile(bool encrypt, const std::string& source,
       stage = Stage::Write;
       int produced = 0;
       if (EVP_CipherUpdate(ctx.get(), sink, &produced, input.get(), static_cast<int>(count)) != 1) {
-        error = "Krypteringen feilet: " + OpenSslError();
+        error = "Krypteringen feilet: " + OpenSslErrorText();
         return 0;
       }
       put(sink, produced);
@@ -325,7 +313,7 @@ int TOpenSslCrypt::Impl::CipherFile(bool encrypt, const std::string& source,
     unsigned char last[2 * kBlockSize] = {};
     int produced = 0;
     if (EVP_CipherFinal_ex(ctx.get(), last, &produced) != 1) {
-      error = encrypt ? "Krypteringen feilet: " + OpenSslError()
+      error = encrypt ? "Krypteringen feilet: " + OpenSslErrorText()
                       : "Feil passord, eller filen er skadet: " + source;
       ERR_clear_error();
       return 0;

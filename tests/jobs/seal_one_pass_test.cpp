@@ -42,14 +42,6 @@ namespace fs = std::filesystem;
 
 const std::string kIvHex = "36303238343035353631383730393436";
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
 // Text that compresses like prose: words from a small vocabulary.
 std::string TextBytes(std::size_t size, std::uint32_t seed) {
   static const char* const kWords[] = {"the ",   "archive ", "of ",     "sealed ", "files ",
@@ -356,10 +348,10 @@ TEST_F(SealTest, FileSizeLimitFailsTheJobAndLeavesNothing) {
   for (const char* limit : {"1048576", "4096", "0"}) {
     SCOPED_TRACE(limit);
     const ProcessResult r =
-        RunShell(std::string("exec prlimit --fsize=") + limit + " " + Quote(BuiltProgram("lomre")) +
-                     " -encrypt -password=pw " + Quote("-files=" + (work_ / "random.bin")) + " " +
-                     Quote("-to_file=" + (work_ / "sealed.orvlomre")),
-                 Options());
+        RunProcess({"prlimit", std::string("--fsize=") + limit, BuiltProgram("lomre"), "-encrypt",
+                    "-password=pw", "-files=" + (work_ / "random.bin"),
+                    "-to_file=" + (work_ / "sealed.orvlomre")},
+                   Options());
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, "");
