@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace archive {
 
@@ -47,6 +48,18 @@ class ECantWriteUCF : public EArchiveError {
 class EBiggerThanUncompressed : public EArchiveError {
  public:
   EBiggerThanUncompressed() : EArchiveError("File is larger than uncompressed size!") {}
+};
+
+// The file that holds an entry's data until its header is written could
+// not be made, written or read back.
+class ESpoolFailed : public EArchiveError {
+ public:
+  explicit ESpoolFailed(std::error_code code)
+      : EArchiveError("Cannot hold packed data: " + code.message()), code_(code) {}
+  const std::error_code& code() const { return code_; }
+
+ private:
+  std::error_code code_;
 };
 
 // A source file grew while it was packed, past what the local header

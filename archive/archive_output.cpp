@@ -6,8 +6,14 @@
 
 namespace archive {
 
-ArchiveOutput::ArchiveOutput(platform::File& file, std::size_t bufferSize)
-    : file_(file), buffer_(bufferSize), position_(file.Position()) {}
+void FileSink::Write(const void* data, std::size_t size) {
+  if (file_.Write(data, size) != size) {
+    throw ENotEnoughRoom();
+  }
+}
+
+ArchiveOutput::ArchiveOutput(ArchiveSink& sink, std::size_t bufferSize)
+    : sink_(sink), buffer_(bufferSize) {}
 
 void ArchiveOutput::Write(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -15,7 +21,7 @@ void ArchiveOutput::Write(const void* data, std::size_t size) {
   if (size >= buffer_.size()) {
     // Large blocks go straight out, after what is already waiting.
     Flush();
-    WriteThrough(bytes, size);
+    sink_.Write(bytes, size);
     return;
   }
   if (size > buffer_.size() - used_) {
@@ -25,26 +31,13 @@ void ArchiveOutput::Write(const void* data, std::size_t size) {
   used_ += size;
 }
 
-void ArchiveOutput::Rewrite(std::uint64_t offset, std::string_view bytes) {
-  Flush();
-  file_.Seek(offset);
-  WriteThrough(bytes.data(), bytes.size());
-  file_.Seek(position_);
-}
-
 void ArchiveOutput::Flush() {
   if (used_ == 0) {
     return;
   }
   const std::size_t pending = used_;
   used_ = 0;
-  WriteThrough(buffer_.data(), pending);
-}
-
-void ArchiveOutput::WriteThrough(const void* data, std::size_t size) {
-  if (file_.Write(data, size) != size) {
-    throw ENotEnoughRoom();
-  }
+  sink_.Write(buffer_.data(), pending);
 }
 
 }  // namespace archive

@@ -1,6 +1,5 @@
-// The archive file being written: buffered appends, the current position,
-// and rewriting bytes already written (a local header once its sizes are
-// known). A write that stores fewer bytes than asked raises ENotEnoughRoom.
+// The archive being written: buffered appends to a sink, and the offset
+// where the next byte goes.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +7,27 @@
 #include <string_view>
 #include <vector>
 
+#include "interfaces/archive_sink.h"
 #include "platform/file_handle.h"
 
 namespace archive {
 
+// An archive written straight into an open file.
+class FileSink final : public ArchiveSink {
+ public:
+  // `file` must stay open while this object is used.
+  explicit FileSink(platform::File& file) : file_(file) {}
+  // Raises ENotEnoughRoom when the file takes fewer bytes than given.
+  void Write(const void* data, std::size_t size) override;
+
+ private:
+  platform::File& file_;
+};
+
 class ArchiveOutput {
  public:
-  // Writes through `file`, which must stay open while this object is used.
-  explicit ArchiveOutput(platform::File& file, std::size_t bufferSize = std::size_t{256} * 1024);
+  // Writes to `sink`, which must outlive this object.
+  explicit ArchiveOutput(ArchiveSink& sink, std::size_t bufferSize = std::size_t{256} * 1024);
   ArchiveOutput(const ArchiveOutput&) = delete;
   ArchiveOutput& operator=(const ArchiveOutput&) = delete;
 
@@ -25,17 +37,11 @@ class ArchiveOutput {
   // Offset in the archive where the next byte goes.
   std::uint64_t Position() const { return position_; }
 
-  // Overwrites bytes at `offset` (before Position()) and goes on appending
-  // at the end afterwards.
-  void Rewrite(std::uint64_t offset, std::string_view bytes);
-
-  // Writes out what the buffer holds.
+  // Hands what the buffer holds to the sink.
   void Flush();
 
  private:
-  void WriteThrough(const void* data, std::size_t size);
-
-  platform::File& file_;
+  ArchiveSink& sink_;
   std::vector<unsigned char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t position_ = 0;

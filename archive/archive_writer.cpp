@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <deque>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_output.h"
+#include "archive/block_deflate.h"
+#include "archive/entry_spool.h"
 #include "archive/name_encoding.h"
 #include "archive/zip_format.h"
 #include "archive/zlib_deflate.h"
@@ -18,6 +21,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"
+#include "platform/worker_threads.h"
 
 namespace archive {
 
@@ -27,9 +31,9 @@ using zip::kMax32;
 using zip::Overflows32;
 
 constexpr int kDefaultPackLevel = 6;
-// Source bytes per block: large enough that the archive layer's own cost
-// stays small next to Deflate, small enough to keep memory flat.
-constexpr std::size_t kReadBlock = std::size_t{256} * 1024;
+// An entry's compressed data up to this size wait in memory for its local
+// header; beyond it they wait in an unnamed file beside the archive.
+constexpr std::size_t kSpoolMemory = std::size_t{1} << 20;
 
 constexpr std::uint16_t kFlagMaximum = 0x0002;
 constexpr std::uint16_t kFlagFast = 0x0004;
@@ -147,6 +151,14 @@ class PartialArchive {
   bool complete_ = false;
 };
 
+// An entry whose data are being compressed: its header fields so far, and
+// what its blocks have added up to.
+struct PendingEntry {
+  PackedEntry entry;
+  std::uint64_t sizeAtOpening = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+};
+
 }  // namespace
 
 struct TArchiveWriter::Impl {
@@ -166,14 +178,21 @@ struct TArchiveWriter::Impl {
     skipped.push_back({path, kind, std::move(reason)});
   }
 
-  void AddFile(const std::string& path, ArchiveOutput& out, std::set<std::string>& names,
-               std::vector<unsigned char>& block);
+  unsigned threads = 0;  // 0: platform::WorkerThreadCount()
+
+  // State of one Pack.
+  std::set<std::string> names;
+  std::deque<PendingEntry> pending;
+
+  void PackTo(ArchiveSink& sink, const std::string& spoolFolder,
+              const std::vector<std::string>& list);
+  void AddFile(const std::string& path, BlockDeflater& deflater, ZDeflater& bounds);
+  void TakeBlock(const BlockDeflater::Block& block, ArchiveOutput& out, EntrySpool& spool);
   void WriteDirectory(ArchiveOutput& out);
 };
 
-void TArchiveWriter::Impl::AddFile(const std::string& path, ArchiveOutput& out,
-                                   std::set<std::string>& names,
-                                   std::vector<unsigned char>& block) {
+void TArchiveWriter::Impl::AddFile(const std::string& path, BlockDeflater& deflater,
+                                   ZDeflater& bounds) {
   const std::string name = platform::FileNamePart(path);
   if (!platform::IsValidUtf8(name)) {
     Skip(path, SkipReason::InvalidName, "the file name is not valid UTF-8 text");
@@ -207,8 +226,8 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, ArchiveOutput& out,
     return;
   }
 
-  ZDeflater deflater(packLevel);
-  PackedEntry entry;
+  PendingEntry& added = pending.emplace_back();
+  PackedEntry& entry = added.entry;
   TZipHeaderInfo& info = entry.info;
   entry.name = EncodeEntryName(name);
   info.versionMadeBy = entry.name.VersionMadeBy();
@@ -216,49 +235,46 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, ArchiveOutput& out,
   info.method = zip::kMethodDeflated;
   info.dosDateTime = platform::UnixToDosDateTime(stat->lastWrite);
   info.externalAttributes = stat->attributes;
-  info.localHeaderOffset = out.Position();
   info.fileName = name;
-  // The local header's length is fixed before the data: when the Deflate
-  // data could reach 4 GiB, room for both sizes in Zip64 is kept from the
-  // start.
-  entry.localZip64Sizes = Overflows32(stat->size) || Overflows32(deflater.Bound(stat->size));
+  added.sizeAtOpening = stat->size;
+  // Both sizes go into a Zip64 block of the local header when the file, or
+  // the most its Deflate data can take, reaches 4 GiB.
+  entry.localZip64Sizes = Overflows32(stat->size) || Overflows32(bounds.Bound(stat->size));
+  names.insert(NameKey(name));
 
-  const std::string provisional = LocalHeaderBytes(entry);
-  out.Write(provisional);
-  const std::uint64_t dataStart = out.Position();
+  deflater.AddSource(source, 0);
+  source.Close();
+}
 
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::uint64_t bytesRead = 0;
-  const auto sink = [&out](const unsigned char* data, std::size_t size) { out.Write(data, size); };
-  for (;;) {
-    const std::size_t n = source.ReadFull(block.data(), block.size());
-    crc = crc32_z(crc, block.data(), n);
-    bytesRead += n;
-    const bool last = n < block.size();
-    deflater.Compress(block.data(), n, last, sink);
-    doneBytes += n;
-    if (progress) progress(doneBytes, totalBytes);
-    if (last) break;
+void TArchiveWriter::Impl::TakeBlock(const BlockDeflater::Block& block, ArchiveOutput& out,
+                                     EntrySpool& spool) {
+  PendingEntry& current = pending.front();
+  TZipHeaderInfo& info = current.entry.info;
+  const std::size_t size = block.Size();
+  spool.Append(block.out.data(), block.out.size());
+  current.crc = crc32_combine(current.crc, block.crc, static_cast<z_off_t>(size));
+  info.uncompressedSize += size;
+  info.compressedSize += block.out.size();
+  doneBytes += size;
+  if (progress) progress(doneBytes, totalBytes);
+  if (!block.last) {
+    return;
   }
 
-  info.crc32 = static_cast<std::uint32_t>(crc);
-  info.uncompressedSize = bytesRead;
-  info.compressedSize = out.Position() - dataStart;
-  if (!entry.localZip64Sizes &&
-      (Overflows32(info.uncompressedSize) || Overflows32(info.compressedSize))) {
+  info.crc32 = static_cast<std::uint32_t>(current.crc);
+  // A file that grew past 4 GiB while it was read no longer matches what
+  // was found out about it at opening.
+  if (!current.entry.localZip64Sizes && Overflows32(info.uncompressedSize)) {
     throw ESourceChanged();
   }
-  const std::string final = LocalHeaderBytes(entry);
-  // The layout was fixed above, so only the values change; a header of
-  // another length would overwrite the data.
-  if (final.size() != provisional.size()) {
-    throw EArchiveError("Local header changed its length");
+  if (Overflows32(info.compressedSize)) {
+    current.entry.localZip64Sizes = true;
   }
-  out.Rewrite(info.localHeaderOffset, final);
-  source.Close();
-
-  names.insert(NameKey(name));
-  packed.push_back(std::move(entry));
+  info.localHeaderOffset = out.Position();
+  out.Write(LocalHeaderBytes(current.entry));
+  spool.DrainTo(out);
+  packed.push_back(std::move(current.entry));
+  pending.pop_front();
 }
 
 void TArchiveWriter::Impl::WriteDirectory(ArchiveOutput& out) {
@@ -332,43 +348,63 @@ const std::vector<TZipHeaderInfo>& TArchiveWriter::PackedEntries() const {
 
 const TEndCentral& TArchiveWriter::PackedEndCentral() const { return impl_->endCentral; }
 
+void TArchiveWriter::Impl::PackTo(ArchiveSink& sink, const std::string& spoolFolder,
+                                  const std::vector<std::string>& list) {
+  skipped.clear();
+  packed.clear();
+  packedInfo.clear();
+  endCentral = TEndCentral();
+  names.clear();
+  pending.clear();
+
+  PackList checked = CheckPackList(list);
+  skipped = std::move(checked.skipped);
+  doneBytes = 0;
+  totalBytes = 0;
+  for (const auto& path : checked.files) {
+    totalBytes += platform::FileSize(path).value_or(0);
+  }
+
+  ArchiveOutput out(sink);
+  EntrySpool spool(spoolFolder, kSpoolMemory);
+  ZDeflater bounds(packLevel);
+  BlockDeflater deflater(packLevel, threads > 0 ? threads : platform::WorkerThreadCount(),
+                         [&](const BlockDeflater::Block& block) { TakeBlock(block, out, spool); });
+  for (const auto& path : checked.files) {
+    AddFile(path, deflater, bounds);
+  }
+  deflater.Finish();
+  WriteDirectory(out);
+  out.Flush();
+
+  for (const auto& entry : packed) {
+    packedInfo.push_back(entry.info);
+  }
+}
+
 int TArchiveWriter::Pack() {
-  Impl& impl = *impl_;
   // The list is used up by this call whatever its outcome.
-  const std::vector<std::string> list = std::exchange(impl.filesList, {});
-  impl.skipped.clear();
-  impl.packed.clear();
-  impl.packedInfo.clear();
-  impl.endCentral = TEndCentral();
+  const std::vector<std::string> list = std::exchange(impl_->filesList, {});
+  impl_->skipped.clear();
+  impl_->packed.clear();
+  impl_->packedInfo.clear();
+  impl_->endCentral = TEndCentral();
   if (IsBlank(ZipName())) {
     return 0;
   }
-
-  PackList checked = CheckPackList(list);
-  impl.skipped = std::move(checked.skipped);
-  impl.doneBytes = 0;
-  impl.totalBytes = 0;
-  for (const auto& path : checked.files) {
-    impl.totalBytes += platform::FileSize(path).value_or(0);
-  }
-
   PartialArchive archive(ZipName());
-  {
-    ArchiveOutput out(archive.file());
-    std::set<std::string> names;
-    std::vector<unsigned char> block(kReadBlock);
-    for (const auto& path : checked.files) {
-      impl.AddFile(path, out, names, block);
-    }
-    impl.WriteDirectory(out);
-    out.Flush();
-  }
+  FileSink sink(archive.file());
+  impl_->PackTo(sink, platform::FolderPart(ZipName()), list);
   archive.Complete();
-
-  for (const auto& entry : impl.packed) {
-    impl.packedInfo.push_back(entry.info);
-  }
-  return static_cast<int>(impl.packed.size());
+  return static_cast<int>(impl_->packed.size());
 }
+
+int TArchiveWriter::Pack(ArchiveSink& sink, const std::string& spoolFolder) {
+  const std::vector<std::string> list = std::exchange(impl_->filesList, {});
+  impl_->PackTo(sink, spoolFolder, list);
+  return static_cast<int>(impl_->packed.size());
+}
+
+void TArchiveWriter::SetThreads(unsigned threads) { impl_->threads = threads; }
 
 }  // namespace archive

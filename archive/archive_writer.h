@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "interfaces/archive_sink.h"
 #include "archive/pack_list.h"
 
 namespace archive {
@@ -36,10 +37,21 @@ class TArchiveWriter : public TArchiveReader {
   // operations on this object.
   void SetProgress(ProgressCallback progress);
 
+  // Threads that compress; 0 (the default) takes
+  // platform::WorkerThreadCount(). The archive's bytes do not depend on it.
+  void SetThreads(unsigned threads);
+
   // Creates the archive exclusively (owner-only, never through an existing
   // file or link) and packs the list. Returns the number of entries
   // written; 0 without touching the disk when ZipName is blank.
   int Pack();
+
+  // Packs the list into `sink`, in one pass: an entry's compressed data
+  // wait for its local header in memory or, beyond a small bound, in an
+  // unnamed file in `spoolFolder` (empty: the current folder), which
+  // should be on the file system that receives the archive. ZipName is
+  // not used.
+  int Pack(ArchiveSink& sink, const std::string& spoolFolder);
 
   // The list entries that the last Pack left out (missing, a folder,
   // unreadable, a second file with a name already packed, the same path

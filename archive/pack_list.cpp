@@ -51,10 +51,11 @@ PackList CheckPackList(const std::vector<std::string>& entries) {
   for (const auto& entry : entries) {
     if (entry.empty()) {
       list.skipped.push_back({entry, SkipReason::EmptyEntry, "empty list entry"});
+    } else if (platform::FileExists(entry)) {
+      // A file that exists is that file, whatever characters its name holds.
+      add(entry);
     } else if (IsPattern(entry)) {
       patterns.push_back(entry);
-    } else if (platform::FileExists(entry)) {
-      add(entry);
     } else if (platform::DirectoryExists(entry) || entry.back() == '/') {
       list.skipped.push_back({entry, SkipReason::Folder, "is a folder"});
     } else if (platform::PathExists(entry)) {

@@ -34,13 +34,13 @@ struct PackList {
   std::vector<SkippedFile> skipped;
 };
 
-// Checks the list in order. An entry holding "*", "?", "<", ">" or "|" is a
-// pattern: its matches in its folder are appended after all plain entries
-// (a leading ">" also searches the subfolders, a leading "|" forbids that;
-// names that begin with "." match only a pattern that begins with "."). A
-// plain entry must name an existing regular file; an entry that is empty,
-// names a folder or anything else, is missing, or repeats an earlier path is
-// skipped. A pattern that matches no file is skipped too.
+// Checks the list in order. An entry that names an existing file is that
+// file, even when its name holds a wildcard character. Any other entry
+// holding "*", "?", "<", ">" or "|" is a pattern: its matches in its folder are appended after all
+// plain entries (a leading ">" also searches the subfolders, a leading "|" forbids that; names that
+// begin with "." match only a pattern that begins with "."). A plain entry must name an existing
+// regular file; an entry that is empty, names a folder or anything else, is missing, or repeats an
+// earlier path is skipped. A pattern that matches no file is skipped too.
 PackList CheckPackList(const std::vector<std::string>& entries);
 
 }  // namespace archive

@@ -24,14 +24,24 @@ ZDeflater::ZDeflater(int level) : out_(kOutputSize) {
 
 ZDeflater::~ZDeflater() { deflateEnd(&stream_); }
 
-void ZDeflater::Compress(const unsigned char* data, std::size_t size, bool finish,
+void ZDeflater::Restart(const unsigned char* dictionary, std::size_t size) {
+  if (deflateReset(&stream_) != Z_OK ||
+      (size > 0 && deflateSetDictionary(&stream_, dictionary, static_cast<uInt>(size)) != Z_OK)) {
+    throw EZCompressionError();
+  }
+}
+
+void ZDeflater::Compress(const unsigned char* data, std::size_t size, Flush mode,
                          const Sink& sink) {
+  const int endFlush = mode == Flush::Finish ? Z_FINISH
+                       : mode == Flush::Sync ? Z_SYNC_FLUSH
+                                             : Z_NO_FLUSH;
   // zlib counts input in uInt; feed very large blocks in slices.
   constexpr std::size_t kSlice = std::numeric_limits<uInt>::max();
   do {
     const std::size_t slice = std::min(size, kSlice);
     const bool last = slice == size;
-    const int flush = finish && last ? Z_FINISH : Z_NO_FLUSH;
+    const int flush = last ? endFlush : Z_NO_FLUSH;
     stream_.next_in = const_cast<Bytef*>(data);  // zlib's API is not const-correct
     stream_.avail_in = static_cast<uInt>(slice);
     int result = Z_OK;

@@ -24,10 +24,21 @@ class ZDeflater {
   ZDeflater(const ZDeflater&) = delete;
   ZDeflater& operator=(const ZDeflater&) = delete;
 
+  // How the output stands after a call: more may follow unaligned (None),
+  // everything so far is out and ends on a byte boundary (Sync), or the
+  // stream is ended (Finish: no more input may follow).
+  enum class Flush { None, Sync, Finish };
+
   // Compresses `size` bytes and hands all output that zlib produces to
-  // `sink`. With `finish` the stream is ended after these bytes (no more
-  // input may follow). Raises EZCompressionError on a zlib error.
-  void Compress(const unsigned char* data, std::size_t size, bool finish, const Sink& sink);
+  // `sink`. Raises EZCompressionError on a zlib error.
+  void Compress(const unsigned char* data, std::size_t size, Flush flush, const Sink& sink);
+  void Compress(const unsigned char* data, std::size_t size, bool finish, const Sink& sink) {
+    Compress(data, size, finish ? Flush::Finish : Flush::None, sink);
+  }
+
+  // Starts a new stream with the same settings, primed with `dictionary`
+  // (up to 32 KiB of the data just before the new stream's input).
+  void Restart(const unsigned char* dictionary, std::size_t size);
 
   // The most bytes that compressing `size` bytes can give.
   std::uint64_t Bound(std::uint64_t size);

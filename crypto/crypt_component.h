@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interfaces/progress.h"
+#include "crypto/encrypt_stream.h"
 
 namespace jobs {
 
@@ -41,6 +42,11 @@ class TCryptComponent {
   virtual int EncryptFileToFile(const std::string& source, const std::string& target) = 0;
   virtual int DecryptFileToFile(const std::string& source, const std::string& target) = 0;
   virtual std::string ErrorText() const = 0;
+
+  // Opens a container at `target` that is written in one pass under the
+  // current settings (see TEncryptStream). Nullptr, with ErrorText() set,
+  // when the settings are incomplete or the file cannot be created.
+  virtual std::unique_ptr<TEncryptStream> OpenEncryptStream(const std::string& target) = 0;
 
   virtual void SetProgress(archive::ProgressCallback progress) = 0;
 };

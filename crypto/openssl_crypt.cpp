@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "crypto/aes_file_stream.h"
 #include "crypto/cipher_errors.h"
 #include "crypto/encodings.h"
 #include "crypto/file_cipher.h"
@@ -220,6 +221,21 @@ int TOpenSslCrypt::DecryptFileToFile(const std::string& source, const std::strin
 }
 
 std::string TOpenSslCrypt::ErrorText() const { return impl_->error; }
+
+std::unique_ptr<TEncryptStream> TOpenSslCrypt::OpenEncryptStream(const std::string& target) {
+  impl_->error.clear();
+  ERR_clear_error();
+  const EVP_CIPHER* cipher = impl_->SelectCipher();
+  if (cipher == nullptr) {
+    return nullptr;
+  }
+  try {
+    return OpenAesFileStream(cipher, *impl_->key, *impl_->iv, target);
+  } catch (const EContainerWrite& failure) {
+    impl_->error = failure.what();
+  }
+  return nullptr;
+}
 
 void TOpenSslCrypt::SetProgress(archive::ProgressCallback progress) {
   impl_->progress = std::move(progress);

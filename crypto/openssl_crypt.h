@@ -38,6 +38,7 @@ class TOpenSslCrypt final : public TCryptComponent {
   int EncryptFileToFile(const std::string& source, const std::string& target) override;
   int DecryptFileToFile(const std::string& source, const std::string& target) override;
   std::string ErrorText() const override;
+  std::unique_ptr<TEncryptStream> OpenEncryptStream(const std::string& target) override;
 
   void SetProgress(archive::ProgressCallback progress) override;
 

@@ -3,13 +3,18 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "archive/archive_error.h"
 #include "archive/archive_writer.h"
+#include "crypto/cipher_errors.h"
+#include "crypto/encrypt_stream.h"
 #include "jobs/container.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
-#include "jobs/temp_file_guard.h"
+#include "platform/file_system.h"
+#include "platform/write_target.h"
 
 namespace jobs {
 
@@ -60,6 +65,48 @@ std::string PackingProblem(const std::vector<std::string>& files, int packed,
   return {};
 }
 
+// Why the container may not be written at `targetFile`, or empty when it may.
+std::string TargetRefusal(const platform::WriteTarget& target, const std::string& targetFile) {
+  switch (target.kind) {
+    case platform::WriteTarget::Kind::New:
+    case platform::WriteTarget::Kind::Regular:
+      return {};
+    case platform::WriteTarget::Kind::ReadOnly:
+      return "Filen er skrivebeskyttet: " + targetFile;
+    case platform::WriteTarget::Kind::Folder:
+      return "M\xC3\xA5let er en mappe: " + targetFile;
+    case platform::WriteTarget::Kind::Special:
+      return "M\xC3\xA5let er ikke en vanlig fil: " + targetFile;
+    case platform::WriteTarget::Kind::Unresolved:
+      return "Lenken peker ikke til en fil: " + targetFile;
+  }
+  return "Kan ikke skrive filen " + targetFile;
+}
+
+// Packs the list through the cipher into the container, in one pass.
+// Returns why nothing was sealed, or empty when the container is in place.
+std::string Seal(TEncryptStream& container, const std::vector<std::string>& files,
+                 const std::string& spoolFolder, const std::string& targetFile,
+                 const JobServices& services) {
+  try {
+    archive::TArchiveWriter writer;
+    writer.SetFilesList(files);
+    writer.SetProgress(services.progress);
+    const int packed = writer.Pack(container, spoolFolder);
+    std::string problem = PackingProblem(files, packed, writer.SkippedFiles());
+    if (problem.empty()) {
+      container.Commit();
+    }
+    return problem;
+  } catch (const EContainerWrite& failure) {
+    return failure.what();
+  } catch (const archive::ENotEnoughRoom&) {
+    return crypto::NoRoomText(targetFile);
+  } catch (const archive::ESpoolFailed& failure) {
+    return crypto::FileFailureText(crypto::FileStage::Write, failure.code(), {}, targetFile);
+  }
+}
+
 JobResult EncryptList(const std::string& password, const std::vector<std::string>& files,
                       const std::string& targetFile, bool interactive,
                       const JobServices& services) {
@@ -73,6 +120,9 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     }
     return JobResult{outcome, detail};
   };
+  const auto fail = [&](const std::string& reason) {
+    return report(JobOutcome::Failed, reason, kEncryptFailed + reason);
+  };
 
   std::unique_ptr<TCryptComponent> crypt =
       services.cryptFactory ? services.cryptFactory() : CreateCryptComponent();
@@ -80,30 +130,27 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     const std::string message = CipherUnavailableMessage();
     return report(JobOutcome::CipherUnavailable, message, message);
   }
-
-  // The archive holds the files unencrypted: it goes on every way out.
-  const TempFileGuard archive(GetTempArchiveName("zip"));
-  std::string problem;
-  {
-    archive::TArchiveWriter writer;
-    writer.SetZipName(archive.Path());
-    writer.SetFilesList(files);
-    writer.SetProgress(services.progress);
-    const int packed = files.empty() ? 0 : writer.Pack();
-    problem = PackingProblem(files, packed, writer.SkippedFiles());
+  if (files.empty()) {
+    return fail(PackingProblem(files, 0, {}));
   }
-  if (!problem.empty()) {
-    archive.Remove();
-    return report(JobOutcome::Failed, problem, kEncryptFailed + problem);
+  // A link at the target is followed: the file it names is replaced.
+  const platform::WriteTarget target = platform::ExamineWriteTarget(targetFile);
+  if (std::string refusal = TargetRefusal(target, targetFile); !refusal.empty()) {
+    return fail(refusal);
   }
 
   SetUpContainerCipher(*crypt, password);
-  crypt->SetProgress(services.progress);
-  const bool sealed = crypt->EncryptFileToFile(archive.Path(), targetFile) == 1;
-  archive.Remove();
-  if (!sealed) {
-    const std::string error = crypt->ErrorText();
-    return report(JobOutcome::Failed, error, kEncryptFailed + error);
+  // The container's temporary file, with any entry data waiting for their
+  // header, goes on every way out unless the container is complete.
+  std::unique_ptr<TEncryptStream> container = crypt->OpenEncryptStream(target.path);
+  if (!container) {
+    return fail(crypt->ErrorText());
+  }
+  const std::string problem =
+      Seal(*container, files, platform::FolderPart(target.path), targetFile, services);
+  container.reset();
+  if (!problem.empty()) {
+    return fail(problem);
   }
   return report(JobOutcome::Done, {}, kEncryptDone + targetFile);
 }

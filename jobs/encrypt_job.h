@@ -1,5 +1,7 @@
-// Seals a list of files into one container: pack into a temporary archive,
-// encrypt that archive into the target, remove the archive.
+// Seals a list of files into one container: the archive is packed straight
+// through the cipher into a temporary file beside the target, which takes
+// the target's place when it is complete. No unencrypted archive is ever
+// written to a named file.
 #pragma once
 
 #include <string>
@@ -9,8 +11,10 @@
 namespace jobs {
 
 // `fileList`: full paths joined by ";". With `interactive` true the outcome
-// is also shown through services.prompts. Failures that the job does not
-// handle are raised, after the temporary archive has been removed.
+// is also shown through services.prompts. The target must be a new name or
+// an ordinary file its owner may write (a link is followed). Failures that
+// the job does not handle are raised, after the temporary file has been
+// removed.
 JobResult EncryptFiles(const std::string& password, const std::string& fileList,
                        const std::string& targetFile, bool interactive,
                        const JobServices& services = {});

@@ -61,8 +61,10 @@ AtomicFile::AtomicFile(const std::string& target, Visibility visibility)
   int lastError = EEXIST;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = folder + ".~lomre" + RandomSuffix() + ".tmp";
+    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(candidate);
     if (File::TryOpen(candidate, File::Mode::CreateExclusive, file_)) {
       temporary_ = std::move(candidate);
+      onInterrupt_ = std::move(onInterrupt);
       return;
     }
     lastError = errno;
@@ -103,6 +105,7 @@ void AtomicFile::Commit(bool durable) {
     throw FileError(errno, "Cannot rename " + temporary_ + " to " + target_);
   }
   committed_ = true;
+  onInterrupt_.reset();
   if (durable) {
     SyncFolder(FolderPart(target_));
   }

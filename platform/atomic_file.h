@@ -3,9 +3,11 @@
 // file and a failed write leaves an existing target as it was.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/file_handle.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace platform {
 
@@ -18,7 +20,8 @@ class AtomicFile {
   };
 
   // Creates the temporary file exclusively, owner-only, in the folder of
-  // `target`. Raises FileError when it cannot be created.
+  // `target`; an interrupt (SIGINT, SIGTERM, SIGHUP) removes it. Raises
+  // FileError when it cannot be created.
   AtomicFile(const std::string& target, Visibility visibility);
   // Removes the temporary file unless Commit() succeeded.
   ~AtomicFile();
@@ -41,6 +44,7 @@ class AtomicFile {
   std::string target_;
   std::string temporary_;
   Visibility visibility_;
+  std::unique_ptr<RemoveOnInterrupt> onInterrupt_;
   File file_;
   bool committed_ = false;
 };

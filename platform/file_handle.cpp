@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
+
+#include "platform/interrupt_cleanup.h"
+#include "platform/random_number.h"
 
 namespace platform {
 
@@ -23,8 +27,50 @@ int OpenFlags(File::Mode mode) {
     case File::Mode::CreateExclusive:
       // O_EXCL with O_CREAT never follows a link at the path.
       return O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+    case File::Mode::UnnamedInFolder:
+      return O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC;
   }
   return O_RDONLY | O_CLOEXEC;
+}
+
+constexpr int kNameAttempts = 64;
+
+// Where O_TMPFILE is not supported: a new name, created exclusively and
+// unlinked before anything is written to it.
+int OpenUnlinked(const std::string& folder) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char suffix[17] = {};
+    std::snprintf(suffix, sizeof suffix, "%016llx",
+                  static_cast<unsigned long long>(RandomNumber()));
+    const std::string path = folder + "/.~lomre" + suffix + ".spool";
+    const RemoveOnInterrupt onInterrupt(path);
+    const int fd = ::open(path.c_str(), OpenFlags(File::Mode::CreateExclusive), 0600);
+    if (fd >= 0) {
+      if (::unlink(path.c_str()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+int OpenUnnamed(const std::string& folder) {
+  const std::string where = folder.empty() ? std::string(".") : folder;
+  int fd = -1;
+  do {
+    fd = ::open(where.c_str(), OpenFlags(File::Mode::UnnamedInFolder), 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    fd = OpenUnlinked(where);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -57,13 +103,17 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::TryOpen(const std::string& path, Mode mode, File& out) {
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), OpenFlags(mode), 0600);
-  } while (fd < 0 && errno == EINTR);
+  if (mode == Mode::UnnamedInFolder) {
+    fd = OpenUnnamed(path);
+  } else {
+    do {
+      fd = ::open(path.c_str(), OpenFlags(mode), 0600);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) {
     return false;
   }
-  if (mode != Mode::CreateExclusive) {
+  if (mode == Mode::Read || mode == Mode::ReadWrite) {
     struct stat st {};
     // A folder opens for reading on Linux; callers expect a file.
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

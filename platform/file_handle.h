@@ -21,6 +21,11 @@ class File {
     Read,             // existing file, read only
     ReadWrite,        // existing file, read and write
     CreateExclusive,  // new file, owner read/write only; fails when anything exists there
+    // A file with no name in the folder that `path` names (read and write,
+    // owner only), gone from the disk as soon as it is closed, also when
+    // the process dies: O_TMPFILE, or where the file system lacks it, a
+    // file created exclusively and unlinked at once.
+    UnnamedInFolder,
   };
 
   File() = default;

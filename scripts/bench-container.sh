@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Times sealing and opening a realistic data set with lomre against the shell
-# pipeline that does the same work with public tools (zip + openssl enc;
+# pipeline that does the same work with public tools (zip -6 + openssl enc;
 # openssl enc -d + unzip -t + unzip), alternating the two, and reports the
-# median ratios and the peak memory. Then checks the peak memory of sealing
-# and opening one 1 GiB file.
+# median ratios and the peak memory. Sealing is measured per workload (the
+# text file, the random file, the small files, all together), with the
+# default thread count and with LOMRE_THREADS=1, and the archive's size is
+# set against zip -6. Then checks the peak memory of sealing and opening one
+# 1 GiB file.
 #
 #   scripts/bench-container.sh [rounds]     (default 5)
 #
 # Environment: BENCH_DIR (where the data set goes; a fresh folder under
-# $TMPDIR by default), BENCH_SKIP_BUILD=1 to use the lomre already built in build/.
+# $TMPDIR by default), BENCH_SKIP_BUILD=1 to use the lomre already built in build/,
+# BENCH_TEXT_MIB and BENCH_RANDOM_MIB (sizes of the two large files; 512 and
+# 256 by default), BENCH_SMALL (number of small files; 2000),
+# BENCH_THREADS (the default thread count measured; 2).
 set -euo pipefail
 
 rounds=${1:-5}
+text_mib=${BENCH_TEXT_MIB:-512}
+random_mib=${BENCH_RANDOM_MIB:-256}
+small_count=${BENCH_SMALL:-2000}
+threads=${BENCH_THREADS:-2}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build"
 lomre="$build/bin/lomre"
@@ -40,9 +50,11 @@ key=$(printf '%s' "$password" | openssl dgst -sha256 -r | cut -c1-64)
 echo "== data set in $work"
 if [[ ! -f "$work/data/random.bin" ]]; then
 mkdir -p "$work/data/small"
-python3 - "$work/data" <<'PY'
+python3 - "$work/data" "$text_mib" "$small_count" <<'PY'
 import os, random, sys
 root = sys.argv[1]
+text_bytes = int(sys.argv[2]) * 1024 * 1024
+small_count = int(sys.argv[3])
 rng = random.Random(2024)
 words = ("faktura kunde ordre levering betaling konto status beløp dato referanse "
          "avdeling prosjekt rapport notat møte budsjett regnskap leverandør vare "
@@ -54,23 +66,28 @@ def line():
         rng.randint(1, 10**7), rng.randint(0, 99999), rng.randint(0, 99), rng.choice(words))
 with open(os.path.join(root, "journal.txt"), "w", encoding="utf-8") as out:
     size = 0
-    while size < 200 * 1024 * 1024:
+    while size < text_bytes:
         block = "".join(line() for _ in range(2000))
         out.write(block)
         size += len(block.encode("utf-8"))
-for i in range(2000):
+for i in range(small_count):
     with open(os.path.join(root, "small", "notat%04d.txt" % i), "w", encoding="utf-8") as out:
         out.write("".join(line() for _ in range(rng.randint(1, 120))))
 PY
-head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/data/random.bin"
+head -c $((random_mib * 1024 * 1024)) /dev/urandom >"$work/data/random.bin"
 fi
 du -sh "$work/data/journal.txt" "$work/data/random.bin" "$work/data/small" | sed 's/^/   /'
 
 # Paths relative to the data folder keep the list of 2,000 files well
 # inside the limit of one command-line argument.
 cd "$work/data"
-files="journal.txt;random.bin"
-for f in small/*; do files+=";$f"; done
+small=""
+for f in small/*; do small+="${small:+;}$f"; done
+declare -A lists=([text]="journal.txt" [random]="random.bin" [small]="$small"
+  [all]="journal.txt;random.bin;$small")
+declare -A zipargs=([text]="journal.txt" [random]="random.bin" [small]="small/*"
+  [all]="journal.txt random.bin small/*")
+workloads=(text random small all)
 
 # Runs a command under /usr/bin/time; appends "seconds kilobytes" to $1.
 measure() {
@@ -79,9 +96,11 @@ measure() {
   /usr/bin/time -f "%e %M" -o "$work/time.out" "$@"
   cat "$work/time.out" >>"$log"
 }
-pipeline_encrypt() {
+pipeline_encrypt() {  # $1: what zip packs
   rm -f "$work/p.zip" "$work/p.orvlomre"
-  (cd "$work/data" && zip -6 -q -j "$work/p.zip" journal.txt random.bin small/*)
+  # shellcheck disable=SC2086 # the list of names is split on purpose
+  (cd "$work/data" && zip -6 -q -j "$work/p.zip" $1)
+  stat -c %s "$work/p.zip" >"$work/p.size"
   openssl enc -aes-256-cbc -K "$key" -iv "$iv" -in "$work/p.zip" -out "$work/p.orvlomre"
   rm -f "$work/p.zip"
 }
@@ -92,25 +111,46 @@ pipeline_decrypt() {
   unzip -oq "$work/p.zip" -d "$work/p-out"
   rm -f "$work/p.zip"
 }
+# The size of the archive inside a container, without its padding.
+archive_size() {
+  openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$1" | wc -c
+}
 export -f pipeline_encrypt pipeline_decrypt
 export work key iv
 
-: >"$work/lomre-enc" >"$work/pipe-enc" >"$work/lomre-dec" >"$work/pipe-dec"
+: >"$work/lomre-dec" >"$work/pipe-dec" >"$work/sizes"
+for w in "${workloads[@]}"; do
+  : >"$work/enc-$w-pipe" >"$work/enc-$w-lomre$threads" >"$work/enc-$w-lomre1"
+done
 for ((round = 1; round <= rounds; round++)); do
   echo "== round $round of $rounds"
-  rm -f "$work/l.orvlomre"
+  for w in "${workloads[@]}"; do
+    # The order turns with each round, so neither side always runs warm.
+    order=(pipe "$threads" 1)
+    if ((round % 2 == 0)); then order=(1 "$threads" pipe); fi
+    for who in "${order[@]}"; do
+      rm -f "$work/l.orvlomre"
+      if [[ $who == pipe ]]; then
+        measure "$work/enc-$w-pipe" bash -c "pipeline_encrypt '${zipargs[$w]}'"
+      else
+        measure "$work/enc-$w-lomre$who" env LOMRE_THREADS="$who" "$lomre" -encrypt \
+          "-password=$password" "-files=${lists[$w]}" "-to_file=$work/l.orvlomre"
+      fi
+    done
+    if ((round == 1)); then
+      echo "$w $(archive_size "$work/l.orvlomre") $(cat "$work/p.size")" >>"$work/sizes"
+    fi
+  done
+  # Opening, on the container of everything.
   rm -rf "$work/l-out" && mkdir "$work/l-out"
+  pipeline_encrypt "${zipargs[all]}"
+  LOMRE_THREADS=$threads "$lomre" -encrypt "-password=$password" "-files=${lists[all]}" \
+    "-to_file=$work/l.orvlomre"
   if ((round % 2)); then
-    measure "$work/lomre-enc" "$lomre" -encrypt "-password=$password" "-files=$files" \
-      "-to_file=$work/l.orvlomre"
-    measure "$work/pipe-enc" bash -c pipeline_encrypt
     measure "$work/lomre-dec" "$lomre" -decrypt "-password=$password" "-file=$work/l.orvlomre" \
       "-to_folder=$work/l-out"
     measure "$work/pipe-dec" bash -c pipeline_decrypt
   else
-    measure "$work/pipe-enc" bash -c pipeline_encrypt
-    measure "$work/lomre-enc" "$lomre" -encrypt "-password=$password" "-files=$files" \
-      "-to_file=$work/l.orvlomre"
     measure "$work/pipe-dec" bash -c pipeline_decrypt
     measure "$work/lomre-dec" "$lomre" -decrypt "-password=$password" "-file=$work/l.orvlomre" \
       "-to_folder=$work/l-out"
@@ -125,28 +165,45 @@ rm -rf "$work/l-out" "$work/p-out" "$work/l.orvlomre" "$work/p.orvlomre"
 mkdir -p "$work/gib" "$work/gib-out"
 head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/gib/one-gib.bin"
 : >"$work/gib-enc" >"$work/gib-dec"
-measure "$work/gib-enc" "$lomre" -encrypt "-password=$password" "-files=$work/gib/one-gib.bin" \
+measure "$work/gib-enc" env LOMRE_THREADS="$threads" "$lomre" -encrypt "-password=$password" "-files=$work/gib/one-gib.bin" \
   "-to_file=$work/gib.orvlomre"
 measure "$work/gib-dec" "$lomre" -decrypt "-password=$password" "-file=$work/gib.orvlomre" \
   "-to_folder=$work/gib-out"
 cmp -s "$work/gib/one-gib.bin" "$work/gib-out/one-gib.bin" || { echo "1 GiB file differs" >&2; exit 1; }
 rm -rf "$work/gib" "$work/gib-out" "$work/gib.orvlomre"
 
-python3 - "$work" <<'PY'
+python3 - "$work" "$threads" <<'PY'
 import statistics, sys
-work = sys.argv[1]
+work, threads = sys.argv[1], sys.argv[2]
 def load(name):
     rows = [line.split() for line in open(f"{work}/{name}") if line.strip()]
     return [float(r[0]) for r in rows], [int(r[1]) for r in rows]
 print("== results (median seconds, peak RSS)")
 ok = True
-for what, target in (("enc", 0.90), ("dec", 0.50)):
-    lt, lm = load(f"lomre-{what}")
-    pt, pm = load(f"pipe-{what}")
-    ratio = statistics.median(lt) / statistics.median(pt)
-    ok &= ratio <= target
-    print(f"   {what}: lomre {statistics.median(lt):7.2f} s  pipeline {statistics.median(pt):7.2f} s"
-          f"  ratio {ratio:.2f} (target <= {target:.2f})  lomre peak {max(lm) / 1024:.1f} MiB")
+sizes = {r[0]: (int(r[1]), int(r[2])) for r in (l.split() for l in open(f"{work}/sizes"))}
+print("   sealing against zip -6 + openssl enc:")
+for w in ("text", "random", "small", "all"):
+    pt, _ = load(f"enc-{w}-pipe")
+    ours, zipped = sizes[w]
+    line = f"   {w:>6}: pipeline {statistics.median(pt):7.2f} s"
+    for n in (threads, "1"):
+        lt, lm = load(f"enc-{w}-lomre{n}")
+        ratio = statistics.median(lt) / statistics.median(pt)
+        if w == "all" and n == threads:
+            ok &= ratio <= 0.55 and max(lm) / 1024 <= 16
+        line += (f" | {n} thread{'s' if n != '1' else ''}: {statistics.median(lt):7.2f} s"
+                 f" ratio {ratio:.2f} peak {max(lm) / 1024:5.1f} MiB")
+    size_ratio = ours / zipped
+    ok &= size_ratio <= 1.01
+    print(line + f" | archive {ours} bytes = {size_ratio:.4f} of zip -6")
+print(f"   (targets: all with {threads} threads <= 0.55 of the pipeline, peak <= 16 MiB; "
+      "archive <= 1.01 of zip -6)")
+lt, lm = load("lomre-dec")
+pt, pm = load("pipe-dec")
+ratio = statistics.median(lt) / statistics.median(pt)
+ok &= ratio <= 0.50
+print(f"   dec: lomre {statistics.median(lt):7.2f} s  pipeline {statistics.median(pt):7.2f} s"
+      f"  ratio {ratio:.2f} (target <= 0.50)  lomre peak {max(lm) / 1024:.1f} MiB")
 for what in ("enc", "dec"):
     t, m = load(f"gib-{what}")
     peak = max(m) / 1024

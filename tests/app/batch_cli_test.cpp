@@ -175,6 +175,27 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
 // description on standard error and exit code 1. A full disk while the
 // archive is packed is one: the file size limit stands in for the disk.
 TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
+  // A source that fails while it is read: the kernel refuses reads at the
+  // start of a process's own memory.
+  ProcessOptions options;
+  options.workingDir = work_.path();
+  options.extraEnv = {"TMPDIR=" + tmp_.path()};
+  const ProcessResult r =
+      testing_support::RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=x",
+                                   "-files=/proc/self/mem", "-to_file=out.orvlomre"},
+                                  options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Cannot read file /proc/self/mem", 0), 0U) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - 2), "\r\n");
+  EXPECT_FALSE(platform::PathExists(work_ / "out.orvlomre"));
+  EXPECT_TRUE(ListFolder(tmp_.path()).empty());
+  EXPECT_EQ(ListFolder(work_.path()), (std::vector<std::string>{"a.txt", "b.txt", "dir"}));
+}
+
+// A full disk while the container is written is the job failing: exit code
+// 2, nothing said, nothing left.
+TEST_F(BatchCliTest, FullDiskIsAFailedJob) {
   if (!testing_support::HaveProgram("prlimit")) {
     GTEST_SKIP() << "prlimit (util-linux) is not installed";
   }
@@ -186,9 +207,8 @@ TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
       "trap '' XFSZ; exec prlimit --fsize=1048576 '" + BuiltProgram("lomre") +
           "' -encrypt -password=x -files=big.bin -to_file=out.orvlomre",
       options);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Not enough room to write archive\r\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out + r.err, "");
   EXPECT_FALSE(platform::PathExists(work_ / "out.orvlomre"));
   EXPECT_TRUE(ListFolder(tmp_.path()).empty());
 }

@@ -494,4 +494,61 @@ TEST_F(JobsTest, ProgressReachesTheEnd) {
   EXPECT_EQ(lastDone, lastTotal);
 }
 
+// Packing and encryption are one pass: the progress runs once from the
+// start to the end over the same total, in small steps, never back.
+TEST_F(JobsTest, SealProgressMovesSteadilyOnce) {
+  WriteFile(work_ / "one.bin", RandomBytes(std::size_t{3} << 20, 1));
+  WriteFile(work_ / "two.bin", RandomBytes(std::size_t{1} << 20, 2));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  JobServices services;
+  services.progress = [&](std::uint64_t done, std::uint64_t total) {
+    calls.emplace_back(done, total);
+  };
+  ASSERT_EQ(jobs::EncryptFiles("pw", (work_ / "one.bin") + ";" + (work_ / "two.bin"),
+                               work_ / "c.orvlomre", false, services)
+                .outcome,
+            JobOutcome::Done);
+  const std::uint64_t total = std::uint64_t{4} << 20;
+  ASSERT_GE(calls.size(), 16U);
+  std::uint64_t before = 0;
+  for (const auto& [done, all] : calls) {
+    EXPECT_EQ(all, total);
+    EXPECT_GE(done, before);
+    EXPECT_LE(done - before, std::uint64_t{256} * 1024) << "a jump in the bar";
+    before = done;
+  }
+  EXPECT_EQ(before, total);
+}
+
+// A target that is no ordinary writable file is refused, and the window
+// says why.
+TEST_F(JobsTest, RefusedTargetsAreNamedInTheWindow) {
+  WriteFile(work_ / "a.txt", "alpha");
+  WriteFile(work_ / "read-only.orvlomre", "older");
+  ASSERT_EQ(::chmod((work_ / "read-only.orvlomre").c_str(), 0444), 0);
+  std::filesystem::create_directories(work_ / "folder.orvlomre");
+  ASSERT_EQ(::mkfifo((work_ / "fifo.orvlomre").c_str(), 0600), 0);
+  struct Case {
+    std::string target;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {work_ / "read-only.orvlomre", "Filen er skrivebeskyttet: " + (work_ / "read-only.orvlomre")},
+      {work_ / "folder.orvlomre", "Målet er en mappe: " + (work_ / "folder.orvlomre")},
+      {work_ / "fifo.orvlomre", "Målet er ikke en vanlig fil: " + (work_ / "fifo.orvlomre")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    FakePrompts prompts;
+    const JobResult result =
+        jobs::EncryptFile("pw", work_ / "a.txt", c.target, true, Services(&prompts));
+    EXPECT_EQ(result.outcome, JobOutcome::Failed);
+    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Kryptering feilet: " + c.reason});
+  }
+  EXPECT_EQ(ReadFile(work_ / "read-only.orvlomre"), "older");
+  EXPECT_EQ(ListFolder(work_.path()),
+            (std::vector<std::string>{"a.txt", "fifo.orvlomre", "folder.orvlomre",
+                                      "read-only.orvlomre"}));
+}
+
 }  // namespace

@@ -341,7 +341,7 @@ TEST_F(LomreTest, FullDiskLosesNothing) {
   const ProcessResult sealed =
       limited("-encrypt -password=pw " + Quote("-files=" + (work_ / "random.bin")) + " " +
               Quote("-to_file=" + (work_ / "sealed.orvlomre")));
-  EXPECT_TRUE(sealed.exitCode == 1 || sealed.exitCode == 2) << sealed.exitCode << sealed.err;
+  EXPECT_EQ(sealed.exitCode, 2) << sealed.err;
   EXPECT_EQ(ReadFile(work_ / "sealed.orvlomre"), "older container");
   EXPECT_EQ(ListFolder(work_.path()), (std::vector<std::string>{"random.bin", "sealed.orvlomre"}));
 

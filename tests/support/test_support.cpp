@@ -179,6 +179,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (options.started) {
+    options.started(static_cast<int>(pid));
+  }
   if (options.input) {
     // Inputs are small; larger ones would need to be written while draining.
     const std::string& in = *options.input;

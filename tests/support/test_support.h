@@ -46,6 +46,9 @@ struct ProcessOptions {
   std::optional<std::string> input;   // standard input; /dev/null when empty
   std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
   std::optional<unsigned> uid;        // run as this user and group (needs root)
+  // Called with the child's process id as soon as it has been started (for
+  // a test that signals it from another thread).
+  std::function<void(int pid)> started;
 };
 
 // Runs `argv[0]` (searched in PATH when it has no "/") with the arguments,

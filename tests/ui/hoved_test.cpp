@@ -386,6 +386,29 @@ TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// Packing and encryption are one pass: the bar goes once from the start to
+// the end, in small steps, never back.
+TEST_F(HovedTest, ProgressBarMovesSteadilyThroughASeal) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string source = dir / "stor.bin";
+  WriteFile(source, testing_support::RandomBytes(std::size_t{3} << 20));
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  std::vector<int> values;
+  QObject::connect(window->progressBar, &QProgressBar::valueChanged,
+                   [&values](int value) { values.push_back(value); });
+  window->btnEncryptClick();
+  ASSERT_EQ(prompts.shown.size(), 1U);
+  ASSERT_GE(values.size(), 12U);
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    EXPECT_GE(values[i], values[i - 1]) << "the bar went back at step " << i;
+    EXPECT_LE(values[i] - values[i - 1], 100) << "the bar jumped at step " << i;
+  }
+  EXPECT_LE(values.front(), 100);
+  EXPECT_EQ(values.back(), 1000);
+}
+
 // A cipher component that fails at the call level, which the jobs leave to
 // their caller.
 class ThrowingCrypt : public jobs::TCryptComponent {
@@ -417,6 +440,9 @@ class ThrowingCrypt : public jobs::TCryptComponent {
     throw std::runtime_error("komponenten svarte ikke");
   }
   std::string ErrorText() const override { return real_->ErrorText(); }
+  std::unique_ptr<jobs::TEncryptStream> OpenEncryptStream(const std::string&) override {
+    throw std::runtime_error("komponenten svarte ikke");
+  }
   void SetProgress(archive::ProgressCallback p) override { real_->SetProgress(std::move(p)); }
 
  private:

@@ -1,0 +1,124 @@
+#include "archive/block_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "archive/zlib_deflate.h"
+
+namespace archive {
+
+// Deflate streams kept for reuse: each needs some 300 KiB, so a stream is
+// made once per thread that needs one, not once per block.
+struct BlockDeflater::Deflaters {
+  explicit Deflaters(int packLevel) : level(packLevel) {}
+
+  std::unique_ptr<ZDeflater> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!idle.empty()) {
+        std::unique_ptr<ZDeflater> deflater = std::move(idle.back());
+        idle.pop_back();
+        return deflater;
+      }
+    }
+    return std::make_unique<ZDeflater>(level);
+  }
+
+  void Give(std::unique_ptr<ZDeflater> deflater) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    idle.push_back(std::move(deflater));
+  }
+
+  int level;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<ZDeflater>> idle;
+};
+
+namespace {
+
+void Compress(BlockDeflater::Block& block, ZDeflater& deflater) {
+  const unsigned char* data = block.in.data() + block.dictionarySize;
+  const std::size_t size = block.Size();
+  block.crc = static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, size));
+  deflater.Restart(block.in.data(), block.dictionarySize);
+  block.out.clear();
+  deflater.Compress(data, size, block.last ? ZDeflater::Flush::Finish : ZDeflater::Flush::Sync,
+                    [&block](const unsigned char* bytes, std::size_t count) {
+                      block.out.insert(block.out.end(), bytes, bytes + count);
+                    });
+}
+
+}  // namespace
+
+BlockDeflater::BlockDeflater(int level, unsigned threads, Consumer consumer)
+    : consumer_(std::move(consumer)),
+      // Two blocks per thread keep every thread busy while the caller reads
+      // and writes; more would only cost memory.
+      maxQueued_(std::size_t{2} * std::max(threads, 1U)),
+      deflaters_(std::make_shared<Deflaters>(level)),
+      pool_(threads) {}
+
+BlockDeflater::~BlockDeflater() = default;
+
+std::uint64_t BlockDeflater::AddSource(platform::File& source, std::uint64_t tag) {
+  // A block is queued only once the next one has been read, so that the
+  // last block is known as such: a source of exactly one block must end
+  // its stream in that block.
+  auto next = std::make_unique<Block>();
+  next->in.resize(kBlockSize);
+  next->in.resize(source.ReadFull(next->in.data(), kBlockSize));
+  std::uint64_t total = next->in.size();
+  for (;;) {
+    std::unique_ptr<Block> block = std::move(next);
+    block->tag = tag;
+    block->last = block->Size() < kBlockSize;
+    if (!block->last) {
+      // Only the last block of a source can be short, so the dictionary
+      // always comes from one whole block.
+      next = std::make_unique<Block>();
+      next->dictionarySize = kDictionarySize;
+      next->in.resize(kDictionarySize + kBlockSize);
+      std::copy(block->in.end() - kDictionarySize, block->in.end(), next->in.begin());
+      const std::size_t n = source.ReadFull(next->in.data() + kDictionarySize, kBlockSize);
+      next->in.resize(kDictionarySize + n);
+      total += n;
+      block->last = n == 0;
+    }
+    const bool last = block->last;
+    Queue(std::move(block));
+    if (last) {
+      return total;
+    }
+  }
+}
+
+void BlockDeflater::Queue(std::unique_ptr<Block> block) {
+  while (queued_.size() >= maxQueued_) {
+    HandOldest();
+  }
+  std::shared_ptr<Block> shared(std::move(block));
+  std::future<void> done = pool_.Submit([shared, deflaters = deflaters_] {
+    std::unique_ptr<ZDeflater> deflater = deflaters->Take();
+    Compress(*shared, *deflater);
+    deflaters->Give(std::move(deflater));
+  });
+  queued_.emplace_back(std::move(shared), std::move(done));
+}
+
+void BlockDeflater::HandOldest() {
+  auto [block, done] = std::move(queued_.front());
+  queued_.pop_front();
+  done.get();
+  consumer_(*block);
+}
+
+void BlockDeflater::Finish() {
+  while (!queued_.empty()) {
+    HandOldest();
+  }
+}
+
+}  // namespace archive

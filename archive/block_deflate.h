@@ -1,0 +1,71 @@
+// Raw Deflate of many sources on a pool of threads. Each source is cut into
+// blocks of kBlockSize; every block is compressed on its own, primed with
+// the 32 KiB before it, and ends in a sync flush (the last block of a
+// source: the end of the stream), so a source's blocks joined in order are
+// one raw Deflate stream. The bytes depend only on the data and the level,
+// never on the number of threads; a source of one block or less gives
+// exactly the bytes of a single zlib stream. Blocks of several small
+// sources are compressed side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "platform/file_handle.h"
+#include "platform/worker_threads.h"
+
+namespace archive {
+
+class BlockDeflater {
+ public:
+  static constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
+  static constexpr std::size_t kDictionarySize = std::size_t{32} * 1024;
+
+  // One block's compressed data, handed back in the order the blocks were
+  // read. The output is valid only during the call.
+  struct Block {
+    std::uint64_t tag = 0;          // what AddSource was given
+    std::vector<unsigned char> in;  // the dictionary, then the block's data
+    std::size_t dictionarySize = 0;
+    bool last = false;  // the last block of its source
+    std::vector<unsigned char> out;
+    std::uint32_t crc = 0;  // CRC-32 of the block's data
+
+    std::size_t Size() const { return in.size() - dictionarySize; }
+  };
+  using Consumer = std::function<void(const Block& block)>;
+
+  // `consumer` runs on the calling thread, inside AddSource and Finish.
+  BlockDeflater(int level, unsigned threads, Consumer consumer);
+  // Waits for blocks still being compressed; their results are dropped.
+  ~BlockDeflater();
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+  // Reads `source` to its end and queues its blocks (at least one, empty
+  // for an empty source). Returns the bytes read. Raises what a read, a
+  // compression or the consumer raises.
+  std::uint64_t AddSource(platform::File& source, std::uint64_t tag);
+
+  // Hands every block still queued to the consumer.
+  void Finish();
+
+ private:
+  struct Deflaters;
+  void Queue(std::unique_ptr<Block> block);
+  void HandOldest();
+
+  Consumer consumer_;
+  std::size_t maxQueued_;
+  std::shared_ptr<Deflaters> deflaters_;
+  std::deque<std::pair<std::shared_ptr<Block>, std::future<void>>> queued_;
+  // Last, so that it is destroyed first: its destructor waits for the tasks.
+  platform::TaskPool pool_;
+};
+
+}  // namespace archive

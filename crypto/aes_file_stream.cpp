@@ -1,0 +1,111 @@
+#include "crypto/aes_file_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include "crypto/cipher_errors.h"
+#include "platform/atomic_file.h"
+
+namespace jobs {
+
+namespace {
+
+std::string WriteFailure(const std::error_code& code, const std::string& target) {
+  return crypto::FileFailureText(crypto::FileStage::Write, code, {}, target);
+}
+
+constexpr std::size_t kBlockSize = 16;
+// Bytes ciphered per step: a bounded buffer whatever the caller hands over.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+class AesFileStream final : public TEncryptStream {
+ public:
+  AesFileStream(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
+                const std::string& target)
+      : target_(target), file_(Create(target)), ctx_(EVP_CIPHER_CTX_new()) {
+    if (!ctx_ ||
+        EVP_EncryptInit_ex2(ctx_.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
+                            reinterpret_cast<const unsigned char*>(iv.data()), nullptr) != 1) {
+      throw EContainerWrite("Krypteringen kunne ikke startes: " + crypto::OpenSslErrorText());
+    }
+  }
+
+  void Write(const void* data, std::size_t size) override {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      const std::size_t piece = std::min(size, kChunkSize);
+      buffer_.resize(piece + kBlockSize);
+      int produced = 0;
+      if (EVP_EncryptUpdate(ctx_.get(), buffer_.data(), &produced, bytes,
+                            static_cast<int>(piece)) != 1) {
+        throw EContainerWrite("Krypteringen feilet: " + crypto::OpenSslErrorText());
+      }
+      Put(buffer_.data(), static_cast<std::size_t>(produced));
+      bytes += piece;
+      size -= piece;
+    }
+  }
+
+  void Commit() override {
+    unsigned char last[2 * kBlockSize] = {};
+    int produced = 0;
+    if (EVP_EncryptFinal_ex(ctx_.get(), last, &produced) != 1) {
+      throw EContainerWrite("Krypteringen feilet: " + crypto::OpenSslErrorText());
+    }
+    Put(last, static_cast<std::size_t>(produced));
+    try {
+      // The container is kept: it reaches the disk before it replaces
+      // anything.
+      file_->Commit(true);
+    } catch (const platform::FileError& error) {
+      throw EContainerWrite(WriteFailure(error.code(), target_));
+    }
+  }
+
+ private:
+  static std::unique_ptr<platform::AtomicFile> Create(const std::string& target) {
+    try {
+      return std::make_unique<platform::AtomicFile>(target,
+                                                    platform::AtomicFile::Visibility::Default);
+    } catch (const platform::FileError& error) {
+      throw EContainerWrite(WriteFailure(error.code(), target));
+    }
+  }
+
+  void Put(const unsigned char* data, std::size_t size) {
+    std::size_t written = 0;
+    try {
+      written = file_->Stream().Write(data, size);
+    } catch (const platform::FileError& error) {
+      throw EContainerWrite(WriteFailure(error.code(), target_));
+    }
+    if (written != size) {
+      throw EContainerWrite(
+          crypto::NoRoomText(target_));
+    }
+  }
+
+  std::string target_;
+  std::unique_ptr<platform::AtomicFile> file_;
+  CipherCtxPtr ctx_;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+                                                  const std::string& iv,
+                                                  const std::string& target) {
+  return std::make_unique<AesFileStream>(cipher, key, iv, target);
+}
+
+
+}  // namespace jobs

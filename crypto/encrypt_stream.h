@@ -1,0 +1,29 @@
+// A container written in one pass: the archive's bytes go through the
+// cipher straight into a temporary file beside the container, which takes
+// the container's place only when it is complete.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "interfaces/archive_sink.h"
+
+namespace jobs {
+
+// The container could not be written; what() says why, in the window's
+// language.
+class EContainerWrite : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TEncryptStream : public archive::ArchiveSink {
+ public:
+  // Raises EContainerWrite when the bytes cannot be stored.
+  void Write(const void* data, std::size_t size) override = 0;
+  // Ends the cipher stream and puts the file in place of the container.
+  // Raises EContainerWrite on failure; the container is then unchanged.
+  virtual void Commit() = 0;
+};
+
+}  // namespace jobs

@@ -1,0 +1,18 @@
+// Where the archive writer puts an archive: a stream that takes the bytes
+// in order, each byte once, and never goes back.
+#pragma once
+
+#include <cstddef>
+
+namespace archive {
+
+class ArchiveSink {
+ public:
+  virtual ~ArchiveSink() = default;
+  // Appends `size` bytes. Raises when they cannot be stored; the archive is
+  // then abandoned.
+  virtual void Write(const void* data, std::size_t size) = 0;
+};
+
+
+}  // namespace archive

@@ -1,0 +1,227 @@
+// Deflate in parallel blocks: the same bytes for any thread count, zlib's
+// own bytes for a file of one block or less, one valid stream otherwise;
+// entry data held beyond the memory bound wait in a file with no name.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/archive_error.h"
+#include "interfaces/archive_sink.h"
+#include "archive/archive_writer.h"
+#include "archive/block_deflate.h"
+#include "platform/file_handle.h"
+#include "test_support.h"
+#include "writer_zip_view.h"
+
+namespace {
+
+using archive::BlockDeflater;
+using archive::TArchiveWriter;
+using testing_support::ListFolder;
+using testing_support::RandomBytes;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr std::size_t kBlock = BlockDeflater::kBlockSize;
+
+// Text with long-range repeats, as documents have.
+std::string Text(std::size_t size) {
+  std::string text;
+  std::uint32_t state = 7;
+  while (text.size() < size) {
+    state = state * 1103515245U + 12345U;
+    text += "line " + std::to_string((state >> 8) % 5000) + " of the quarterly report, page " +
+            std::to_string((state >> 20) % 40) + "\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+// One raw Deflate stream at level 6, all input at once.
+std::string ZlibDeflate(const std::string& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, data.size()) + 16, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string Inflate(const std::string& data, std::size_t size) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+  std::string out(size + 1, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0U) << "bytes after the end of the stream";
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return out;
+}
+
+struct Compressed {
+  std::string data;
+  std::uint32_t crc = 0;
+  std::size_t blocks = 0;
+};
+
+Compressed BlockDeflate(const std::string& path, unsigned threads) {
+  Compressed result;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  BlockDeflater deflater(6, threads, [&](const BlockDeflater::Block& block) {
+    result.data.append(reinterpret_cast<const char*>(block.out.data()), block.out.size());
+    crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.Size()));
+    ++result.blocks;
+  });
+  platform::File source(path, platform::File::Mode::Read);
+  deflater.AddSource(source, 0);
+  deflater.Finish();
+  result.crc = static_cast<std::uint32_t>(crc);
+  return result;
+}
+
+std::uint32_t Crc(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+TEST(ParallelDeflate, OneBlockOrLessGivesZlibsOwnBytes) {
+  TempDir dir;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1000}, kBlock - 1, kBlock}) {
+    SCOPED_TRACE(size);
+    const std::string data = size % 2 == 0 ? Text(size) : RandomBytes(size, 4);
+    WriteFile(dir / "f", data);
+    for (const unsigned threads : {1U, 2U}) {
+      const Compressed c = BlockDeflate(dir / "f", threads);
+      EXPECT_EQ(c.blocks, 1U);
+      EXPECT_TRUE(c.data == ZlibDeflate(data));
+      EXPECT_EQ(c.crc, Crc(data));
+    }
+  }
+  EXPECT_EQ(ZlibDeflate(""), std::string("\x03\x00", 2));
+}
+
+TEST(ParallelDeflate, ManyBlocksMakeOneStreamWithTheSameBytesForAnyThreadCount) {
+  TempDir dir;
+  struct Case {
+    const char* label;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"text of many blocks", Text(5 * kBlock * 4 + 777)},
+      {"exactly two blocks", Text(2 * kBlock)},
+      {"one block and a byte", Text(kBlock + 1)},
+      {"random", RandomBytes(3 * kBlock + 5, 9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(dir / "f", c.data);
+    const Compressed one = BlockDeflate(dir / "f", 1);
+    EXPECT_EQ(one.blocks, (c.data.size() + kBlock - 1) / kBlock);
+    EXPECT_TRUE(Inflate(one.data, c.data.size()) == c.data);
+    EXPECT_EQ(one.crc, Crc(c.data));
+    for (const unsigned threads : {2U, 3U, 8U}) {
+      EXPECT_TRUE(BlockDeflate(dir / "f", threads).data == one.data) << threads << " threads";
+    }
+  }
+}
+
+TEST(ParallelDeflate, TextStaysWithinOnePercentOfOneStream) {
+  TempDir dir;
+  const std::string text = Text(std::size_t{8} << 20);
+  WriteFile(dir / "f", text);
+  const double blocks = static_cast<double>(BlockDeflate(dir / "f", 2).data.size());
+  const double single = static_cast<double>(ZlibDeflate(text).size());
+  EXPECT_LE(blocks, single * 1.01) << blocks << " against " << single;
+}
+
+// The writer's archive is the same for any thread count, small files and
+// large side by side.
+TEST(ParallelDeflate, WriterGivesTheSameArchiveForAnyThreadCount) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 60; ++i) {
+    const std::string path = dir / ("s" + std::to_string(i));
+    WriteFile(path, i % 2 == 0 ? Text(static_cast<std::size_t>(i) * 101)
+                               : RandomBytes(static_cast<std::size_t>(i) * 53,
+                                             static_cast<std::uint32_t>(i)));
+    files.push_back(path);
+    if (i == 30) {
+      WriteFile(dir / "large", Text(3 * kBlock + 99));
+      files.push_back(dir / "large");
+    }
+  }
+  std::string first;
+  for (const unsigned threads : {1U, 2U, 8U}) {
+    TArchiveWriter writer;
+    writer.SetThreads(threads);
+    writer.SetZipName(dir / ("out" + std::to_string(threads) + ".zip"));
+    writer.SetFilesList(files);
+    ASSERT_EQ(writer.Pack(), 61);
+    const std::string bytes = ReadFile(dir / ("out" + std::to_string(threads) + ".zip"));
+    if (first.empty()) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << threads << " threads";
+    }
+  }
+}
+
+// A sink that looks into the spool folder on every write, as a person
+// watching the disk would.
+class WatchingSink final : public archive::ArchiveSink {
+ public:
+  explicit WatchingSink(std::string folder) : folder_(std::move(folder)) {}
+  void Write(const void* data, std::size_t size) override {
+    bytes.append(static_cast<const char*>(data), size);
+    for (const auto& name : ListFolder(folder_)) seen.insert(name);
+  }
+  std::string bytes;
+  std::set<std::string> seen;
+
+ private:
+  std::string folder_;
+};
+
+TEST(ParallelDeflate, LargeEntriesWaitInAFileWithNoName) {
+  TempDir sources;
+  TempDir spool;
+  WriteFile(sources / "big.bin", RandomBytes(std::size_t{5} << 20, 2));
+  WriteFile(sources / "small.txt", "small");
+  WatchingSink sink(spool.path());
+  TArchiveWriter writer;
+  writer.SetFilesList({sources / "big.bin", sources / "small.txt"});
+  ASSERT_EQ(writer.Pack(sink, spool.path()), 2);
+  EXPECT_TRUE(sink.seen.empty()) << *sink.seen.begin();
+  EXPECT_TRUE(ListFolder(spool.path()).empty());
+
+  // The archive is the one the writer puts into a file.
+  writer.SetZipName(sources / "out.zip");
+  writer.SetFilesList({sources / "big.bin", sources / "small.txt"});
+  ASSERT_EQ(writer.Pack(), 2);
+  EXPECT_TRUE(ReadFile(sources / "out.zip") == sink.bytes);
+}
+
+TEST(ParallelDeflate, SpoolFolderThatCannotHoldTheDataFailsThePack) {
+  TempDir sources;
+  WriteFile(sources / "big.bin", RandomBytes(std::size_t{3} << 20, 2));
+  WatchingSink sink(sources.path());
+  TArchiveWriter writer;
+  writer.SetFilesList({sources / "big.bin"});
+  EXPECT_THROW(writer.Pack(sink, sources / "no-such-folder"), archive::ESpoolFailed);
+}
+
+}  // namespace
