@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "interfaces/archive_sink.h"
 #include "archive/pack_list.h"
+#include "interfaces/archive_sink.h"
 
 namespace archive {
 

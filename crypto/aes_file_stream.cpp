@@ -88,8 +88,7 @@ class AesFileStream final : public TEncryptStream {
       throw EContainerWrite(WriteFailure(error.code(), target_));
     }
     if (written != size) {
-      throw EContainerWrite(
-          crypto::NoRoomText(target_));
+      throw EContainerWrite(crypto::NoRoomText(target_));
     }
   }
 
@@ -106,6 +105,5 @@ std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, cons
                                                   const std::string& target) {
   return std::make_unique<AesFileStream>(cipher, key, iv, target);
 }
-
 
 }  // namespace jobs

@@ -17,5 +17,4 @@ namespace jobs {
 std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
                                                   const std::string& iv, const std::string& target);
 
-
 }  // namespace jobs

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/progress.h"
 #include "crypto/encrypt_stream.h"
+#include "interfaces/progress.h"
 
 namespace jobs {
 

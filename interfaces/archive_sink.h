@@ -14,5 +14,4 @@ class ArchiveSink {
   virtual void Write(const void* data, std::size_t size) = 0;
 };
 
-
 }  // namespace archive

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "archive/archive_error.h"
-#include "interfaces/archive_sink.h"
 #include "archive/archive_writer.h"
 #include "archive/block_deflate.h"
+#include "interfaces/archive_sink.h"
 #include "platform/file_handle.h"
 #include "test_support.h"
 #include "writer_zip_view.h"
