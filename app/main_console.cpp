@@ -5,8 +5,10 @@
 
 #include "app/argument_scrub.h"
 #include "app/batch.h"
+#include "platform/interrupt_cleanup.h"
 
 int main(int argc, char** argv) {
+  platform::InstallInterruptCleanup();
   std::vector<std::string> args;
   args.reserve(argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) {

@@ -4,10 +4,13 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "platform/interrupt_cleanup.h"
 #include "ui/password_dlg.h"
 #include "ui/windowed_start.h"
 
 int main(int argc, char** argv) {
+  // Before Qt starts any thread.
+  platform::InstallInterruptCleanup();
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("no.orv.Lomre"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/no.orv.Lomre.svg")));

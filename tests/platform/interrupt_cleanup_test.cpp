@@ -1,0 +1,81 @@
+// Interrupted processes remove their registered temporary files and end by
+// the signal; a file-size limit is a failed write, not a kill.
+#include "platform/interrupt_cleanup.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::RunInChild;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class InterruptCleanupTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
+  const int signalNumber = GetParam();
+  const TempDir dir;
+  const std::string byPath = dir / "~byPath.tmp";
+  const std::string byFolder = dir / "~byFolder.tmp";
+  const std::string released = dir / "~released.tmp";
+  const std::string kept = dir / "kept.txt";
+  WriteFile(kept, "stays");
+
+  const int status = RunInChild([&] {
+    platform::InstallInterruptCleanup();
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const platform::RemoveOnInterrupt first(byPath);
+    const platform::RemoveOnInterrupt second(folder, "~byFolder.tmp");
+    std::optional<platform::RemoveOnInterrupt> third(released);
+    WriteFile(byPath, "plain");
+    WriteFile(byFolder, "plain");
+    WriteFile(released, "done");
+    third.reset();
+    kill(getpid(), signalNumber);
+    for (;;) {
+      pause();
+    }
+    return 0;
+  });
+
+  EXPECT_EQ(status, -signalNumber);
+  EXPECT_FALSE(Exists(byPath));
+  EXPECT_FALSE(Exists(byFolder));
+  EXPECT_EQ(ReadFile(released), "done");
+  EXPECT_EQ(ReadFile(kept), "stays");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanupTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(InterruptCleanup, FileSizeLimitIsAFailedWriteNotAKill) {
+  const TempDir dir;
+  const std::string path = dir / "limited.bin";
+  const int status = RunInChild([&] {
+    platform::InstallInterruptCleanup();
+    rlimit limit{};
+    limit.rlim_cur = 100;
+    limit.rlim_max = RLIM_INFINITY;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string bytes(1000, 'x');
+    const ssize_t first = write(fd, bytes.data(), bytes.size());
+    const ssize_t second = write(fd, bytes.data(), bytes.size());
+    close(fd);
+    return first == 100 && second < 0 ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
