@@ -332,7 +332,7 @@ TExtractionResult TArchiveReader::ExtractAllOrNothing() {
   auto input = impl_->Open(false);
   const std::string folder = impl_->destDir.empty() ? std::string(".") : impl_->destDir;
   TCreatedFolders created(folder);
-  const TExtractionResult result = ExtractInto(input, folder);
+  TExtractionResult result = ExtractInto(input, folder);
   if (result.outcome == TExtractionResult::Outcome::Done) {
     created.Keep();
   }

@@ -260,7 +260,7 @@ TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
       auto bytes = std::make_shared<std::vector<unsigned char>>(
           static_cast<std::size_t>(entry.compressedSize));
       readInput(bytes->data(), bytes->size());
-      while (!inFlight.empty() && (inFlight.size() >= 2 * staging.Pool().Threads() ||
+      while (!inFlight.empty() && (inFlight.size() >= std::size_t{2} * staging.Pool().Threads() ||
                                    bytesInFlight + bytes->size() > kBytesInFlight)) {
         if (!waitOldest()) {
           staging.Drain(true);

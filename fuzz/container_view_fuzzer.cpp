@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   unsigned char buffer[64];
   for (const std::uint64_t at : {std::uint64_t{0}, plain / 2, plain > 17 ? plain - 17 : 0, plain}) {
-    if (view->ReadAt(at, buffer, sizeof buffer) != std::min<std::uint64_t>(sizeof buffer, plain - at)) {
+    if (view->ReadAt(at, buffer, sizeof buffer) !=
+        std::min<std::uint64_t>(sizeof buffer, plain - at)) {
       std::abort();
     }
   }

@@ -24,10 +24,10 @@ constexpr std::size_t kWindowSize = std::size_t{256} * 1024;
 // last block is checked by the view itself.
 struct TContainerView::Cipher {
   struct CipherFree {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+    void operator()(EVP_CIPHER* owned) const { EVP_CIPHER_free(owned); }
   };
   struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* owned) const { EVP_CIPHER_CTX_free(owned); }
   };
   std::unique_ptr<EVP_CIPHER, CipherFree> cipher;
   std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx;
@@ -120,7 +120,8 @@ TContainerView::~TContainerView() {
 }
 
 void TContainerView::Fill(std::uint64_t start) {
-  const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, cipherSize_ - start));
+  const auto length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, cipherSize_ - start));
   if (encrypted_.empty()) {
     encrypted_.resize(kBlockSize + kWindowSize);
     window_.resize(kWindowSize);

@@ -180,9 +180,7 @@ TEST_F(LomreOpenTest, WrongPasswordReadsOnlyTheLastBlocks) {
             0);
   const std::string small = ReadFile(work_ / "small.orvlomre");
   const std::string big = work_ / "big.orvlomre";
-  {
-    std::ofstream out(big, std::ios::binary);
-  }
+  { std::ofstream out(big, std::ios::binary); }
   fs::resize_file(big, (std::uint64_t{1} << 30) - 32);
   {
     std::ofstream out(big, std::ios::binary | std::ios::app);

@@ -150,18 +150,21 @@ if damage:
 
 TEST_F(OpenContainerTest, ViewGivesBackTheSealedBytes) {
   const std::size_t window = std::size_t{256} * 1024;
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
-                                 std::size_t{17}, window - 1, window, window + 5, 3 * window + 33}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+        window - 1, window, window + 5, 3 * window + 33}) {
     SCOPED_TRACE(size);
     const std::string plain = RandomBytes(size, static_cast<std::uint32_t>(size) + 1);
     WriteFile(work_ / "plain", plain);
     SealFile(work_ / "plain", work_ / "sealed");
     std::string error;
-    const auto view = jobs::TContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
+    const auto view =
+        jobs::TContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
     ASSERT_NE(view, nullptr) << error;
     EXPECT_EQ(view->Size(), size);
     // Reads at block edges, across windows and past the end, in no order.
-    const std::size_t offsets[] = {size / 2, 0, size > 16 ? size - 16 : 0, window - 3, 17, size, size + 9};
+    const std::size_t offsets[] = {size / 2, 0,       size > 16 ? size - 16 : 0, window - 3, 17,
+                                   size,     size + 9};
     for (const std::size_t at : offsets) {
       std::string got(40000, '\0');
       const std::size_t count = view->ReadAt(at, got.data(), got.size());
@@ -257,10 +260,8 @@ TEST_F(OpenContainerTest, AnyFailureLeavesTheFolderAsItWas) {
        kDamaged},
       {"second target read-only",
        Seal({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}}),
-       [](const std::string& folder) { ::chmod((folder + "/b.txt").c_str(), 0444); },
-       notExtracted},
-      {"second target a folder",
-       Seal({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}}),
+       [](const std::string& folder) { ::chmod((folder + "/b.txt").c_str(), 0444); }, notExtracted},
+      {"second target a folder", Seal({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}}),
        [](const std::string& folder) {
          std::filesystem::remove(folder + "/b.txt");
          std::filesystem::create_directory(folder + "/b.txt");
@@ -321,8 +322,7 @@ TEST_F(OpenContainerTest, LinkAtATargetIsReplaced) {
 // decodes the entries: for damaged data the question comes first, and No
 // stops before anything is decoded.
 TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
-  const std::string container =
-      Seal({{"a.txt", "new a"}, {"b.bin", RandomBytes(200000, 5)}}, true);
+  const std::string container = Seal({{"a.txt", "new a"}, {"b.bin", RandomBytes(200000, 5)}}, true);
   for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
     SCOPED_TRACE(answer == MessageAnswer::Yes ? "yes" : "no");
     const std::string folder = OldFolder();
@@ -351,10 +351,11 @@ TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
 TEST_F(OpenContainerTest, ThreadCountChangesNothing) {
   std::vector<ZipEntry> entries;
   for (int i = 0; i < 300; ++i) {
-    entries.push_back({"f" + std::to_string(i) + ".txt",
-                       std::string(static_cast<std::size_t>(i) * 37, static_cast<char>('a' + i % 26)) +
-                           RandomBytes(static_cast<std::size_t>(i % 7) * 500, static_cast<std::uint32_t>(i)),
-                       i % 3 == 0 ? 0 : 8});
+    entries.push_back(
+        {"f" + std::to_string(i) + ".txt",
+         std::string(static_cast<std::size_t>(i) * 37, static_cast<char>('a' + i % 26)) +
+             RandomBytes(static_cast<std::size_t>(i % 7) * 500, static_cast<std::uint32_t>(i)),
+         i % 3 == 0 ? 0 : 8});
   }
   entries.push_back({"large.bin", RandomBytes(3 << 20, 77)});
   entries.push_back({"after.txt", "after"});

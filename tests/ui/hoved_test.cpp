@@ -632,8 +632,7 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
 // the folder opens afterwards.
 TEST_F(HovedTest, DecryptAsksBeforeItFindsDamagedData) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
-  const std::string container =
-      MakeContainer("brev.txt", testing_support::RandomBytes(200000, 3));
+  const std::string container = MakeContainer("brev.txt", testing_support::RandomBytes(200000, 3));
   std::string sealed = ReadFile(container);
   // One flipped byte in the middle spoils two blocks of the entry's data;
   // the directory at the end still reads.
