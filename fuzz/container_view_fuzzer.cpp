@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Reads at the edges of the archive and across block boundaries.
   const std::uint64_t plain = view->Size();
-  if (plain + 16 > size || plain + 1 < size - 15) {
+  if (plain + 1 > size || plain + 16 < size) {
     std::abort();  // the padding removes 1 to 16 bytes
   }
   unsigned char buffer[64];
