@@ -12,8 +12,8 @@
 #include "archive/archive_input.h"
 #include "archive/byte_source.h"
 #include "archive/folder_extraction.h"
-#include "archive/progress.h"
 #include "archive/zip_records.h"
+#include "interfaces/progress.h"
 
 namespace archive {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive_input.h"
-#include "archive/progress.h"
+#include "interfaces/progress.h"
 #include "archive/zip_records.h"
 #include "platform/open_folder.h"
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "jobs/crypt_component.h"
+#include "crypto/crypt_component.h"
 
 namespace jobs {
 

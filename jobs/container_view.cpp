@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "crypto/cipher_errors.h"
+
 namespace jobs {
 
 namespace {
@@ -65,7 +67,8 @@ std::unique_ptr<TContainerView> TContainerView::Open(const std::string& path,
 
   platform::File file;
   if (!platform::File::TryOpen(path, platform::File::Mode::Read, file)) {
-    error = errno == ENOENT ? "Finner ikke filen " + path : "Kan ikke lese filen " + path;
+    error = crypto::FileFailureText(crypto::FileStage::OpenSource,
+                                    std::error_code(errno, std::generic_category()), path, {});
     return nullptr;
   }
   std::unique_ptr<TContainerView> view(new TContainerView(std::move(file), std::move(cipher), iv));

@@ -73,7 +73,7 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
 
 bool CanWriteToFolder(const std::string& folder) {
   static constexpr char kLine[] = "Skrivetilgang?\r\n";
-  const std::string base = folder + platform::kPathSeparator;
+  const std::string base = platform::WithTrailingSeparator(folder);
   std::string probe = base + "asdf.asdf";
   for (int attempt = 0; platform::PathExists(probe); ++attempt) {
     // Someone's own asdf.asdf stays untouched: probe under another name.

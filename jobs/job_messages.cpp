@@ -1,5 +1,7 @@
 #include "jobs/job_messages.h"
 
+#include "crypto/crypt_component.h"
+
 namespace jobs {
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -13,10 +15,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string CipherUnavailableMessage() {
-  return JoinLines({"Krypteringskomponent ikke registrert.",
-                    "Prøv og installer Orv Lomre på nytt som administrator.",
-                    "Ta kontakt med ORV om det ikke hjelper."});
-}
+std::string CipherUnavailableMessage() { return kCipherUnavailableMessage; }
 
 }  // namespace jobs

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "archive/progress.h"
-#include "jobs/crypt_component.h"
-#include "jobs/prompts.h"
+#include "crypto/crypt_component.h"
+#include "interfaces/progress.h"
+#include "interfaces/prompts.h"
 
 namespace jobs {
 

@@ -85,29 +85,4 @@ bool RunDecryptCommand(const std::string& password, const std::string& container
   return true;
 }
 
-std::string FilePickerStart(const std::string& fieldText) {
-  std::string folder = platform::FolderPart(fieldText);
-  if (folder.size() > 1 && folder.back() == platform::kPathSeparator) {
-    folder.pop_back();
-  }
-  if (folder.empty() || !platform::DirectoryExists(folder)) {
-    return platform::CurrentFolder();
-  }
-  return folder;
-}
-
-std::string FolderPickerStart(const std::string& fieldText) {
-  std::string folder = fieldText;
-  if (folder.size() > 1 && folder.back() == platform::kPathSeparator) {
-    folder.pop_back();
-  }
-  if (!platform::DirectoryExists(folder)) {
-    folder = platform::CurrentFolder();
-  }
-  if (folder.empty() || folder.back() != platform::kPathSeparator) {
-    folder += platform::kPathSeparator;
-  }
-  return folder;
-}
-
 }  // namespace jobs

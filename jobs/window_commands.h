@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "interfaces/prompts.h"
 #include "jobs/job_result.h"
-#include "jobs/prompts.h"
 
 namespace jobs {
 
@@ -34,15 +34,5 @@ void RunEncryptCommand(const std::string& password, const std::string& file,
 // when a check stopped the command first.
 bool RunDecryptCommand(const std::string& password, const std::string& container,
                        const std::string& folder, IPrompts& prompts, const JobServices& services);
-
-// Where the window's file pickers open for a field holding `fieldText`: the
-// folder part of the text without its trailing "/", or the current folder
-// when the field is empty or that folder does not exist.
-std::string FilePickerStart(const std::string& fieldText);
-
-// Where the folder pickers open: the folder the field names (one trailing
-// "/" dropped) or else the current folder, written with exactly one "/" at
-// its end.
-std::string FolderPickerStart(const std::string& fieldText);
 
 }  // namespace jobs

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
+#include "platform/file_system.h"
 namespace platform {
 
 namespace {
@@ -58,7 +59,6 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   if (!dir) {
     return entries;
   }
-  const std::string prefix = base.back() == '/' ? base : base + "/";
   while (const dirent* item = ::readdir(dir.get())) {
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
@@ -66,7 +66,7 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
     entry.name = name;
     struct stat target {};
     struct stat self {};
-    const std::string path = prefix + name;
+    const std::string path = JoinPath(base, name);
     if (::lstat(path.c_str(), &self) == 0 && S_ISDIR(self.st_mode)) {
       entry.kind = FolderEntry::Kind::Folder;
     } else if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {

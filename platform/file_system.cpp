@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -39,13 +41,10 @@ std::string TempFolder() {
   if (const char* env = std::getenv("TMPDIR"); env != nullptr && DirectoryExists(env)) {
     folder = env;
   }
-  while (folder.size() > 1 && folder.back() == '/') {
+  while (folder.size() > 1 && folder.back() == kPathSeparator) {
     folder.pop_back();
   }
-  if (folder != "/") {
-    folder += '/';
-  }
-  return folder;
+  return WithTrailingSeparator(std::move(folder));
 }
 
 std::string CurrentFolder() {
@@ -62,6 +61,27 @@ std::string FileNamePart(const std::string& path) {
 std::string FolderPart(const std::string& path) {
   auto pos = path.rfind(kPathSeparator);
   return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) {
+    return name;
+  }
+  return WithTrailingSeparator(folder) + name;
+}
+
+std::string WithTrailingSeparator(std::string path) {
+  if (path.empty() || path.back() != kPathSeparator) {
+    path += kPathSeparator;
+  }
+  return path;
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  if (path.size() > 1 && path.back() == kPathSeparator) {
+    path.pop_back();
+  }
+  return path;
 }
 
 bool IsReadOnly(const std::string& path) {

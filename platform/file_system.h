@@ -35,6 +35,16 @@ std::string FileNamePart(const std::string& path);
 // (empty when there is none).
 std::string FolderPart(const std::string& path);
 
+// `name` inside `folder`: one "/" between them, none added when the folder
+// already ends in one; the name alone when the folder is empty.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The path with a "/" added unless it already ends in one ("" gives "/").
+std::string WithTrailingSeparator(std::string path);
+
+// The path with one trailing "/" dropped; the root "/" stays as it is.
+std::string WithoutTrailingSeparator(std::string path);
+
 // Read-only means the owner-write permission bit is clear; checked on the
 // mode bits, so the answer is the same when running as root.
 bool IsReadOnly(const std::string& path);

@@ -8,12 +8,12 @@
 #   scripts/bench-container.sh [rounds]     (default 5)
 #
 # Environment: BENCH_DIR (where the data set goes; a fresh folder under
-# $TMPDIR by default), BENCH_SKIP_BUILD=1 to use an existing build-release/.
+# $TMPDIR by default), BENCH_SKIP_BUILD=1 to use the lomre already built in build/.
 set -euo pipefail
 
 rounds=${1:-5}
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build="$repo/build-release"
+build="$repo/build"
 lomre="$build/bin/lomre"
 password="bench-passord"
 iv=36303238343035353631383730393436
@@ -23,8 +23,8 @@ for tool in zip unzip openssl python3 /usr/bin/time; do
 done
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOMRE_BUILD_GUI=OFF \
-    -DLOMRE_BUILD_TESTS=OFF >/dev/null
+  # The release tree that scripts/test.sh and scripts/demo.sh use.
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target lomre -j2 >/dev/null
 fi
 

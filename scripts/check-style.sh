@@ -1,18 +1,58 @@
 #!/usr/bin/env bash
 # Checks our sources with clang-format and clang-tidy (configs at the top of
-# the tree). Argument: a build folder with compile_commands.json.
+# the tree), and that no layer includes one above it. Argument: a build
+# folder with compile_commands.json. Fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
 
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' | grep -E '^(app|archive|jobs|platform|signin|ui|tests|bench|fuzz)/')
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' |
+  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui|tests|bench|fuzz)/')
+
+# The layers from the bottom up. A file may include its own layer and any
+# layer of a lower rank; layers of the same rank do not include each other.
+#   1 platform    the only code that calls the OS
+#   1 interfaces  what the layers above hand each other (progress, prompts)
+#   2 archive     ZIP on zlib
+#   2 crypto      the cipher component on OpenSSL
+#   3 jobs        the container and the two jobs
+#   3 signin      the password gate and the settings file
+#   4 app         the console program's options
+#   5 ui          the windows (Qt)
+# tests/<layer>/ is held to the rank of its layer. The programs' entry
+# points (app/main_*.cpp) put the layers together and may include any.
+declare -A rank=([platform]=1 [interfaces]=1 [archive]=2 [crypto]=2 [jobs]=3 [signin]=3
+  [app]=4 [ui]=5)
+echo "layers: ${#sources[@]} files"
+upward=0
+for file in "${sources[@]}"; do
+  [[ $file == app/main_*.cpp ]] && continue
+  layer=${file#tests/}
+  layer=${layer%%/*}
+  [[ -n ${rank[$layer]:-} ]] || continue
+  while IFS= read -r included; do
+    target=${included%%/*}
+    [[ -n ${rank[$target]:-} && $target != "$layer" ]] || continue
+    if ((rank[$target] >= rank[$layer])); then
+      echo "$file includes $included: $target is not below $layer" >&2
+      upward=1
+    fi
+  done < <(sed -nE 's/^#include "([a-z_]+\/[^"]+)".*/\1/p' "$file")
+done
+if ((upward)); then
+  exit 1
+fi
 
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # clang-tidy looks at the layers' own code; the tests follow GoogleTest's
-# macros, which the checks do not suit.
-mapfile -t tidy < <(printf '%s\n' "${sources[@]}" | grep -E '^(app|archive|jobs|platform|signin|ui)/.*\.cpp$')
+# macros, which the checks do not suit. Its findings count as errors
+# (.clang-tidy); only the "N warnings generated." counts go unshown.
+mapfile -t tidy < <(printf '%s\n' "${sources[@]}" |
+  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui)/.*\.cpp$')
 echo "clang-tidy: ${#tidy[@]} files"
 printf '%s\n' "${tidy[@]}" | xargs -P "${LOMRE_JOBS:-2}" -n 4 \
-  clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option 2>/dev/null
+  clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+  --extra-arg=-Wno-unknown-warning-option \
+  2> >(grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2)

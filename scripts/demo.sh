@@ -21,16 +21,23 @@ password='demo-passord'
 container="$work/sample.orvlomre"
 lomre=build/bin/lomre
 
+# Runs lomre and prints its exit code; a failure still ends the demo.
+run_lomre() {
+  local code=0
+  "$lomre" "$@" || code=$?
+  echo "exit code $code"
+  return "$code"
+}
+
 echo "-- sealing:"
 ls -l "$work/sample"
-"$lomre" -encrypt "-password=$password" \
+run_lomre -encrypt "-password=$password" \
   "-files=$work/sample/brev.txt;$work/sample/bilde.bin;$work/sample/Søknad.txt" \
   "-to_file=$container"
-echo "exit code $?; container: $(stat -c %s "$container") bytes"
+echo "container: $(stat -c %s "$container") bytes"
 
 echo "-- opening into $work/opened:"
-"$lomre" -decrypt "-password=$password" "-file=$container" "-to_folder=$work/opened"
-echo "exit code $?"
+run_lomre -decrypt "-password=$password" "-file=$container" "-to_folder=$work/opened"
 ls -l "$work/opened"
 
 echo "-- comparing:"

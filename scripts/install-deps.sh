@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang-14 libclang-rt-14-dev clang-format clang-tidy
+  clang clang-14 libclang-rt-14-dev clang-format clang-tidy
   zlib1g-dev libssl-dev openssl libgtest-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zip unzip python3 util-linux p7zip-full libarchive-tools strace

@@ -4,6 +4,7 @@
 # and the decrypting container view over the same archives sealed with the
 # fuzzer's fixed key. The time is shared between the two.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
+# The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
 set -eu
 

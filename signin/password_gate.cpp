@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
+#include "platform/file_system.h"
 #include "signin/settings_file.h"
 
 namespace signin {
@@ -14,7 +15,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
     std::unique_ptr<jobs::TCryptComponent> crypt =
         cryptFactory ? cryptFactory() : jobs::CreateCryptComponent();
     if (!crypt) {
-      prompts.ShowMessage(kCipherMissingMessage);
+      prompts.ShowMessage(jobs::kCipherUnavailableMessage);
       return {};
     }
     std::string candidate = dialog.Text();
@@ -39,8 +40,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
 }
 
 std::string DefaultMessageTitle(const std::string& executablePath) {
-  const std::size_t slash = executablePath.rfind('/');
-  std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
+  std::string name = platform::FileNamePart(executablePath);
   name = name.substr(0, name.find('.'));
   if (name.empty()) {
     return name;

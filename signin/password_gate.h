@@ -4,18 +4,14 @@
 
 #include <string>
 
-#include "jobs/crypt_component.h"
-#include "jobs/prompts.h"
+#include "crypto/crypt_component.h"
+#include "interfaces/prompts.h"
 
 namespace signin {
 
 // The stored value that lets any password through unchecked.
 inline constexpr const char* kNoCheckValue = "na";
 
-inline constexpr const char* kCipherMissingMessage =
-    "Krypteringskomponent ikke registrert.\n\r"
-    "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
-    "Ta kontakt med ORV om det ikke hjelper.";
 inline constexpr const char* kSettingsBrokenMessage =
     "Feil i ini-fil, pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt";
 inline constexpr const char* kWrongPasswordMessage = "Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt";

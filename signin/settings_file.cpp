@@ -5,6 +5,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/executable_path.h"
+#include "platform/file_system.h"
 #include "platform/replace_file.h"
 
 namespace signin {
@@ -93,11 +94,10 @@ ESettingsWriteError::ESettingsWriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path) {}
 
 std::string SettingsPathFor(const std::string& executablePath) {
-  const std::size_t slash = executablePath.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = executablePath.rfind('.');
-  if (dot != std::string::npos && dot >= nameStart) {
-    return executablePath.substr(0, dot) + ".ini";
+  const std::string name = platform::FileNamePart(executablePath);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) {
+    return executablePath.substr(0, executablePath.size() - name.size() + dot) + ".ini";
   }
   return executablePath + ".ini";
 }

@@ -365,7 +365,7 @@ void THoved::DecryptCommand() {
 
 void THoved::PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair) {
   const std::optional<std::string> chosen =
-      services_.pickers->ChooseFile(title, filterPair, jobs::FilePickerStart(Text(field)));
+      services_.pickers->ChooseFile(title, filterPair, FilePickerStart(Text(field)));
   if (!chosen) {
     return;
   }
@@ -377,7 +377,7 @@ void THoved::PickFile(QLineEdit* field, const std::string& title, const std::str
 
 void THoved::PickFolder(QLineEdit* field, const std::string& title) {
   const std::optional<std::string> chosen =
-      services_.pickers->ChooseFolder(title, jobs::FolderPickerStart(Text(field)));
+      services_.pickers->ChooseFolder(title, FolderPickerStart(Text(field)));
   if (chosen) {
     field->setText(QString::fromStdString(*chosen));
   }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "jobs/crypt_component.h"
+#include "crypto/crypt_component.h"
 #include "jobs/job_result.h"
 #include "ui/path_pickers.h"
 #include "ui/window_prompts.h"

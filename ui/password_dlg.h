@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <string>
 
-#include "jobs/crypt_component.h"
-#include "jobs/prompts.h"
+#include "crypto/crypt_component.h"
+#include "interfaces/prompts.h"
 #include "signin/password_gate.h"
 
 class QLineEdit;

@@ -22,13 +22,13 @@ using testing_support::TempDir;
 
 // What an operation on a fixture comes to.
 enum class Outcome {
-  True,         // TestAll true
-  False,        // TestAll false
-  FalseOrZlib,  // TestAll false, or EZCompressionError (ExtractAll: count or error)
-  Count,        // ReadDirectory / ExtractAll return normally
-  Incomplete,   // EIncompleteZip
-  BadZip,       // EBadZipFile
-  Premature,    // EFatalUnzipError
+  True,        // TestAll true
+  False,       // TestAll false
+  Zlib,        // EZCompressionError
+  Count,       // ReadDirectory / ExtractAll return normally
+  Incomplete,  // EIncompleteZip
+  BadZip,      // EBadZipFile
+  Premature,   // EFatalUnzipError
 };
 
 struct HostileCase {
@@ -48,7 +48,9 @@ const HostileCase kCases[] = {
     {"zero_bytes.zip", Outcome::False, Outcome::Count, 0, Outcome::Count, 0},
     {"ten_bytes.zip", Outcome::Incomplete, Outcome::Count, 0, Outcome::Incomplete, 0},
     {"truncated_half.zip", Outcome::Incomplete, Outcome::Count, 0, Outcome::Incomplete, 0},
-    {"flipped_data_byte.zip", Outcome::FalseOrZlib, Outcome::Count, 1, Outcome::FalseOrZlib, 0},
+    // The flipped byte breaks the Deflate stream itself, so zlib stops
+    // before any CRC is compared.
+    {"flipped_data_byte.zip", Outcome::Zlib, Outcome::Count, 1, Outcome::Zlib, 0},
     {"bad_crc.zip", Outcome::False, Outcome::Count, 1, Outcome::Count, 0},
     {"size_claimed_smaller.zip", Outcome::False, Outcome::Count, 1, Outcome::Count, 0},
     {"size_claimed_larger.zip", Outcome::False, Outcome::Count, 1, Outcome::Count, 0},
@@ -93,7 +95,7 @@ Outcome Classify(const std::function<void()>& op) {
   } catch (const archive::EFatalUnzipError&) {
     return Outcome::Premature;
   } catch (const archive::EZCompressionError&) {
-    return Outcome::FalseOrZlib;
+    return Outcome::Zlib;
   }
   return Outcome::Count;
 }
@@ -108,11 +110,7 @@ TEST_P(HostileArchive, TestAllGivesTheNamedOutcome) {
   if (got == Outcome::Count) {
     got = result ? Outcome::True : Outcome::False;
   }
-  if (c.test == Outcome::FalseOrZlib) {
-    EXPECT_TRUE(got == Outcome::False || got == Outcome::FalseOrZlib);
-  } else {
-    EXPECT_EQ(got, c.test);
-  }
+  EXPECT_EQ(got, c.test);
   // The test creates nothing on disk and keeps DestDir.
   EXPECT_EQ(reader.DestDir(), dest_);
   EXPECT_EQ(ListTree(dir_.path()), std::vector<std::string>{c.fixture});
@@ -138,11 +136,7 @@ TEST_P(HostileArchive, ExtractAllWritesOnlyCheckedFilesInsideDestDir) {
   reader.SetOverwriteMode(archive::OverwriteMode::Always);
   int extracted = -1;
   const Outcome got = Classify([&] { extracted = reader.ExtractAll(); });
-  if (c.extract == Outcome::FalseOrZlib) {
-    EXPECT_TRUE(got == Outcome::FalseOrZlib || (got == Outcome::Count && extracted == 0));
-  } else {
-    EXPECT_EQ(got, c.extract);
-  }
+  EXPECT_EQ(got, c.extract);
   if (got == Outcome::Count) {
     EXPECT_EQ(extracted, c.extracted);
     EXPECT_EQ(reader.FailedEntries().size(),

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
-#include "jobs/openssl_crypt.h"
 #include "test_support.h"
 
 using jobs::JobOutcome;

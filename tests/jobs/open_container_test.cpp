@@ -16,7 +16,7 @@
 #include "jobs/container.h"
 #include "jobs/container_view.h"
 #include "jobs/decrypt_job.h"
-#include "jobs/openssl_crypt.h"
+#include "crypto/openssl_crypt.h"
 #include "test_support.h"
 
 using jobs::JobOutcome;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -13,33 +14,13 @@
 #include "platform/file_system.h"
 #include "test_support.h"
 
-using testing_support::FakePrompts;
 using testing_support::ListFolder;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
 
-class FakeCommandPrompts : public jobs::ICommandPrompts {
- public:
-  void ShowMessage(const std::string& text) override {
-    said.push_back(text);
-    inner.ShowMessage(text);
-  }
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
-                                       jobs::MessageButtons buttons) override {
-    said.push_back("[box] " + text);
-    return inner.SystemMessageBox(text, caption, buttons);
-  }
-  jobs::MessageAnswer Confirm(const std::string& text) override {
-    said.push_back("[confirm] " + text);
-    return confirmAnswer;
-  }
-
-  FakePrompts inner;
-  std::vector<std::string> said;
-  jobs::MessageAnswer confirmAnswer = jobs::MessageAnswer::Yes;
-};
+using FakeCommandPrompts = testing_support::BasicFakePrompts<jobs::ICommandPrompts>;
 
 // 09:05:03 on 7 March 2024, in UTC for the whole test.
 constexpr std::int64_t kNow = 1709802303;
@@ -79,14 +60,46 @@ const std::string kOld = "[confirm] Filen er gamlere enn en time, er det riktig 
 TEST_F(WindowCommandsTest, FreshFileIsSealedUnderTheClocksName) {
   Encrypt(59, dir_ / "Ut");
   const std::string target = dir_ / "Ut/rapport.pdf_2024.03.07.09.05.03.orvlomre";
-  EXPECT_EQ(prompts_.said, std::vector<std::string>{"Filen er ferdig kryptert: " + target});
+  EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{"Filen er ferdig kryptert: " + target});
   EXPECT_TRUE(platform::FileExists(target));
+  EXPECT_EQ(ListFolder(dir_ / "Ut"),
+            std::vector<std::string>{"rapport.pdf_2024.03.07.09.05.03.orvlomre"});
+}
+
+// Every way through the checks to the job: the question only for a file
+// older than an hour, and the folder taken as typed into the name.
+TEST_F(WindowCommandsTest, PassingChecksSealAndSayWhere) {
+  struct Case {
+    const char* name;
+    double minutesAgo;
+    std::string folder;
+    std::vector<std::string> said;  // "<done>" for the job's success message
+  };
+  const std::string container = "rapport.pdf_2024.03.07.09.05.03.orvlomre";
+  const std::vector<Case> cases = {
+      {"written just now", 0, dir_ / "Ut", {"<done>"}},
+      {"a day old, Yes", 60 * 24, dir_ / "Ut", {kOld, "<done>"}},
+      {"written in the future", -120, dir_ / "Ut", {"<done>"}},
+      {"folder with a trailing slash", 0, dir_ / "Ut/", {"<done>"}},
+  };
+  for (const auto& c : cases) {
+    prompts_.shown.clear();
+    prompts_.confirmAnswers = {jobs::MessageAnswer::Yes};
+    Encrypt(c.minutesAgo, c.folder);
+    std::vector<std::string> said = c.said;
+    for (std::string& line : said) {
+      if (line == "<done>") line = "Filen er ferdig kryptert: " + c.folder + "/" + container;
+    }
+    EXPECT_EQ(prompts_.Lines(), said) << c.name;
+    EXPECT_EQ(ListFolder(dir_ / "Ut"), std::vector<std::string>{container}) << c.name;
+    std::remove((dir_ / "Ut/" + container).c_str());
+  }
 }
 
 TEST_F(WindowCommandsTest, OldFileAsksFirstAndNoStops) {
-  prompts_.confirmAnswer = jobs::MessageAnswer::No;
+  prompts_.confirmAnswers = {jobs::MessageAnswer::No};
   Encrypt(61, dir_ / "Ut");
-  EXPECT_EQ(prompts_.said, std::vector<std::string>{kOld});
+  EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{kOld});
   EXPECT_TRUE(ListFolder(dir_ / "Ut").empty());
 }
 
@@ -108,6 +121,11 @@ TEST_F(WindowCommandsTest, ChecksStopAtTheFirstFailure) {
        dir_ / "rapport.pdf",
        dir_ / "nope",
        {kOld, missingFolder}},
+      {"written 59 minutes ago asks nothing",
+       59,
+       dir_ / "rapport.pdf",
+       dir_ / "nope",
+       {missingFolder}},
       {"written in the future asks nothing",
        -30,
        dir_ / "rapport.pdf",
@@ -122,13 +140,13 @@ TEST_F(WindowCommandsTest, ChecksStopAtTheFirstFailure) {
        {"Har ikke skrivetilgang til valgt mappe! Velg mappe."}},
   };
   for (const auto& c : cases) {
-    prompts_.said.clear();
+    prompts_.shown.clear();
     ASSERT_TRUE(platform::SetLastWriteTime(dir_ / "rapport.pdf",
                                            static_cast<std::int64_t>(kNow - c.minutesAgo * 60)));
     jobs::RunEncryptCommand("passord", c.file, c.folder, prompts_, {}, [] {
       return std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
     });
-    EXPECT_EQ(prompts_.said, c.said) << c.name;
+    EXPECT_EQ(prompts_.Lines(), c.said) << c.name;
   }
   EXPECT_TRUE(ListFolder(dir_ / "Ut").empty());
 }
@@ -140,6 +158,16 @@ TEST_F(WindowCommandsTest, PathWithSemicolonIsOneFile) {
   });
   ASSERT_EQ(ListFolder(dir_ / "Ut").size(), 1u);
   EXPECT_EQ(ListFolder(dir_ / "Ut")[0], "a;b.txt_2024.03.07.09.05.03.orvlomre");
+  const std::string container = dir_ / "Ut/a;b.txt_2024.03.07.09.05.03.orvlomre";
+  ASSERT_EQ(prompts_.Lines(), std::vector<std::string>{"Filen er ferdig kryptert: " + container});
+
+  // Opened again, the one file comes back whole.
+  prompts_.shown.clear();
+  ASSERT_EQ(mkdir((dir_ / "Tilbake").c_str(), 0755), 0);
+  EXPECT_TRUE(jobs::RunDecryptCommand("passord", container, dir_ / "Tilbake", prompts_, {}));
+  EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{"Filen er ferdig dekryptert"});
+  EXPECT_EQ(ListFolder(dir_ / "Tilbake"), std::vector<std::string>{"a;b.txt"});
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "Tilbake/a;b.txt"), "one file\n");
 }
 
 TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
@@ -155,6 +183,17 @@ TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
     std::vector<std::string> said;
   };
   const std::vector<Case> cases = {
+      {"container field empty", "", dir_ / "Inn", false, {"Filen finnes ikke! Velg ny fil."}},
+      {"container is a folder",
+       dir_ / "Inn",
+       dir_ / "Inn",
+       false,
+       {"Filen finnes ikke! Velg ny fil."}},
+      {"folder field empty",
+       container,
+       "",
+       false,
+       {"Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe."}},
       {"container missing",
        dir_ / "gone.orvlomre",
        dir_ / "Inn",
@@ -173,37 +212,12 @@ TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
       {"opened", container, dir_ / "Inn", true, {"Filen er ferdig dekryptert"}},
   };
   for (const auto& c : cases) {
-    prompts_.said.clear();
+    prompts_.shown.clear();
     EXPECT_EQ(jobs::RunDecryptCommand("passord", c.container, c.folder, prompts_, {}), c.jobRan)
         << c.name;
-    EXPECT_EQ(prompts_.said, c.said) << c.name;
+    EXPECT_EQ(prompts_.Lines(), c.said) << c.name;
   }
   EXPECT_EQ(testing_support::ReadFile(dir_ / "Inn/rapport.pdf"), "%PDF-1.4 report\n");
-}
-
-TEST(PickerStartTest, FileAndFolderPickersOpenWhereTheFieldPoints) {
-  TempDir dir;
-  ASSERT_EQ(mkdir((dir / "Ut").c_str(), 0755), 0);
-  const std::string here = platform::CurrentFolder();
-  struct Case {
-    std::string field;
-    std::string file;
-    std::string folder;
-  };
-  const Case cases[] = {
-      {"", here, here + "/"},
-      {dir / "Ut/rapport.pdf", dir / "Ut", here + "/"},
-      {dir / "Ut", dir.path(), dir / "Ut/"},
-      {dir / "Ut/", dir / "Ut", dir / "Ut/"},
-      {dir / "gone/rapport.pdf", here, here + "/"},
-      {"rapport.pdf", here, here + "/"},
-      {"/rapport.pdf", "/", here + "/"},
-      {"/", "/", "/"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(jobs::FilePickerStart(c.field), c.file) << "'" << c.field << "'";
-    EXPECT_EQ(jobs::FolderPickerStart(c.field), c.folder) << "'" << c.field << "'";
-  }
 }
 
 }  // namespace

@@ -54,6 +54,28 @@ TEST(FileSystemTest, PathParts) {
   EXPECT_EQ(platform::FileNamePart("C:x.txt"), "C:x.txt");
 }
 
+TEST(FileSystemTest, JoiningAndTrailingSeparators) {
+  struct Case {
+    const char* folder;
+    const char* joined;   // with the name "f"
+    const char* with;     // WithTrailingSeparator
+    const char* without;  // WithoutTrailingSeparator
+  };
+  const Case cases[] = {
+      {"/a/b", "/a/b/f", "/a/b/", "/a/b"},
+      {"/a/b/", "/a/b/f", "/a/b/", "/a/b"},
+      {"/a/b//", "/a/b//f", "/a/b//", "/a/b/"},
+      {"/", "/f", "/", "/"},
+      {".", "./f", "./", "."},
+      {"", "f", "/", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::JoinPath(c.folder, "f"), c.joined) << "'" << c.folder << "'";
+    EXPECT_EQ(platform::WithTrailingSeparator(c.folder), c.with) << "'" << c.folder << "'";
+    EXPECT_EQ(platform::WithoutTrailingSeparator(c.folder), c.without) << "'" << c.folder << "'";
+  }
+}
+
 TEST(FileSystemTest, TempFolderFollowsTmpdirOnlyWhenItIsAFolder) {
   TempDir dir;
   const char* old = std::getenv("TMPDIR");

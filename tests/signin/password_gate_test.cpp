@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_prompts.h"
 #include "test_support.h"
 
 namespace {
@@ -49,17 +50,6 @@ class ScriptedDialog : public signin::IPasswordDialog {
   std::string text_;
 };
 
-class RecordingPrompts : public jobs::IPrompts {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string&,
-                                       jobs::MessageButtons) override {
-    messages.push_back("system: " + text);
-    return jobs::MessageAnswer::Ok;
-  }
-  std::vector<std::string> messages;
-};
-
 const std::string kHashOfPassord1 = "aOqlBJQfNXUCiKGUeBeF5w==";  // MD5 of "Passord1", Base64
 const std::string kHashOfBlabaer = "r16Ub3bQAeNqoXRNnLpWUg==";   // of "blåbær" in Windows-1252
 const std::string kHashOfEmpty = "1B2M2Y8AsgTpgAmY7PhCfg==";
@@ -87,9 +77,9 @@ TEST_P(PasswordGateTable, EndsAsTheStateTableSays) {
     WriteFile(settingsPath, c.settings);
   }
   ScriptedDialog dialog(c.steps);
-  RecordingPrompts prompts;
+  testing_support::FakePrompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, settingsPath), c.expected);
-  EXPECT_EQ(prompts.messages, c.messages);
+  EXPECT_EQ(prompts.Lines(), c.messages);
   EXPECT_EQ(dialog.shown_, c.dialogShown);
 }
 
@@ -169,7 +159,7 @@ TEST(PasswordGateTest, RejectedTextIsSelectedBeforeTheNextShowing) {
   TempDir dir;
   WriteFile(dir / "a.ini", SettingsWithHash(kHashOfPassord1));
   ScriptedDialog dialog({{true, "a", {}}, {true, "b", {}}, {true, "Passord1", {}}});
-  RecordingPrompts prompts;
+  testing_support::FakePrompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, dir / "a.ini"), "Passord1");
   EXPECT_EQ(dialog.selections_, 2);
 }
@@ -178,7 +168,7 @@ TEST(PasswordGateTest, CipherUnavailableLetsNobodyInEvenWithNoCheckValue) {
   TempDir dir;
   WriteFile(dir / "a.ini", SettingsWithHash("na"));
   ScriptedDialog dialog({{true, "x", {}}, {true, "x", {}}});
-  RecordingPrompts prompts;
+  testing_support::FakePrompts prompts;
   int created = 0;
   const jobs::CryptFactory unavailable = [&created]() -> std::unique_ptr<jobs::TCryptComponent> {
     ++created;
@@ -187,8 +177,8 @@ TEST(PasswordGateTest, CipherUnavailableLetsNobodyInEvenWithNoCheckValue) {
   EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, dir / "a.ini", unavailable), "");
   EXPECT_EQ(created, 1);
   EXPECT_EQ(dialog.shown_, 1U);
-  ASSERT_EQ(prompts.messages.size(), 1U);
-  EXPECT_EQ(prompts.messages[0],
+  ASSERT_EQ(prompts.Lines().size(), 1U);
+  EXPECT_EQ(prompts.Lines()[0],
             "Krypteringskomponent ikke registrert.\n\r"
             "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
             "Ta kontakt med ORV om det ikke hjelper.");
@@ -198,7 +188,7 @@ TEST(PasswordGateTest, EachAttemptMakesItsOwnCipherInstance) {
   TempDir dir;
   WriteFile(dir / "a.ini", SettingsWithHash(kHashOfPassord1));
   ScriptedDialog dialog({{true, "a", {}}, {true, "b", {}}, {true, "Passord1", {}}});
-  RecordingPrompts prompts;
+  testing_support::FakePrompts prompts;
   int created = 0;
   const jobs::CryptFactory counting = [&created]() {
     ++created;
@@ -215,9 +205,9 @@ TEST(PasswordGateTest, SettingsFileIsReadAnewAtEveryAttempt) {
   ScriptedDialog dialog({{true, "Annet", {}},
                          // While the dialog is shown again, the check value changes.
                          {true, "Annet", [&path] { WriteFile(path, SettingsWithHash("na")); }}});
-  RecordingPrompts prompts;
+  testing_support::FakePrompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, path), "Annet");
-  EXPECT_EQ(prompts.messages, std::vector<std::string>{kWrong});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kWrong});
 }
 
 TEST(PasswordGateTest, SettingsFileRemovedBetweenAttemptsEndsTheGate) {
@@ -226,9 +216,9 @@ TEST(PasswordGateTest, SettingsFileRemovedBetweenAttemptsEndsTheGate) {
   WriteFile(path, SettingsWithHash(kHashOfPassord1));
   ScriptedDialog dialog(
       {{true, "Annet", {}}, {true, "Passord1", [&path] { std::remove(path.c_str()); }}});
-  RecordingPrompts prompts;
+  testing_support::FakePrompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, path), "");
-  EXPECT_EQ(prompts.messages, (std::vector<std::string>{kWrong, kBroken}));
+  EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{kWrong, kBroken}));
 }
 
 TEST(DefaultMessageTitleTest, FileNameCutBeforeItsFirstDot) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fake_prompts.h"
 #include "signin/password_gate.h"
 #include "signin/settings_file.h"
 #include "test_support.h"
@@ -33,19 +34,9 @@ class OneAttempt : public signin::IPasswordDialog {
   bool asked_ = false;
 };
 
-class SilentPrompts : public jobs::IPrompts {
- public:
-  void ShowMessage(const std::string& text) override { shown += text; }
-  jobs::MessageAnswer SystemMessageBox(const std::string&, const std::string&,
-                                       jobs::MessageButtons) override {
-    return jobs::MessageAnswer::Ok;
-  }
-  std::string shown;
-};
-
 std::string Gate(const std::string& settings, const std::string& typed) {
   OneAttempt dialog(typed);
-  SilentPrompts prompts;
+  testing_support::FakePrompts prompts;
   return signin::RunPasswordGate(dialog, prompts, settings);
 }
 

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <memory>
 
-#include "jobs/crypt_component.h"
+#include "crypto/crypt_component.h"
 #include "jobs/encrypt_job.h"
 #include "platform/file_system.h"
 #include "test_support.h"
@@ -36,14 +36,13 @@ using ui_testing::FakePickers;
 using ui_testing::FakePrompts;
 
 const std::string kPassword = "Hemmelig passord";
-const std::string kFileMissing = "message: Filen finnes ikke! Velg fil.";
-const std::string kOldQuestion = "confirm: Filen er gamlere enn en time, er det riktig fil?";
-const std::string kFolderMissing = "message: Mappe finnes ikke! Velg mappe.";
-const std::string kNoWriteAccess = "message: Har ikke skrivetilgang til valgt mappe! Velg mappe.";
-const std::string kContainerMissing = "message: Filen finnes ikke! Velg ny fil.";
+const std::string kFileMissing = "Filen finnes ikke! Velg fil.";
+const std::string kOldQuestion = "[confirm] Filen er gamlere enn en time, er det riktig fil?";
+const std::string kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
+const std::string kContainerMissing = "Filen finnes ikke! Velg ny fil.";
 const std::string kDecryptFolderMissing =
-    "message: Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
-const std::string kDecryptDone = "message: Filen er ferdig dekryptert";
+    "Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
+const std::string kDecryptDone = "Filen er ferdig dekryptert";
 
 // A folder that exists but where nothing can be created, even by root.
 const std::string kUnwritableFolder = "/proc";
@@ -272,7 +271,8 @@ TEST_F(HovedTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowClosesAn
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: Unable to write to " + settingsPath});
+  EXPECT_EQ(prompts.Lines(),
+            std::vector<std::string>{"[error] Unable to write to " + settingsPath});
 }
 
 // ---------------------------------------------------------------- encrypt
@@ -286,6 +286,9 @@ struct EncryptCase {
 
 void PrintTo(const EncryptCase& c, std::ostream* os) { *os << c.name; }
 
+// Each check and its order are tested with the commands themselves; here
+// only that the fields reach them and the boxes and the answers go through
+// the window.
 class EncryptChecks : public HovedTest, public ::testing::WithParamInterface<EncryptCase> {};
 
 TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
@@ -300,14 +303,13 @@ TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
   std::vector<std::string> expected = c.expected;
   for (std::string& line : expected) {
     if (line == "<done>") {
-      line =
-          "message: Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() +
-          "/" + platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
-          "_2024.03.07.09.05.03.orvlomre";
+      line = "Filen er ferdig kryptert: " + window->txtEncryptToFolder->text().toStdString() + "/" +
+             platform::FileNamePart(window->txtFileToEncrypt->text().toStdString()) +
+             "_2024.03.07.09.05.03.orvlomre";
     }
   }
-  EXPECT_EQ(prompts.shown, expected);
-  if (expected.empty() || expected.back().rfind("message: Filen er ferdig", 0) != 0) {
+  EXPECT_EQ(prompts.Lines(), expected);
+  if (expected.empty() || expected.back().rfind("Filen er ferdig", 0) != 0) {
     // A stopped command writes nothing.
     EXPECT_EQ(testing_support::ListFolder(dir.path()), before);
   }
@@ -317,41 +319,6 @@ INSTANTIATE_TEST_SUITE_P(
     Window, EncryptChecks,
     ::testing::Values(
         EncryptCase{"EmptyField", [](HovedTest&, THoved&) {}, {}, {kFileMissing}},
-        EncryptCase{"FieldNamesAFolder",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFolder("mappe")));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir.path()));
-                    },
-                    {},
-                    {kFileMissing}},
-        EncryptCase{"FileWrittenJustNowNoQuestion",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 0)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
-                    },
-                    {},
-                    {"<done>"}},
-        EncryptCase{"Written59MinutesAgoNoQuestion",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 59)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir / "mangler"));
-                    },
-                    {},
-                    {kFolderMissing}},
-        EncryptCase{"Written61MinutesAgoAsksAndNoStops",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 61)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
-                    },
-                    {jobs::MessageAnswer::No},
-                    {kOldQuestion}},
-        EncryptCase{"OldFileYesThenFolderMissing",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt", 61)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.dir / "mangler"));
-                    },
-                    {jobs::MessageAnswer::Yes},
-                    {kOldQuestion, kFolderMissing}},
         EncryptCase{"OldFileYesThenEncrypts",
                     [](HovedTest& f, THoved& w) {
                       w.txtFileToEncrypt->setText(
@@ -360,46 +327,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {jobs::MessageAnswer::Yes},
                     {kOldQuestion, "<done>"}},
-        EncryptCase{"WrittenInTheFutureNoQuestion",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(
-                          QString::fromStdString(f.MakeFile("a.txt", -120)));
-                      w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
-                    },
-                    {},
-                    {"<done>"}},
         EncryptCase{"FolderWithoutWriteAccess",
                     [](HovedTest& f, THoved& w) {
                       w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
                       w.txtEncryptToFolder->setText(QString::fromStdString(kUnwritableFolder));
                     },
                     {},
-                    {kNoWriteAccess}},
-        EncryptCase{"FolderWithTrailingSlashStillPasses",
-                    [](HovedTest& f, THoved& w) {
-                      w.txtFileToEncrypt->setText(QString::fromStdString(f.MakeFile("a.txt")));
-                      w.txtEncryptToFolder->setText(
-                          QString::fromStdString(f.MakeFolder("ut") + "/"));
-                    },
-                    {},
-                    {"<done>"}}),
+                    {kNoWriteAccess}}),
     [](const ::testing::TestParamInfo<EncryptCase>& row) { return std::string(row.param.name); });
-
-TEST_F(HovedTest, ContainerIsNamedAfterTheFileAndTheLocalTime) {
-  WriteFile(settingsPath, "[Password]\nhash=na\n");
-  auto window = MakeWindow();
-  const std::string source = MakeFile("rapport.pdf");
-  const std::string out = MakeFolder("Ut");
-  window->txtFileToEncrypt->setText(QString::fromStdString(source));
-  window->txtEncryptToFolder->setText(QString::fromStdString(out));
-  window->btnEncryptClick();
-  const std::string target = out + "/rapport.pdf_2024.03.07.09.05.03.orvlomre";
-  EXPECT_EQ(prompts.shown,
-            std::vector<std::string>{"message: Filen er ferdig kryptert: " + target});
-  EXPECT_TRUE(platform::FileExists(target));
-  EXPECT_EQ(testing_support::ListFolder(out),
-            std::vector<std::string>{"rapport.pdf_2024.03.07.09.05.03.orvlomre"});
-}
 
 TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
@@ -409,35 +344,12 @@ TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
   window->txtEncryptToFolder->setText(QString::fromStdString(out));
   // The user takes 75 seconds to answer.
   prompts.onShow = [this] {
-    if (prompts.shown.back().rfind("confirm:", 0) == 0) {
+    if (prompts.shown.back().confirm) {
       now += std::chrono::seconds(75);
     }
   };
   window->btnEncryptClick();
   EXPECT_TRUE(platform::FileExists(out + "/a.txt_2024.03.07.09.06.18.orvlomre"));
-}
-
-TEST_F(HovedTest, PathWithSemicolonIsSealedAsOneFile) {
-  WriteFile(settingsPath, "[Password]\nhash=na\n");
-  auto window = MakeWindow();
-  const std::string source = MakeFile("del1;del2.txt");
-  const std::string out = MakeFolder("ut");
-  window->txtFileToEncrypt->setText(QString::fromStdString(source));
-  window->txtEncryptToFolder->setText(QString::fromStdString(out));
-  window->btnEncryptClick();
-  const std::string container = out + "/del1;del2.txt_2024.03.07.09.05.03.orvlomre";
-  ASSERT_EQ(prompts.shown,
-            std::vector<std::string>{"message: Filen er ferdig kryptert: " + container});
-
-  // Open it again from the window: the one file comes back whole.
-  prompts.shown.clear();
-  const std::string back = MakeFolder("tilbake");
-  window->txtEncryptedFile->setText(QString::fromStdString(container));
-  window->txtDecryptToFolder->setText(QString::fromStdString(back));
-  window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
-  EXPECT_EQ(testing_support::ListFolder(back), std::vector<std::string>{"del1;del2.txt"});
-  EXPECT_EQ(ReadFile(back + "/del1;del2.txt"), ReadFile(source));
 }
 
 TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
@@ -519,7 +431,7 @@ TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   window->txtFileToEncrypt->setText(QString::fromStdString(MakeFile("a.txt")));
   window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
   window->btnEncryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: komponenten svarte ikke"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] komponenten svarte ikke"});
   EXPECT_TRUE(window->btnEncrypt->isEnabled());
 
   // The decrypt that fails this way does not open the folder.
@@ -527,7 +439,7 @@ TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   window->txtEncryptedFile->setText(QString::fromStdString(MakeContainer("b.txt", "b")));
   window->txtDecryptToFolder->setText(QString::fromStdString(MakeFolder("inn")));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: komponenten svarte ikke"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] komponenten svarte ikke"});
   EXPECT_TRUE(opened.empty());
 }
 
@@ -542,20 +454,17 @@ TEST_F(HovedTest, DecryptChecksInOrder) {
     std::string folder;
     std::string message;
   };
+  // Each check is tested with the command; here the fields reach it.
   const Step steps[] = {
-      {"", MakeFolder("inn"), kContainerMissing},
-      {dir / "ingen.orvlomre", dir / "inn", kContainerMissing},
-      {dir / "inn", dir / "inn", kContainerMissing},  // a folder is no file
-      {container, "", kDecryptFolderMissing},
+      {dir / "ingen.orvlomre", MakeFolder("inn"), kContainerMissing},
       {container, dir / "mangler", kDecryptFolderMissing},
-      {container, kUnwritableFolder, kNoWriteAccess},
   };
   for (const Step& step : steps) {
     prompts.shown.clear();
     window->txtEncryptedFile->setText(QString::fromStdString(step.file));
     window->txtDecryptToFolder->setText(QString::fromStdString(step.folder));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{step.message})
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{step.message})
         << step.file << " " << step.folder;
   }
   EXPECT_TRUE(opened.empty());
@@ -570,7 +479,7 @@ TEST_F(HovedTest, DecryptExtractsAndOpensTheFolder) {
   window->txtEncryptedFile->setText(QString::fromStdString(container));
   window->txtDecryptToFolder->setText(QString::fromStdString(target));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
   EXPECT_EQ(opened, std::vector<std::string>{target});
 }
@@ -586,8 +495,8 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
     ASSERT_FALSE(prompts.shown.empty());
-    EXPECT_NE(prompts.shown.back().find("Filen er skadet"), std::string::npos)
-        << prompts.shown.back();
+    EXPECT_NE(prompts.shown.back().text.find("Filen er skadet"), std::string::npos)
+        << prompts.shown.back().text;
     EXPECT_EQ(opened, std::vector<std::string>{target});
     EXPECT_TRUE(testing_support::ListFolder(target).empty());
   }
@@ -600,9 +509,9 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     window->txtEncryptedFile->setText(QString::fromStdString(container));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown,
+    EXPECT_EQ(prompts.Lines(),
               std::vector<std::string>{
-                  "message: Krypteringskomponent ikke registrert.\n\r"
+                  "Krypteringskomponent ikke registrert.\n\r"
                   "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
                   "Ta kontakt med ORV om det ikke hjelper."});
     EXPECT_EQ(opened, std::vector<std::string>{target});
@@ -614,13 +523,13 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     cryptFactory = nullptr;
     const std::string mine = MakeContainer("brev.txt", "ny tekst");
     WriteFile(target + "/brev.txt", "gammel tekst");
-    prompts.systemAnswers = {jobs::MessageAnswer::No};
+    prompts.answers = {jobs::MessageAnswer::No};
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(mine));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{"system: Filen(e) finnes fra f\xC3\xB8r: "
-                                                      "Overskrive gamle filer?"});
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[box] Filen(e) finnes fra f\xC3\xB8r: "
+                                                        "Overskrive gamle filer?"});
     EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
     EXPECT_EQ(opened, std::vector<std::string>{target});
   }
@@ -640,16 +549,15 @@ TEST_F(HovedTest, DecryptAsksBeforeItFindsDamagedData) {
   WriteFile(container, sealed);
   const std::string target = MakeFolder("inn");
   WriteFile(target + "/brev.txt", "gammel tekst");
-  prompts.systemAnswers = {jobs::MessageAnswer::Yes};
+  prompts.answers = {jobs::MessageAnswer::Yes};
   auto window = MakeWindow();
   window->txtEncryptedFile->setText(QString::fromStdString(container));
   window->txtDecryptToFolder->setText(QString::fromStdString(target));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown,
-            (std::vector<std::string>{
-                "system: Filen(e) finnes fra f\xC3\xB8r: Overskrive gamle filer?",
-                "message: Filen er skadet, pr\xC3\xB8v og last ned filen p\xC3\xA5 nytt\n\r"
-                "Om problemet vedvarer, s\xC3\xA5 kontakt Orv."}));
+  EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{
+                                 "[box] Filen(e) finnes fra f\xC3\xB8r: Overskrive gamle filer?",
+                                 "Filen er skadet, pr\xC3\xB8v og last ned filen p\xC3\xA5 nytt\n\r"
+                                 "Om problemet vedvarer, s\xC3\xA5 kontakt Orv."}));
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
   EXPECT_EQ(testing_support::ListFolder(target), std::vector<std::string>{"brev.txt"});
   EXPECT_EQ(opened, std::vector<std::string>{target});
@@ -671,7 +579,7 @@ TEST_F(HovedTest, DecryptProgressReachesTheEnd) {
   window->txtEncryptedFile->setText(QString::fromStdString(container));
   window->txtDecryptToFolder->setText(QString::fromStdString(target));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_GT(maximum, 0);
   EXPECT_EQ(value, maximum);
 }
@@ -688,7 +596,7 @@ TEST_F(HovedTest, SingleArgumentDecryptsWhenFirstShown) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
   EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), container);
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptDone});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
   EXPECT_EQ(opened, std::vector<std::string>{target});
 
@@ -706,7 +614,7 @@ TEST_F(HovedTest, SingleArgumentThatNamesNoFileIsReportedOnce) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
   EXPECT_EQ(window->txtEncryptedFile->text(), "ikke her.orvlomre");
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kContainerMissing});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kContainerMissing});
 }
 
 TEST_F(HovedTest, SingleArgumentWithARestoredFolderThatIsGone) {
@@ -717,7 +625,7 @@ TEST_F(HovedTest, SingleArgumentWithARestoredFolderThatIsGone) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{kDecryptFolderMissing});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptFolderMissing});
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -747,7 +655,7 @@ class CurrentFolderGuard {
   QString saved_;
 };
 
-TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
+TEST_F(HovedTest, FilePickersStartWhereTheFieldPoints) {
   CurrentFolderGuard keep;
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   const std::string home = MakeFolder("hjem");
@@ -758,13 +666,11 @@ TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
     std::string field;
     std::string start;
   };
+  // The rules for every kind of field text are tested with the rules; here
+  // only that the field reaches them.
   const Case cases[] = {
-      {"", home},
-      {"bare-et-navn.txt", home},
       {dir / "borte/fil.txt", home},
       {data + "/fil.txt", data},
-      {data + "/", data},
-      {"/fil.txt", "/"},
   };
   for (const Case& c : cases) {
     pickers.calls.clear();
@@ -795,7 +701,7 @@ TEST_F(HovedTest, FilePickersStartInTheFieldsFolderOrTheCurrentOne) {
   EXPECT_EQ(pickers.calls[0].start, data + "/");
 }
 
-TEST_F(HovedTest, FolderPickersPreselectWithExactlyOneTrailingSlash) {
+TEST_F(HovedTest, FolderPickersPreselectWhereTheFieldPoints) {
   CurrentFolderGuard keep;
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   const std::string home = MakeFolder("hjem");
@@ -808,11 +714,7 @@ TEST_F(HovedTest, FolderPickersPreselectWithExactlyOneTrailingSlash) {
   };
   const Case cases[] = {
       {out, out + "/"},
-      {out + "/", out + "/"},
-      {"", home + "/"},
       {dir / "borte", home + "/"},
-      {MakeFile("en fil"), home + "/"},
-      {"/", "/"},
   };
   for (const Case& c : cases) {
     pickers.calls.clear();

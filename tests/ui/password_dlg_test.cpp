@@ -103,8 +103,7 @@ TEST_F(GetPasswordTest, WrongPasswordIsSelectedAndTypingReplacesIt) {
     });
   };
   EXPECT_EQ(TPasswordDlg::GetPassword(settings, prompts), "Passord1");
-  EXPECT_EQ(prompts.shown,
-            std::vector<std::string>{"message: Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt"});
   EXPECT_EQ(selectedAtSecondShowing, "passord1");
 }
 

@@ -3,18 +3,51 @@
 #include "ui/path_pickers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
 #include <functional>
 
+#include "platform/file_system.h"
 #include "test_support.h"
 
 namespace {
 
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+// Where the pickers open for what a field holds: the file pickers in the
+// folder part, the folder pickers in the folder itself with one "/" at its
+// end; the current folder whenever that folder is not there.
+TEST(PickerStartTest, FileAndFolderPickersOpenWhereTheFieldPoints) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "Ut").c_str(), 0755), 0);
+  WriteFile(dir / "en fil", "");
+  const std::string here = platform::CurrentFolder();
+  struct Case {
+    std::string field;
+    std::string file;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"", here, here + "/"},
+      {dir / "Ut/rapport.pdf", dir / "Ut", here + "/"},
+      {dir / "Ut", dir.path(), dir / "Ut/"},
+      {dir / "Ut/", dir / "Ut", dir / "Ut/"},
+      {dir / "gone/rapport.pdf", here, here + "/"},
+      {dir / "gone", dir.path(), here + "/"},
+      {dir / "en fil", dir.path(), here + "/"},
+      {"rapport.pdf", here, here + "/"},
+      {"/rapport.pdf", "/", here + "/"},
+      {"/", "/", "/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::FilePickerStart(c.field), c.file) << "'" << c.field << "'";
+    EXPECT_EQ(ui::FolderPickerStart(c.field), c.folder) << "'" << c.field << "'";
+  }
+}
 
 TEST(QtNameFilterTest, PairBecomesAQtFilter) {
   EXPECT_EQ(ui::QtNameFilter("Orv kryptert |*.orvlomre"), "Orv kryptert (*.orvlomre)");

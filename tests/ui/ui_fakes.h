@@ -1,66 +1,18 @@
-// Scripted stand-ins for the person at the window: message boxes that record
-// what was shown and answer as told, and pickers that answer as told.
+// Scripted stand-ins for the person at the window: the shared message-box
+// fake on the window's prompts, and pickers that answer as told.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fake_prompts.h"
 #include "ui/path_pickers.h"
 #include "ui/window_prompts.h"
 
 namespace ui_testing {
 
-// Records every box as one line: "message: <text>", "system: <caption>: <text>",
-// "confirm: <text>" or "error: <text>".
-class FakePrompts : public ui::IWindowPrompts {
- public:
-  void ShowMessage(const std::string& text) override {
-    shown.push_back("message: " + text);
-    Notify();
-  }
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
-                                       jobs::MessageButtons buttons) override {
-    shown.push_back("system: " + caption + ": " + text);
-    Notify();
-    if (buttons == jobs::MessageButtons::Ok) {
-      return jobs::MessageAnswer::Ok;
-    }
-    return Next(systemAnswers);
-  }
-  jobs::MessageAnswer Confirm(const std::string& text) override {
-    shown.push_back("confirm: " + text);
-    Notify();
-    return Next(confirmAnswers);
-  }
-  void ShowError(const std::string& text) override {
-    shown.push_back("error: " + text);
-    Notify();
-  }
-
-  std::vector<std::string> shown;
-  std::deque<jobs::MessageAnswer> confirmAnswers;  // Yes when the script runs out
-  std::deque<jobs::MessageAnswer> systemAnswers;
-  // Runs while each box "is open".
-  std::function<void()> onShow;
-
- private:
-  static jobs::MessageAnswer Next(std::deque<jobs::MessageAnswer>& answers) {
-    if (answers.empty()) {
-      return jobs::MessageAnswer::Yes;
-    }
-    const jobs::MessageAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void Notify() {
-    if (onShow) {
-      onShow();
-    }
-  }
-};
+using FakePrompts = testing_support::BasicFakePrompts<ui::IWindowPrompts>;
 
 class FakePickers : public ui::IPathPickers {
  public:

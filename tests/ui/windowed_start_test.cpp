@@ -74,7 +74,7 @@ TEST(WindowedStartTest, AcceptedPasswordReachesTheWindowBeforeItsFirstCommand) {
   services.openFolder = [](const std::string&) {};
   services.arguments = {QString::fromStdString(container)};
   EXPECT_EQ(ui::RunWindowed([] { return std::string("riktig"); }, services), 0);
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"message: Filen er ferdig dekryptert"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"Filen er ferdig dekryptert"});
   EXPECT_EQ(ReadFile(dir / "inn/brev.txt"), "Hei!");
   // Closing saved the settings, the installed section kept as it was.
   const std::string saved = ReadFile(settings);

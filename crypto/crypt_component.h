@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/progress.h"
+#include "interfaces/progress.h"
 
 namespace jobs {
 
@@ -44,6 +44,13 @@ class TCryptComponent {
 
   virtual void SetProgress(archive::ProgressCallback progress) = 0;
 };
+
+// Shown when no instance can be made: the lines are joined as every window
+// message joins them, by a line feed and a carriage return.
+inline constexpr const char* kCipherUnavailableMessage =
+    "Krypteringskomponent ikke registrert.\n\r"
+    "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
+    "Ta kontakt med ORV om det ikke hjelper.";
 
 // Makes an instance; nullptr when the library cannot provide AES-256-CBC,
 // SHA-256 or MD5.

@@ -1,4 +1,4 @@
-// Progress reporting shared by the archive layer and the jobs.
+// Progress reporting shared by the archive layer, the cipher and the jobs.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The cipher component over OpenSSL: known answers, padding edges, the bytes
 // a password is hashed as, and whole-file operations that either finish or
 // leave nothing behind.
-#include "jobs/openssl_crypt.h"
+#include "crypto/openssl_crypt.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "jobs/container.h"
 #include "test_support.h"
 
 using jobs::TOpenSslCrypt;
@@ -73,13 +72,13 @@ std::unique_ptr<TOpenSslCrypt> RawCrypt(const std::string& keyHex, const std::st
   return crypt;
 }
 
-std::unique_ptr<TOpenSslCrypt> ContainerCrypt(const std::string& password) {
-  auto crypt = MakeCrypt();
-  jobs::SetUpContainerCipher(*crypt, password);
-  return crypt;
-}
-
 const std::string kContainerIvHex = "36303238343035353631383730393436";
+
+// An instance keyed as a container is: the key is the SHA-256 of the
+// password, the vector the container's fixed one.
+std::unique_ptr<TOpenSslCrypt> ContainerCrypt(const std::string& password) {
+  return RawCrypt(Sha256Hex(password), kContainerIvHex);
+}
 
 TEST(OpenSslCryptTest, CreatesAnInstance) { EXPECT_NE(jobs::CreateCryptComponent(), nullptr); }
 
@@ -351,45 +350,6 @@ TEST(OpenSslCryptTest, ProgressPerChunk) {
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
       {kChunk, size}, {2 * kChunk, size}, {size, size}};
   EXPECT_EQ(calls, expected);
-}
-
-TEST(ContainerTest, SetUpMatchesOpenSslEnc) {
-  if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
-  TempDir dir;
-  const std::string plain = RandomBytes(777, 3);
-  WriteFile(dir / "plain", plain);
-  ASSERT_EQ(ContainerCrypt("hemmelig")->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
-  const auto peer =
-      RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", Sha256Hex("hemmelig"), "-iv",
-                  kContainerIvHex, "-in", dir / "sealed", "-out", dir / "back"});
-  ASSERT_EQ(peer.exitCode, 0) << peer.err;
-  EXPECT_TRUE(ReadFile(dir / "back") == plain);
-}
-
-TEST(ContainerTest, Names) {
-  struct Case {
-    const char* folder;
-    const char* source;
-    int year, month, day, hour, minute, second;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
-       "/ut/rapport.pdf_2024.01.31.14.05.09.orvlomre"},
-      {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder/notes_1999.12.01.00.00.00.orvlomre"},
-      {"/x", "/d/S\xc3\xb8knad.txt", 2030, 6, 7, 23, 59, 58,
-       "/x/S\xc3\xb8knad.txt_2030.06.07.23.59.58.orvlomre"},
-  };
-  for (const auto& c : cases) {
-    std::tm time{};
-    time.tm_year = c.year - 1900;
-    time.tm_mon = c.month - 1;
-    time.tm_mday = c.day;
-    time.tm_hour = c.hour;
-    time.tm_min = c.minute;
-    time.tm_sec = c.second;
-    EXPECT_EQ(jobs::ContainerName(c.folder, c.source, time), c.name);
-  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The cipher component over OpenSSL 3 (EVP): hashes, hex and Base64, and
-// AES-CBC with PKCS#7 padding of whole files, streamed in fixed-size chunks
-// so memory does not grow with the file.
+// The cipher component over OpenSSL 3 (EVP): its settings, the hashes, and
+// the file operations, which crypto/file_cipher.h streams.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/crypt_component.h"
+#include "crypto/crypt_component.h"
+#include "crypto/file_cipher.h"
 
 namespace jobs {
 
@@ -42,7 +42,7 @@ class TOpenSslCrypt final : public TCryptComponent {
   void SetProgress(archive::ProgressCallback progress) override;
 
   // Bytes read and ciphered per step of a file operation.
-  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  static constexpr std::size_t kChunkSize = crypto::kFileChunkSize;
 
  private:
   struct Impl;

@@ -1,0 +1,55 @@
+#include "crypto/cipher_errors.h"
+
+#include <openssl/err.h>
+
+#include <cerrno>
+
+#include "platform/file_system.h"
+
+namespace crypto {
+
+namespace {
+
+bool IsNoRoom(const std::error_code& code) {
+  return code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
+         code.value() == EDQUOT;
+}
+
+}  // namespace
+
+std::string OpenSslErrorText() {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) {
+    return "ukjent feil";
+  }
+  char text[256] = {};
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+std::string NoRoomText(const std::string& target) {
+  return "Ikke nok plass på disken til filen " + target;
+}
+
+std::string FileFailureText(FileStage stage, const std::error_code& code, const std::string& source,
+                            const std::string& target) {
+  switch (stage) {
+    case FileStage::OpenSource:
+      return code == std::errc::no_such_file_or_directory ? "Finner ikke filen " + source
+                                                          : "Kan ikke lese filen " + source;
+    case FileStage::Read:
+      return "Kan ikke lese filen " + source;
+    case FileStage::Write:
+      if (IsNoRoom(code)) {
+        return NoRoomText(target);
+      }
+      if (code == std::errc::no_such_file_or_directory) {
+        return "Mappen finnes ikke: " + platform::FolderPart(target);
+      }
+      return "Kan ikke skrive filen " + target;
+  }
+  return "Kan ikke skrive filen " + target;
+}
+
+}  // namespace crypto

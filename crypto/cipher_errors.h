@@ -1,0 +1,26 @@
+// The cipher component's failure texts: what OpenSSL says went wrong, and
+// which file a failed file operation could not read or write.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace crypto {
+
+// The oldest error on OpenSSL's queue as text ("ukjent feil" when the queue
+// is empty); clears the queue.
+std::string OpenSslErrorText();
+
+// Where in a file operation a file error came from.
+enum class FileStage { OpenSource, Read, Write };
+
+// The text for a file error at `stage`: the source could not be found or
+// read, or the target could not be written, its folder is missing or the
+// disk is full.
+std::string FileFailureText(FileStage stage, const std::error_code& code, const std::string& source,
+                            const std::string& target);
+
+// The text when the target took fewer bytes than it was given.
+std::string NoRoomText(const std::string& target);
+
+}  // namespace crypto

@@ -1,0 +1,230 @@
+#include "crypto/openssl_crypt.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "crypto/cipher_errors.h"
+#include "crypto/encodings.h"
+#include "crypto/file_cipher.h"
+#include "platform/ascii_case.h"
+#include "platform/code_page.h"
+
+namespace jobs {
+
+namespace {
+
+struct CipherFree {
+  void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+struct MdFree {
+  void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
+using MdPtr = std::unique_ptr<EVP_MD, MdFree>;
+
+constexpr std::size_t kBlockSize = 16;
+
+const char* DigestName(const std::string& hashAlgorithm) {
+  const std::string name = platform::LowerAscii(hashAlgorithm);
+  if (name == "sha256") {
+    return "SHA2-256";
+  }
+  if (name == "md5") {
+    return "MD5";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+struct TOpenSslCrypt::Impl {
+  // AES-CBC for 128, 192 and 256-bit keys, each fetched at most once: the
+  // 256-bit one at creation, as proof that the library provides it, the
+  // others when first used.
+  std::array<CipherPtr, 3> aesCbc;
+  MdPtr sha256;
+  MdPtr md5;
+
+  std::string algorithm = "aes";
+  std::string mode = "cbc";
+  std::string hashAlgorithm = "sha256";
+  std::string encodingMode = "base64";
+  bool utf8Only = false;
+  int keyBits = 256;
+  std::optional<std::string> key;
+  std::optional<std::string> iv;
+  std::string error;
+  archive::ProgressCallback progress;
+
+  // The bytes of a text before hashing: Windows-1252 when every character
+  // has a byte there, otherwise UTF-8.
+  std::string TextBytes(const std::string& text) const {
+    if (!utf8Only) {
+      if (auto ansi = platform::Utf8ToAnsi(text)) {
+        return *std::move(ansi);
+      }
+    }
+    return text;
+  }
+
+  const EVP_MD* Digest() const {
+    const char* name = DigestName(hashAlgorithm);
+    if (name == nullptr) {
+      return nullptr;
+    }
+    return std::string(name) == "MD5" ? md5.get() : sha256.get();
+  }
+
+  std::optional<std::string> Hash(const std::string& text) {
+    const EVP_MD* md = Digest();
+    if (md == nullptr) {
+      error = "Ukjent hash-algoritme: " + hashAlgorithm;
+      return std::nullopt;
+    }
+    const std::string bytes = TextBytes(text);
+    unsigned char digest[EVP_MAX_MD_SIZE] = {};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr) != 1) {
+      error = "Hash feilet: " + crypto::OpenSslErrorText();
+      return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(digest), length);
+  }
+
+  // The cipher that the settings name, or nullptr with `error` set.
+  const EVP_CIPHER* SelectCipher() {
+    if (platform::LowerAscii(algorithm) != "aes" || platform::LowerAscii(mode) != "cbc") {
+      error = "Krypteringsinnstillingene støttes ikke: " + algorithm + "/" + mode;
+      return nullptr;
+    }
+    if (keyBits != 128 && keyBits != 192 && keyBits != 256) {
+      error = "Ugyldig nøkkellengde: " + std::to_string(keyBits);
+      return nullptr;
+    }
+    if (!key || key->size() != static_cast<std::size_t>(keyBits / 8)) {
+      error = "Nøkkelen er ikke satt, eller den har feil lengde";
+      return nullptr;
+    }
+    if (!iv || iv->size() != kBlockSize) {
+      error = "Initialiseringsvektoren er ikke satt, eller den har feil lengde";
+      return nullptr;
+    }
+    CipherPtr& cipher = aesCbc.at(static_cast<std::size_t>(keyBits / 64 - 2));
+    if (!cipher) {
+      const std::string name = "AES-" + std::to_string(keyBits) + "-CBC";
+      cipher.reset(EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr));
+      if (!cipher) {
+        error = name + " er ikke tilgjengelig: " + crypto::OpenSslErrorText();
+      }
+    }
+    return cipher.get();
+  }
+
+  int CipherFile(bool encrypt, const std::string& source, const std::string& target) {
+    error.clear();
+    ERR_clear_error();
+    const EVP_CIPHER* cipher = SelectCipher();
+    if (cipher == nullptr) {
+      return 0;
+    }
+    return crypto::CipherFile(cipher, *key, *iv, encrypt, source, target, progress, error) ? 1 : 0;
+  }
+};
+
+std::unique_ptr<TOpenSslCrypt> TOpenSslCrypt::Create() {
+  auto impl = std::make_unique<Impl>();
+  impl->aesCbc[2].reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+  impl->sha256.reset(EVP_MD_fetch(nullptr, "SHA2-256", nullptr));
+  impl->md5.reset(EVP_MD_fetch(nullptr, "MD5", nullptr));
+  if (!impl->aesCbc[2] || !impl->sha256 || !impl->md5) {
+    ERR_clear_error();
+    return nullptr;
+  }
+  return std::unique_ptr<TOpenSslCrypt>(new TOpenSslCrypt(std::move(impl)));
+}
+
+TOpenSslCrypt::TOpenSslCrypt(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TOpenSslCrypt::~TOpenSslCrypt() {
+  if (impl_->key) {
+    OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
+  }
+}
+
+void TOpenSslCrypt::SetCryptAlgorithm(const std::string& name) { impl_->algorithm = name; }
+void TOpenSslCrypt::SetCipherMode(const std::string& name) { impl_->mode = name; }
+void TOpenSslCrypt::SetHashAlgorithm(const std::string& name) { impl_->hashAlgorithm = name; }
+void TOpenSslCrypt::SetEncodingMode(const std::string& name) { impl_->encodingMode = name; }
+void TOpenSslCrypt::SetCharset(const std::string& name) {
+  const std::string lower = platform::LowerAscii(name);
+  impl_->utf8Only = lower == "utf-8" || lower == "utf8";
+}
+void TOpenSslCrypt::SetKeyBits(int bits) { impl_->keyBits = bits; }
+
+std::vector<std::uint8_t> TOpenSslCrypt::HashToBytes(const std::string& text) {
+  const auto digest = impl_->Hash(text);
+  if (!digest) {
+    return {};
+  }
+  return {digest->begin(), digest->end()};
+}
+
+std::string TOpenSslCrypt::HashToText(const std::string& text) {
+  const auto digest = impl_->Hash(text);
+  if (!digest) {
+    return {};
+  }
+  auto encoded = crypto::EncodeByName(reinterpret_cast<const unsigned char*>(digest->data()),
+                                      digest->size(), impl_->encodingMode);
+  if (!encoded) {
+    impl_->error = "Ukjent koding: " + impl_->encodingMode;
+    return {};
+  }
+  return *std::move(encoded);
+}
+
+std::string TOpenSslCrypt::EncodeBytes(const std::vector<std::uint8_t>& bytes,
+                                       const std::string& encoding) {
+  auto encoded = crypto::EncodeByName(bytes.data(), bytes.size(), encoding);
+  if (!encoded) {
+    impl_->error = "Ukjent koding: " + encoding;
+    return {};
+  }
+  return *std::move(encoded);
+}
+
+void TOpenSslCrypt::SetKeyFromText(const std::string& text, const std::string& encoding) {
+  if (impl_->key) {
+    OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
+  }
+  impl_->key = crypto::DecodeByName(text, encoding);
+}
+
+void TOpenSslCrypt::SetIvFromText(const std::string& text, const std::string& encoding) {
+  impl_->iv = crypto::DecodeByName(text, encoding);
+}
+
+int TOpenSslCrypt::EncryptFileToFile(const std::string& source, const std::string& target) {
+  return impl_->CipherFile(true, source, target);
+}
+
+int TOpenSslCrypt::DecryptFileToFile(const std::string& source, const std::string& target) {
+  return impl_->CipherFile(false, source, target);
+}
+
+std::string TOpenSslCrypt::ErrorText() const { return impl_->error; }
+
+void TOpenSslCrypt::SetProgress(archive::ProgressCallback progress) {
+  impl_->progress = std::move(progress);
+}
+
+std::unique_ptr<TCryptComponent> CreateCryptComponent() { return TOpenSslCrypt::Create(); }
+
+}  // namespace jobs
