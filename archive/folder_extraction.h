@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/archive_input.h"
-#include "interfaces/progress.h"
 #include "archive/zip_records.h"
+#include "interfaces/progress.h"
 #include "platform/open_folder.h"
 
 namespace archive {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "jobs/container.h"
 #include "jobs/container_view.h"
 #include "jobs/decrypt_job.h"
-#include "crypto/openssl_crypt.h"
 #include "test_support.h"
 
 using jobs::JobOutcome;
