@@ -11,8 +11,22 @@ constexpr std::size_t kBufferSize = 8192;
 
 }  // namespace
 
+TFileByteSource::TFileByteSource(const std::string& path)
+    : file_(path, platform::File::Mode::Read), size_(file_.Size()) {}
+
+std::size_t TFileByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  file_.Seek(offset);
+  return file_.ReadFull(buffer, size);
+}
+
 TArchiveInput::TArchiveInput(const std::string& path)
-    : file_(path, platform::File::Mode::Read), size_(file_.Size()), buffer_(kBufferSize) {}
+    : owned_(std::make_unique<TFileByteSource>(path)),
+      source_(owned_.get()),
+      size_(source_->Size()),
+      buffer_(kBufferSize) {}
+
+TArchiveInput::TArchiveInput(IByteSource& source)
+    : source_(&source), size_(source.Size()), buffer_(kBufferSize) {}
 
 void TArchiveInput::Seek(std::uint64_t offset) { position_ = offset; }
 
@@ -33,9 +47,8 @@ std::size_t TArchiveInput::Read(void* buffer, std::size_t size) {
       continue;
     }
     // Large reads go straight to the caller's buffer; small ones refill ours.
-    file_.Seek(position_);
     if (size - done >= kBufferSize) {
-      const std::size_t got = file_.ReadFull(out + done, size - done);
+      const std::size_t got = source_->ReadAt(position_, out + done, size - done);
       done += got;
       position_ += got;
       if (got == 0) {
@@ -44,7 +57,7 @@ std::size_t TArchiveInput::Read(void* buffer, std::size_t size) {
       continue;
     }
     bufferStart_ = position_;
-    bufferFill_ = file_.ReadFull(buffer_.data(), buffer_.size());
+    bufferFill_ = source_->ReadAt(position_, buffer_.data(), buffer_.size());
     if (bufferFill_ == 0) {
       break;
     }
@@ -53,7 +66,7 @@ std::size_t TArchiveInput::Read(void* buffer, std::size_t size) {
 }
 
 std::string TArchiveInput::ReadString(std::size_t size) {
-  // Never allocate more than the file can still give, whatever a header says.
+  // Never allocate more than the source can still give, whatever a header says.
   const std::uint64_t available = position_ < size_ ? size_ - position_ : 0;
   std::string out(static_cast<std::size_t>(std::min<std::uint64_t>(size, available)), '\0');
   out.resize(Read(out.data(), out.size()));

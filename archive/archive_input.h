@@ -1,21 +1,24 @@
-// Buffered, seekable reading of an archive file that is open for the length
-// of one operation. Reads past the end return what there is; nothing here
-// decides whether a short read is an error.
+// Buffered, seekable reading of an archive for the length of one operation.
+// Reads past the end return what there is; nothing here decides whether a
+// short read is an error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/file_handle.h"
+#include "archive/byte_source.h"
 
 namespace archive {
 
 class TArchiveInput {
  public:
-  // Opens `path` for reading; raises platform::FileError when it cannot.
+  // Opens the file `path` for reading; raises platform::FileError when it cannot.
   explicit TArchiveInput(const std::string& path);
+  // Reads from `source`, which the caller keeps alive.
+  explicit TArchiveInput(IByteSource& source);
   TArchiveInput(const TArchiveInput&) = delete;
   TArchiveInput& operator=(const TArchiveInput&) = delete;
   TArchiveInput(TArchiveInput&&) noexcept = default;
@@ -27,17 +30,18 @@ class TArchiveInput {
   void Seek(std::uint64_t offset);
   void Skip(std::uint64_t count);
 
-  // Reads until `size` bytes are in or the file ends; returns the count.
+  // Reads until `size` bytes are in or the source ends; returns the count.
   std::size_t Read(void* buffer, std::size_t size);
-  // Up to `size` bytes as a string (shorter at the end of the file).
+  // Up to `size` bytes as a string (shorter at the end of the source).
   std::string ReadString(std::size_t size);
 
  private:
-  platform::File file_;
+  std::unique_ptr<IByteSource> owned_;
+  IByteSource* source_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   std::vector<unsigned char> buffer_;
-  std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
+  std::uint64_t bufferStart_ = 0;  // source offset of buffer_[0]
   std::size_t bufferFill_ = 0;
 };
 

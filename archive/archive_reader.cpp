@@ -11,6 +11,8 @@
 #include "platform/atomic_file.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
+#include "platform/open_folder.h"
+#include "platform/worker_threads.h"
 
 namespace archive {
 
@@ -35,6 +37,7 @@ struct TArchiveStamp {
 
 struct TArchiveReader::Impl {
   std::string zipName;
+  IByteSource* source = nullptr;
   std::string destDir;
   bool doAll = false;
   OverwriteMode overwrite = OverwriteMode::Prompt;
@@ -55,9 +58,11 @@ struct TArchiveReader::Impl {
   // EIncompleteZip unless `incompleteIsEmpty`. Any other failure leaves the
   // reader empty, its archive name included.
   void LoadDirectory(TArchiveInput& input, bool incompleteIsEmpty) {
-    const auto lastWrite = platform::LastWriteTime(zipName);
     std::optional<TArchiveStamp> current;
-    if (lastWrite) {
+    if (source != nullptr) {
+      // A source does not change while it is set.
+      current = TArchiveStamp{{}, input.Size()};
+    } else if (const auto lastWrite = platform::LastWriteTime(zipName)) {
       current = TArchiveStamp{*lastWrite, input.Size()};
     }
     if (stamp && current && *stamp == *current) {
@@ -82,7 +87,7 @@ struct TArchiveReader::Impl {
   // Opens the archive for one operation and makes sure its directory is held.
   TArchiveInput Open(bool incompleteIsEmpty) {
     try {
-      TArchiveInput input(zipName);
+      TArchiveInput input = source != nullptr ? TArchiveInput(*source) : TArchiveInput(zipName);
       LoadDirectory(input, incompleteIsEmpty);
       return input;
     } catch (const EIncompleteZip&) {
@@ -196,6 +201,11 @@ void TArchiveReader::SetZipName(const std::string& name) {
   impl_->Forget();
 }
 
+void TArchiveReader::SetSource(IByteSource* source) {
+  impl_->source = source;
+  impl_->Forget();
+}
+
 const std::string& TArchiveReader::DestDir() const { return impl_->destDir; }
 
 void TArchiveReader::SetDestDir(const std::string& folder) {
@@ -279,6 +289,72 @@ int TArchiveReader::ExtractAll() {
     }
   }
   return extracted;
+}
+
+namespace {
+
+// The folders that creating `folder` adds, deepest first. A failed
+// extraction takes them away again, so the disk is as it was.
+class TCreatedFolders {
+ public:
+  explicit TCreatedFolders(const std::string& folder) {
+    for (std::string at = folder; !at.empty() && !platform::PathExists(at);) {
+      created_.push_back(at);
+      at = platform::FolderPart(at);
+      while (at.size() > 1 && at.back() == platform::kPathSeparator) {
+        at.pop_back();
+      }
+    }
+    if (!created_.empty()) {
+      platform::CreateDirectories(folder);
+    }
+  }
+  ~TCreatedFolders() {
+    if (!keep_) {
+      for (const auto& folder : created_) {
+        platform::RemoveEmptyFolder(folder);
+      }
+    }
+  }
+  TCreatedFolders(const TCreatedFolders&) = delete;
+  TCreatedFolders& operator=(const TCreatedFolders&) = delete;
+
+  void Keep() { keep_ = true; }
+
+ private:
+  std::vector<std::string> created_;
+  bool keep_ = false;
+};
+
+}  // namespace
+
+TExtractionResult TArchiveReader::ExtractAllOrNothing() {
+  auto input = impl_->Open(false);
+  const std::string folder = impl_->destDir.empty() ? std::string(".") : impl_->destDir;
+  TCreatedFolders created(folder);
+  TExtractionResult result = ExtractInto(input, folder);
+  if (result.outcome == TExtractionResult::Outcome::Done) {
+    created.Keep();
+  }
+  return result;
+}
+
+TExtractionResult TArchiveReader::ExtractInto(TArchiveInput& input, const std::string& folder) {
+  std::optional<platform::OpenFolder> target;
+  try {
+    target.emplace(folder);
+  } catch (const platform::FileError&) {
+    // No folder to write into: every entry is one that could not be extracted.
+    TExtractionResult result{TExtractionResult::Outcome::TargetFailed, {}};
+    for (const auto& entry : impl_->directory.entries) {
+      if (!entry.fileName.empty()) {
+        result.failed.push_back(PrintableEntryName(entry.fileName));
+      }
+    }
+    return result;
+  }
+  return archive::ExtractAllOrNothing(input, impl_->directory.entries, *target, impl_->progress,
+                                      platform::WorkerThreadCount());
 }
 
 const std::vector<std::string>& TArchiveReader::FailedEntries() const { return impl_->failed; }

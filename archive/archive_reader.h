@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_input.h"
+#include "archive/byte_source.h"
+#include "archive/folder_extraction.h"
 #include "archive/zip_records.h"
 #include "interfaces/progress.h"
 
@@ -31,6 +34,10 @@ class TArchiveReader {
   const std::string& ZipName() const;
   // Forgets the directory read before unless the name is the same text.
   virtual void SetZipName(const std::string& name);
+
+  // Reads the archive from `source` (kept alive by the caller) instead of
+  // the file ZipName; nullptr goes back to the file. Forgets the directory.
+  void SetSource(IByteSource* source);
 
   const std::string& DestDir() const;
   // One trailing "/" is removed (but "/" itself stays). An empty folder
@@ -65,6 +72,10 @@ class TArchiveReader {
   // listed by FailedEntries(). A full disk raises ECantWriteUCF after the
   // partial file is removed.
   int ExtractAll();
+  // Extracts every entry into DestDir (created with its parents when
+  // missing) all or nothing, through an open descriptor of the folder:
+  // see folder_extraction.h. Worker threads: platform::WorkerThreadCount().
+  TExtractionResult ExtractAllOrNothing();
   // Names of the entries that the last ExtractAll did not extract.
   const std::vector<std::string>& FailedEntries() const;
 
@@ -72,6 +83,8 @@ class TArchiveReader {
   const TEndCentral& EndCentral() const;
 
  private:
+  TExtractionResult ExtractInto(TArchiveInput& input, const std::string& folder);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

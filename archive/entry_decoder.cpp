@@ -63,27 +63,21 @@ class TCheckedOutput {
   bool tooLarge_ = false;
 };
 
-// Reads the next piece of compressed data; the archive ending first is fatal.
-std::size_t ReadCompressed(TArchiveInput& input, std::vector<unsigned char>& buffer,
-                           std::uint64_t& remaining, const ConsumedCallback& consumed) {
+// Takes the next piece of compressed data, up to one buffer.
+std::size_t NextCompressed(const CompressedReader& read, std::vector<unsigned char>& buffer,
+                           std::uint64_t& remaining) {
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-  const std::size_t got = input.Read(buffer.data(), want);
-  if (got != want) {
-    throw EFatalUnzipError();
-  }
-  remaining -= got;
-  if (consumed) {
-    consumed(got);
-  }
-  return got;
+  read(buffer.data(), want);
+  remaining -= want;
+  return want;
 }
 
-TDecodeResult CopyStored(TArchiveInput& input, const TZipHeaderInfo& entry, TCheckedOutput& output,
-                         const ConsumedCallback& consumed) {
+TDecodeResult CopyStored(const TZipHeaderInfo& entry, const CompressedReader& read,
+                         TCheckedOutput& output) {
   std::vector<unsigned char> buffer(kChunkSize);
   std::uint64_t remaining = entry.compressedSize;
   while (remaining > 0) {
-    const std::size_t got = ReadCompressed(input, buffer, remaining, consumed);
+    const std::size_t got = NextCompressed(read, buffer, remaining);
     if (!output.Put(buffer.data(), got)) {
       break;
     }
@@ -91,15 +85,15 @@ TDecodeResult CopyStored(TArchiveInput& input, const TZipHeaderInfo& entry, TChe
   return output.Verdict(entry.crc32);
 }
 
-TDecodeResult Inflate(TArchiveInput& input, const TZipHeaderInfo& entry, TCheckedOutput& output,
-                      const ConsumedCallback& consumed) {
+TDecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
+                      TCheckedOutput& output) {
   std::vector<unsigned char> in(kChunkSize);
   std::vector<unsigned char> out(kOutputSize);
   std::uint64_t remaining = entry.compressedSize;
   TZlibInflater inflater;
   while (true) {
     if (inflater.InputLeft() == 0 && remaining > 0) {
-      const std::size_t got = ReadCompressed(input, in, remaining, consumed);
+      const std::size_t got = NextCompressed(read, in, remaining);
       inflater.SetInput(in.data(), got);
     }
     const auto step = inflater.Inflate(out.data(), out.size());
@@ -118,14 +112,17 @@ TDecodeResult Inflate(TArchiveInput& input, const TZipHeaderInfo& entry, TChecke
 
 }  // namespace
 
-TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
-                          const ConsumedCallback& consumed) {
+TDecodeResult DecodableEntry(const TZipHeaderInfo& entry) {
   if (entry.encrypted) {
     return TDecodeResult::Encrypted;
   }
   if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
     return TDecodeResult::UnknownMethod;
   }
+  return TDecodeResult::Passed;
+}
+
+void SeekToEntryData(TArchiveInput& input, const TZipHeaderInfo& entry) {
   input.Seek(entry.localHeaderOffset);
   const auto local = zip::LocalHeader::Decode(input.ReadString(zip::LocalHeader::kSize));
   if (!local) {
@@ -134,12 +131,32 @@ TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, con
   // The central directory's sizes hold; a streamed entry's local header has
   // none. Only the lengths of the local name and extra field are taken.
   input.Skip(static_cast<std::uint64_t>(local->nameLength) + local->extraLength);
+}
 
+TDecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
+                              const DecodeSink& sink) {
   TCheckedOutput output(sink, entry.uncompressedSize);
   if (entry.method == zip::kMethodStored) {
-    return CopyStored(input, entry, output, consumed);
+    return CopyStored(entry, read, output);
   }
-  return Inflate(input, entry, output, consumed);
+  return Inflate(entry, read, output);
+}
+
+TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
+                          const ConsumedCallback& consumed) {
+  if (const auto decodable = DecodableEntry(entry); decodable != TDecodeResult::Passed) {
+    return decodable;
+  }
+  SeekToEntryData(input, entry);
+  const CompressedReader read = [&input, &consumed](unsigned char* buffer, std::size_t size) {
+    if (input.Read(buffer, size) != size) {
+      throw EFatalUnzipError();
+    }
+    if (consumed) {
+      consumed(size);
+    }
+  };
+  return DecodeEntryData(entry, read, sink);
 }
 
 }  // namespace archive

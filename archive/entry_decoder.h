@@ -27,6 +27,25 @@ using DecodeSink = std::function<void(const unsigned char* data, std::size_t siz
 // Receives the number of compressed bytes consumed since the last call.
 using ConsumedCallback = std::function<void(std::uint64_t bytes)>;
 
+// Fills `buffer` with exactly `size` further compressed bytes of an entry;
+// raises EFatalUnzipError when the archive ends first.
+using CompressedReader = std::function<void(unsigned char* buffer, std::size_t size)>;
+
+// Whether the entry is one this reader decodes: Encrypted or UnknownMethod
+// when not, else Passed.
+TDecodeResult DecodableEntry(const TZipHeaderInfo& entry);
+
+// Positions `input` at the entry's data, past its local header. Raises
+// EFatalUnzipError when the local header is not there.
+void SeekToEntryData(TArchiveInput& input, const TZipHeaderInfo& entry);
+
+// Decodes the data of a decodable entry, pulling its compressed bytes
+// (compressedSize of them at most) from `read`. Raises EZCompressionError
+// when the Deflate data are invalid; whatever `read` or the sink raises
+// passes through.
+TDecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
+                              const DecodeSink& sink);
+
 // Decodes `entry` from its local header on. Raises EFatalUnzipError when the
 // archive ends inside the entry's data and EZCompressionError when the
 // Deflate data are invalid; whatever the sink raises passes through.

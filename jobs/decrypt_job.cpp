@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_error.h"
 #include "archive/archive_reader.h"
 #include "jobs/container.h"
+#include "jobs/container_view.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
-#include "jobs/temp_file_guard.h"
 #include "platform/file_system.h"
 
 namespace jobs {
@@ -66,44 +67,44 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     return {JobOutcome::CipherUnavailable, message};
   }
   SetUpContainerCipher(*crypt, password);
-  crypt->SetProgress(services.progress);
 
-  // The archive holds the files unencrypted: it goes on every way out.
-  const TempFileGuard archive(GetTempArchiveName(".zip"));
-  if (crypt->DecryptFileToFile(containerFile, archive.Path()) != 1) {
-    const std::string error = crypt->ErrorText();
+  // The archive is read straight from the container through a decrypting
+  // view: no unencrypted copy is written anywhere.
+  std::string error;
+  const std::unique_ptr<TContainerView> view =
+      TContainerView::Open(containerFile, crypt->HashToBytes(password), kContainerIv, error);
+  const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
+  if (!view) {
     if (!interactive) {
       return {JobOutcome::Failed, error};
     }
-    // The window goes on: the archive test below decides what is shown last.
     show(JoinLines({kDecryptFailed, kDecryptFailedDetail + error}));
+    show(damaged);
+    return {JobOutcome::Failed, damaged};
   }
 
   // Extracting into "" would mean the root of the file system.
   const std::string folder = targetFolder.empty() ? platform::CurrentFolder() : targetFolder;
   archive::TArchiveReader reader;
-  reader.SetZipName(archive.Path());
+  reader.SetSource(view.get());
   reader.SetDestDir(folder);
   reader.SetDoAll(true);
   reader.SetProgress(services.progress);
   bool sound = false;
   try {
-    sound = reader.TestAll();
     reader.ReadDirectory();
+    sound = reader.EntryCount() > 0;
   } catch (const std::exception&) {
     sound = false;
   }
   if (!sound) {
-    archive.Remove();
-    const std::string message = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
-    show(message);
-    return {JobOutcome::Failed, message};
+    show(damaged);
+    return {JobOutcome::Failed, damaged};
   }
 
   if (interactive) {
     const std::optional<bool> existing = CheckExistingFiles(reader, folder, *services.prompts);
     if (!existing) {
-      archive.Remove();
       show(kStillLocked);
       return {JobOutcome::Stopped, kStillLocked};
     }
@@ -114,20 +115,30 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     }
   }
 
-  reader.SetOverwriteMode(archive::OverwriteMode::Always);
-  const int extracted = reader.ExtractAll();
-  archive.Remove();
-  const std::vector<std::string>& failed = reader.FailedEntries();
-  if (!failed.empty() || extracted < reader.EntryCount()) {
-    std::vector<std::string> lines{kNotExtracted};
-    lines.insert(lines.end(), failed.begin(), failed.end());
-    if (failed.empty()) {
-      lines.push_back(std::to_string(reader.EntryCount() - extracted) + " av " +
-                      std::to_string(reader.EntryCount()));
+  // Every entry is decoded once and checked before any of them replaces a
+  // file: a failure leaves the folder as it was.
+  archive::TExtractionResult result;
+  try {
+    result = reader.ExtractAllOrNothing();
+  } catch (const archive::ECantWriteUCF&) {
+    throw;
+  } catch (const archive::EArchiveError&) {
+    // The archive ends inside an entry, or its Deflate data are invalid.
+    result.outcome = archive::TExtractionResult::Outcome::DamagedEntry;
+  }
+  switch (result.outcome) {
+    case archive::TExtractionResult::Outcome::Done:
+      break;
+    case archive::TExtractionResult::Outcome::DamagedEntry:
+      show(damaged);
+      return {JobOutcome::Failed, damaged};
+    case archive::TExtractionResult::Outcome::TargetFailed: {
+      std::vector<std::string> lines{kNotExtracted};
+      lines.insert(lines.end(), result.failed.begin(), result.failed.end());
+      const std::string message = JoinLines(lines);
+      show(message);
+      return {JobOutcome::Failed, message};
     }
-    const std::string message = JoinLines(lines);
-    show(message);
-    return {JobOutcome::Failed, message};
   }
   show(kDecryptDone);
   return {JobOutcome::Done, {}};

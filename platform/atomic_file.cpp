@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kNameAttempts = 64;
 
-std::string RandomSuffix() {
-  char text[17] = {};
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(RandomNumber()));
-  return text;
-}
-
 // The process's file-creation mask, read without changing it (umask() would
 // set it, which races with other threads creating files).
 mode_t CurrentUmask() {
@@ -55,12 +49,20 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string TemporaryFileName() {
+  char text[17] = {};
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(RandomNumber()));
+  return std::string(".~lomre") + text + ".tmp";
+}
+
+unsigned NewFileMode() { return static_cast<mode_t>(0666) & ~CurrentUmask(); }
+
 AtomicFile::AtomicFile(const std::string& target, Visibility visibility)
     : target_(target), visibility_(visibility) {
   const std::string folder = FolderPart(target);
   int lastError = EEXIST;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = folder + ".~lomre" + RandomSuffix() + ".tmp";
+    std::string candidate = folder + TemporaryFileName();
     auto onInterrupt = std::make_unique<RemoveOnInterrupt>(candidate);
     if (File::TryOpen(candidate, File::Mode::CreateExclusive, file_)) {
       temporary_ = std::move(candidate);
@@ -88,7 +90,7 @@ void AtomicFile::Commit(bool durable) {
   if (visibility_ == Visibility::Default) {
     // A file that is replaced keeps who may read it: a private file must
     // not become readable by others because new content arrived.
-    mode_t mode = static_cast<mode_t>(0666) & ~CurrentUmask();
+    auto mode = static_cast<mode_t>(NewFileMode());
     struct stat existing {};
     if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
       mode = existing.st_mode & 07777;

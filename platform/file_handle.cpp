@@ -81,6 +81,8 @@ File::File(const std::string& path, Mode mode) {
   }
 }
 
+File::File(int descriptor, std::string path) : fd_(descriptor), path_(std::move(path)) {}
+
 File::~File() {
   if (fd_ >= 0) {
     ::close(fd_);

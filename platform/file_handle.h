@@ -31,6 +31,9 @@ class File {
   File() = default;
   // Opens `path` in `mode`; raises FileError when it cannot be opened.
   File(const std::string& path, Mode mode);
+  // Takes ownership of a descriptor that is already open; `path` names it
+  // in error messages.
+  File(int descriptor, std::string path);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;

@@ -80,6 +80,9 @@ bool RemoveFile(const std::string& path);
 // (a link is replaced, never followed). Returns false on failure.
 bool RenameReplace(const std::string& from, const std::string& to);
 
+// Removes a folder that is empty. Returns false on failure.
+bool RemoveEmptyFolder(const std::string& path);
+
 // Creates a folder and all its missing parents. True when the folder exists
 // afterwards.
 bool CreateDirectories(const std::string& path);

@@ -160,6 +160,40 @@ cmp -s "$work/l-out/journal.txt" "$work/data/journal.txt" || { echo "journal.txt
 cmp -s "$work/l-out/random.bin" "$work/data/random.bin" || { echo "random.bin differs" >&2; exit 1; }
 echo "   containers: lomre $(stat -c %s "$work/l.orvlomre") bytes, pipeline $(stat -c %s "$work/p.orvlomre") bytes"
 
+echo "== opening, per workload (the same container for both sides)"
+# Each workload is sealed once by lomre; lomre opens it, and the pipeline
+# decrypts it with openssl, tests it with unzip -t and extracts it with unzip.
+pipeline_open() {
+  rm -rf "$work/w-out" && mkdir "$work/w-out"
+  openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$1" -out "$work/w.zip"
+  unzip -tq "$work/w.zip" >/dev/null
+  unzip -oq "$work/w.zip" -d "$work/w-out"
+  rm -f "$work/w.zip"
+}
+export -f pipeline_open
+small=""
+for f in small/*; do small+="${small:+;}$f"; done
+workloads=(text random small)
+declare -A sources=([text]="journal.txt" [random]="random.bin" [small]="$small")
+for w in "${workloads[@]}"; do
+  "$lomre" -encrypt "-password=$password" "-files=${sources[$w]}" "-to_file=$work/w-$w.orvlomre"
+  : >"$work/open-lomre-$w" >"$work/open-pipe-$w"
+  for ((round = 1; round <= rounds; round++)); do
+    rm -rf "$work/w-out" && mkdir "$work/w-out"
+    if ((round % 2)); then
+      measure "$work/open-lomre-$w" "$lomre" -decrypt "-password=$password" \
+        "-file=$work/w-$w.orvlomre" "-to_folder=$work/w-out"
+      measure "$work/open-pipe-$w" bash -c 'pipeline_open "$1"' _ "$work/w-$w.orvlomre"
+    else
+      measure "$work/open-pipe-$w" bash -c 'pipeline_open "$1"' _ "$work/w-$w.orvlomre"
+      rm -rf "$work/w-out" && mkdir "$work/w-out"
+      measure "$work/open-lomre-$w" "$lomre" -decrypt "-password=$password" \
+        "-file=$work/w-$w.orvlomre" "-to_folder=$work/w-out"
+    fi
+  done
+  rm -rf "$work/w-out" "$work/w-$w.orvlomre"
+done
+
 echo "== 1 GiB file, peak memory"
 rm -rf "$work/l-out" "$work/p-out" "$work/l.orvlomre" "$work/p.orvlomre"
 mkdir -p "$work/gib" "$work/gib-out"
@@ -198,12 +232,19 @@ for w in ("text", "random", "small", "all"):
     print(line + f" | archive {ours} bytes = {size_ratio:.4f} of zip -6")
 print(f"   (targets: all with {threads} threads <= 0.55 of the pipeline, peak <= 16 MiB; "
       "archive <= 1.01 of zip -6)")
+print(f"   opening against openssl enc -d + unzip -t + unzip -o, per workload ({threads} threads):")
+for w in ("text", "random", "small"):
+    lt, lm = load(f"open-lomre-{w}")
+    pt, pm = load(f"open-pipe-{w}")
+    ratio = statistics.median(lt) / statistics.median(pt)
+    print(f"     {w:6}: lomre {statistics.median(lt):7.2f} s  pipeline {statistics.median(pt):7.2f} s"
+          f"  ratio {ratio:.2f}  lomre peak {max(lm) / 1024:.1f} MiB")
 lt, lm = load("lomre-dec")
 pt, pm = load("pipe-dec")
 ratio = statistics.median(lt) / statistics.median(pt)
-ok &= ratio <= 0.50
-print(f"   dec: lomre {statistics.median(lt):7.2f} s  pipeline {statistics.median(pt):7.2f} s"
-      f"  ratio {ratio:.2f} (target <= 0.50)  lomre peak {max(lm) / 1024:.1f} MiB")
+ok &= ratio <= 0.30 and max(lm) / 1024 <= 16
+print(f"     all   : ratio {ratio:.2f} (target <= 0.30), lomre peak {max(lm) / 1024:.1f} MiB"
+      " (target <= 16 MiB)")
 for what in ("enc", "dec"):
     t, m = load(f"gib-{what}")
     peak = max(m) / 1024

@@ -9,7 +9,7 @@ packages=(
   clang clang-14 libclang-rt-14-dev clang-format clang-tidy
   zlib1g-dev libssl-dev openssl libgtest-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  zip unzip python3 util-linux p7zip-full libarchive-tools
+  zip unzip python3 util-linux p7zip-full libarchive-tools strace
   xvfb xauth x11-apps imagemagick desktop-file-utils shared-mime-info
   time
   xdotool libqt6svg6

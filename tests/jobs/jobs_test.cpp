@@ -377,7 +377,8 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {still},
        {"old", "", ""}},
       // Only the first existing file is probed: the read-only second one is
-      // found by the extraction, which leaves it and names it.
+      // found by the extraction, which names it and, all or nothing, leaves
+      // the folder as it was.
       {"second existing file read-only",
        {"a.txt", "c.txt"},
        readOnly("c.txt"),
@@ -386,7 +387,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        JobOutcome::Failed,
        {q},
        {"Disse filene ble ikke pakket ut:\n\rc.txt"},
-       {"new a", "new b", "old"}},
+       {"old", "", "old"}},
   };
   int round = 0;
   for (const auto& c : cases) {

@@ -345,19 +345,22 @@ TEST_F(LomreTest, FullDiskLosesNothing) {
   EXPECT_EQ(ReadFile(work_ / "sealed.orvlomre"), "older container");
   EXPECT_EQ(ListFolder(work_.path()), (std::vector<std::string>{"random.bin", "sealed.orvlomre"}));
 
-  // Decrypting: the decrypted archive itself does not fit.
+  // Decrypting: the file in the container does not fit. A full disk is an
+  // unexpected failure (exit code 1, described on standard error).
   ASSERT_EQ(Encrypt("pw", work_ / "random.bin", work_ / "random.orvlomre").exitCode, 0);
   std::filesystem::create_directories(work_ / "out");
   WriteFile(work_ / "out/random.bin", "older file");
   const ProcessResult opened =
       limited("-decrypt -password=pw " + Quote("-file=" + (work_ / "random.orvlomre")) + " " +
               Quote("-to_folder=" + (work_ / "out")));
-  EXPECT_TRUE(opened.exitCode == 1 || opened.exitCode == 2) << opened.exitCode << opened.err;
+  EXPECT_EQ(opened.exitCode, 1) << opened.exitCode << opened.err;
+  EXPECT_NE(opened.err, "");
   EXPECT_EQ(ReadFile(work_ / "out/random.bin"), "older file");
   EXPECT_EQ(ListFolder(work_ / "out"), std::vector<std::string>{"random.bin"});
 
-  // Extracting: the archive is small, but its second file unpacks beyond
-  // the limit. The first is extracted, the old second stays whole.
+  // Extracting is all or nothing: the archive is small, but its second file
+  // unpacks beyond the limit. Neither file is extracted, the old second
+  // stays whole, and no temporary file is left.
   WriteFile(work_ / "first.txt", "first");
   WriteFile(work_ / "zeros.bin", std::string(4 << 20, '\0'));
   ASSERT_EQ(
@@ -368,12 +371,10 @@ TEST_F(LomreTest, FullDiskLosesNothing) {
   const ProcessResult extracted =
       limited("-decrypt -password=pw " + Quote("-file=" + (work_ / "zeros.orvlomre")) + " " +
               Quote("-to_folder=" + (work_ / "out")));
-  EXPECT_TRUE(extracted.exitCode == 1 || extracted.exitCode == 2)
-      << extracted.exitCode << extracted.err;
-  EXPECT_EQ(ReadFile(work_ / "out/first.txt"), "first");
+  EXPECT_EQ(extracted.exitCode, 1) << extracted.exitCode << extracted.err;
+  EXPECT_FALSE(Exists(work_ / "out/first.txt"));
   EXPECT_EQ(ReadFile(work_ / "out/zeros.bin"), "older zeros");
-  EXPECT_EQ(ListFolder(work_ / "out"),
-            (std::vector<std::string>{"first.txt", "random.bin", "zeros.bin"}));
+  EXPECT_EQ(ListFolder(work_ / "out"), (std::vector<std::string>{"random.bin", "zeros.bin"}));
 }
 
 TEST_F(LomreTest, FourRunsSideBySide) {

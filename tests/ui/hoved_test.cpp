@@ -420,8 +420,9 @@ class ThrowingCrypt : public jobs::TCryptComponent {
   void SetEncodingMode(const std::string& n) override { real_->SetEncodingMode(n); }
   void SetCharset(const std::string& n) override { real_->SetCharset(n); }
   void SetKeyBits(int bits) override { real_->SetKeyBits(bits); }
-  std::vector<std::uint8_t> HashToBytes(const std::string& t) override {
-    return real_->HashToBytes(t);
+  // The decrypt job derives its key here and reads the container itself.
+  std::vector<std::uint8_t> HashToBytes(const std::string&) override {
+    throw std::runtime_error("komponenten svarte ikke");
   }
   std::string HashToText(const std::string& t) override { return real_->HashToText(t); }
   std::string EncodeBytes(const std::vector<std::uint8_t>& b, const std::string& e) override {
@@ -558,6 +559,55 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
     EXPECT_EQ(opened, std::vector<std::string>{target});
   }
+}
+
+// The window reads the directory, asks about existing files, and only then
+// decodes the entries: for a container whose data are damaged the question
+// comes before the damaged-file message, the folder stays as it was, and
+// the folder opens afterwards.
+TEST_F(HovedTest, DecryptAsksBeforeItFindsDamagedData) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  const std::string container = MakeContainer("brev.txt", testing_support::RandomBytes(200000, 3));
+  std::string sealed = ReadFile(container);
+  // One flipped byte in the middle spoils two blocks of the entry's data;
+  // the directory at the end still reads.
+  sealed[sealed.size() / 3] = static_cast<char>(sealed[sealed.size() / 3] ^ 0x40);
+  WriteFile(container, sealed);
+  const std::string target = MakeFolder("inn");
+  WriteFile(target + "/brev.txt", "gammel tekst");
+  prompts.answers = {jobs::MessageAnswer::Yes};
+  auto window = MakeWindow();
+  window->txtEncryptedFile->setText(QString::fromStdString(container));
+  window->txtDecryptToFolder->setText(QString::fromStdString(target));
+  window->btnDecryptClick();
+  EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{
+                                 "[box] Filen(e) finnes fra f\xC3\xB8r: Overskrive gamle filer?",
+                                 "Filen er skadet, pr\xC3\xB8v og last ned filen p\xC3\xA5 nytt\n\r"
+                                 "Om problemet vedvarer, s\xC3\xA5 kontakt Orv."}));
+  EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
+  EXPECT_EQ(testing_support::ListFolder(target), std::vector<std::string>{"brev.txt"});
+  EXPECT_EQ(opened, std::vector<std::string>{target});
+}
+
+// The progress bar stands at its end when the job reports that it is done.
+TEST_F(HovedTest, DecryptProgressReachesTheEnd) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  const std::string container =
+      MakeContainer("stor.bin", testing_support::RandomBytes(std::size_t{3} << 20, 4));
+  const std::string target = MakeFolder("inn");
+  auto window = MakeWindow();
+  int value = -1;
+  int maximum = -2;
+  prompts.onShow = [&] {
+    value = window->progressBar->value();
+    maximum = window->progressBar->maximum();
+  };
+  window->txtEncryptedFile->setText(QString::fromStdString(container));
+  window->txtDecryptToFolder->setText(QString::fromStdString(target));
+  window->btnDecryptClick();
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
+  EXPECT_GT(maximum, 0);
+  EXPECT_EQ(value, maximum);
 }
 
 // ---------------------------------------------------------------- start argument

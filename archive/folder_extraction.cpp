@@ -1,0 +1,298 @@
+#include "archive/folder_extraction.h"
+
+#include <cerrno>
+#include <deque>
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "archive/archive_error.h"
+#include "archive/entry_decoder.h"
+#include "archive/safe_names.h"
+#include "archive/zip_directory.h"
+#include "platform/atomic_file.h"
+#include "platform/dos_time.h"
+#include "platform/file_system.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/worker_threads.h"
+
+namespace archive {
+
+namespace {
+
+constexpr int kNameAttempts = 64;
+// Entries up to this compressed size are read whole and decoded on a worker
+// thread; larger ones are decoded as they are read, on the calling thread.
+constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
+// Compressed bytes read ahead for the workers, at most.
+constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
+
+using Outcome = TExtractionResult::Outcome;
+
+// One entry on its way into the folder: its temporary file, removed when
+// the job is interrupted, and what it becomes.
+struct TStagedEntry {
+  std::string temporary;
+  std::string target;
+  bool readOnly = false;
+  std::unique_ptr<platform::RemoveOnInterrupt> cleanup;
+  std::shared_ptr<platform::File> file;  // open while the entry is written
+  TDecodeResult result = TDecodeResult::Passed;
+};
+
+// What a worker is decoding, and the compressed bytes it holds.
+struct TInFlight {
+  std::future<void> done;
+  std::uint64_t bytes = 0;
+  const TStagedEntry* entry = nullptr;
+};
+
+// The temporary files of one extraction. Whatever has not been installed
+// is removed when it goes away, after every worker has finished with it.
+class TStaging {
+ public:
+  TStaging(platform::OpenFolder& folder, unsigned threads) : folder_(folder), pool_(threads) {}
+  ~TStaging() {
+    Drain();
+    for (auto& entry : entries_) {
+      if (entry->file) {
+        entry->file.reset();
+      }
+      if (!entry->temporary.empty()) {
+        folder_.Remove(entry->temporary);
+      }
+    }
+  }
+  TStaging(const TStaging&) = delete;
+  TStaging& operator=(const TStaging&) = delete;
+
+  platform::TaskPool& Pool() { return pool_; }
+  std::deque<TInFlight>& InFlight() { return inFlight_; }
+  std::vector<std::unique_ptr<TStagedEntry>>& Entries() { return entries_; }
+
+  // A new temporary file for `target`, registered for removal on an
+  // interrupt before it exists. Empty when it cannot be created.
+  TStagedEntry* Create(const std::string& target, bool readOnly) {
+    auto entry = std::make_unique<TStagedEntry>();
+    entry->target = target;
+    entry->readOnly = readOnly;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      std::string name = platform::TemporaryFileName();
+      auto cleanup = std::make_unique<platform::RemoveOnInterrupt>(folder_.Descriptor(), name);
+      platform::File file;
+      if (folder_.CreateExclusive(name, file)) {
+        entry->temporary = std::move(name);
+        entry->cleanup = std::move(cleanup);
+        entry->file = std::make_shared<platform::File>(std::move(file));
+        entries_.push_back(std::move(entry));
+        return entries_.back().get();
+      }
+      if (errno != EEXIST) {
+        break;
+      }
+    }
+    return nullptr;
+  }
+
+  // Waits for every worker; the first failure raised by one is raised here
+  // when `rethrow`.
+  void Drain(bool rethrow = false) {
+    std::exception_ptr first;
+    while (!inFlight_.empty()) {
+      try {
+        inFlight_.front().done.get();
+      } catch (...) {
+        if (!first) {
+          first = std::current_exception();
+        }
+      }
+      inFlight_.pop_front();
+    }
+    if (rethrow && first) {
+      std::rethrow_exception(first);
+    }
+  }
+
+  // Renames every temporary file into place, in order. The name of the
+  // target that could not be replaced, if any.
+  std::optional<std::string> Install() {
+    for (auto& entry : entries_) {
+      if (!folder_.Install(entry->temporary, entry->target, entry->readOnly)) {
+        return entry->target;
+      }
+      entry->temporary.clear();
+      entry->cleanup.reset();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  platform::OpenFolder& folder_;
+  std::vector<std::unique_ptr<TStagedEntry>> entries_;
+  std::deque<TInFlight> inFlight_;
+  platform::TaskPool pool_;
+};
+
+// Writes decoded output into the entry's file; a short write is a full disk.
+DecodeSink FileSink(platform::File& file) {
+  return [&file](const unsigned char* data, std::size_t size) {
+    if (file.Write(data, size) != size) {
+      throw ECantWriteUCF();
+    }
+  };
+}
+
+// Decodes one entry into its temporary file and closes the file with the
+// entry's time.
+void DecodeInto(TStagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read) {
+  platform::File& file = *staged.file;
+  staged.result = DecodeEntryData(entry, read, FileSink(file));
+  if (staged.result != TDecodeResult::Passed) {
+    return;
+  }
+  if (const auto when = platform::DosDateTimeToUnix(NormaliseDosDateTime(entry.dosDateTime))) {
+    file.SetLastWriteSeconds(*when);
+  }
+  try {
+    file.Close();
+  } catch (const platform::FileError&) {
+    throw ECantWriteUCF();
+  }
+  staged.file.reset();
+}
+
+// Names and targets are checked before anything is written: an entry this
+// reader cannot decode, or a target that cannot be replaced, fails the
+// whole extraction at once.
+TExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
+                            const platform::OpenFolder& folder) {
+  TExtractionResult damaged{Outcome::DamagedEntry, {}};
+  TExtractionResult blocked{Outcome::TargetFailed, {}};
+  for (const auto& entry : entries) {
+    if (entry.fileName.empty()) {
+      continue;  // a folder entry creates nothing
+    }
+    if (DecodableEntry(entry) != TDecodeResult::Passed) {
+      damaged.failed.push_back(PrintableEntryName(entry.fileName));
+      continue;
+    }
+    const auto kind = IsCreatableFileName(entry.fileName) ? folder.KindOf(entry.fileName)
+                                                          : platform::OpenFolder::Kind::Other;
+    // A link is replaced, never followed; a read-only file stays as it is.
+    if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
+        (kind == platform::OpenFolder::Kind::File && folder.IsReadOnlyFile(entry.fileName))) {
+      blocked.failed.push_back(PrintableEntryName(entry.fileName));
+    }
+  }
+  if (!damaged.failed.empty()) {
+    return damaged;
+  }
+  if (!blocked.failed.empty()) {
+    return blocked;
+  }
+  return {};
+}
+
+}  // namespace
+
+TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
+                                      const std::vector<TZipHeaderInfo>& entries,
+                                      platform::OpenFolder& folder,
+                                      const ProgressCallback& progress, unsigned threads) {
+  if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
+    return refused;
+  }
+  std::uint64_t total = 0;
+  for (const auto& entry : entries) {
+    if (!entry.fileName.empty()) {
+      total = total > UINT64_MAX - entry.compressedSize ? UINT64_MAX : total + entry.compressedSize;
+    }
+  }
+  std::uint64_t done = 0;
+  const auto consumed = [&](std::uint64_t bytes) {
+    done += bytes;
+    if (progress) {
+      progress(done, total);
+    }
+  };
+  const auto readInput = [&input, &consumed](unsigned char* buffer, std::size_t size) {
+    if (input.Read(buffer, size) != size) {
+      throw EFatalUnzipError();
+    }
+    consumed(size);
+  };
+
+  TStaging staging(folder, threads);
+  auto& inFlight = staging.InFlight();
+  std::uint64_t bytesInFlight = 0;
+  const auto damagedSoFar = [&staging]() {
+    TExtractionResult result{Outcome::DamagedEntry, {}};
+    for (const auto& staged : staging.Entries()) {
+      if (staged->result != TDecodeResult::Passed) {
+        result.failed.push_back(PrintableEntryName(platform::FileNamePart(staged->target)));
+      }
+    }
+    return result;
+  };
+  // False when the entry the oldest worker decoded did not pass.
+  const auto waitOldest = [&]() {
+    bytesInFlight -= inFlight.front().bytes;
+    inFlight.front().done.get();
+    const bool passed = inFlight.front().entry->result == TDecodeResult::Passed;
+    inFlight.pop_front();
+    return passed;
+  };
+
+  for (const auto& entry : entries) {
+    if (entry.fileName.empty()) {
+      continue;
+    }
+    TStagedEntry* staged =
+        staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0);
+    if (staged == nullptr) {
+      return {Outcome::TargetFailed, {PrintableEntryName(entry.fileName)}};
+    }
+    SeekToEntryData(input, entry);
+    if (staging.Pool().Threads() > 1 && entry.compressedSize <= kSmallEntry) {
+      // Small entries: the compressed bytes are read here, in order, and a
+      // worker decodes and writes them.
+      auto bytes = std::make_shared<std::vector<unsigned char>>(
+          static_cast<std::size_t>(entry.compressedSize));
+      readInput(bytes->data(), bytes->size());
+      while (!inFlight.empty() && (inFlight.size() >= std::size_t{2} * staging.Pool().Threads() ||
+                                   bytesInFlight + bytes->size() > kBytesInFlight)) {
+        if (!waitOldest()) {
+          staging.Drain(true);
+          return damagedSoFar();
+        }
+      }
+      auto task = [staged, &entry, bytes]() {
+        std::size_t at = 0;
+        const CompressedReader read = [&bytes, &at](unsigned char* buffer, std::size_t size) {
+          std::copy_n(bytes->data() + at, size, buffer);
+          at += size;
+        };
+        DecodeInto(*staged, entry, read);
+      };
+      bytesInFlight += bytes->size();
+      inFlight.push_back({staging.Pool().Submit(std::move(task)), bytes->size(), staged});
+      continue;
+    }
+    DecodeInto(*staged, entry, readInput);
+    if (staged->result != TDecodeResult::Passed) {
+      staging.Drain(true);
+      return damagedSoFar();
+    }
+  }
+  staging.Drain(true);
+  if (auto damaged = damagedSoFar(); !damaged.failed.empty()) {
+    return damaged;
+  }
+  if (const auto blocked = staging.Install()) {
+    return {Outcome::TargetFailed, {PrintableEntryName(*blocked)}};
+  }
+  return {};
+}
+
+}  // namespace archive

@@ -1,0 +1,60 @@
+// A seekable, decrypting view of a container: the archive inside it, read
+// block by block without ever being written anywhere. CBC allows this:
+// ciphertext block i decrypts with ciphertext block i-1 as its chaining
+// value (the fixed vector for block 0). The last block is decrypted first;
+// its padding gives the archive's exact size and catches nearly every
+// wrong password before anything else is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/byte_source.h"
+#include "platform/file_handle.h"
+
+namespace jobs {
+
+class TContainerView final : public archive::IByteSource {
+ public:
+  static constexpr std::size_t kKeySize = 32;
+  static constexpr std::size_t kBlockSize = 16;
+
+  // Opens `path` and checks the padding of its last block under `key` and
+  // `iv` (AES-256-CBC, PKCS#7). Returns nullptr and sets `error` (in the
+  // words the cipher component uses) when the file cannot be read, its
+  // length is no whole number of blocks, or the padding does not check.
+  static std::unique_ptr<TContainerView> Open(const std::string& path,
+                                              const std::vector<std::uint8_t>& key,
+                                              const std::string& iv, std::string& error);
+
+  ~TContainerView() override;
+  TContainerView(const TContainerView&) = delete;
+  TContainerView& operator=(const TContainerView&) = delete;
+
+  // The size of the archive inside, padding removed.
+  std::uint64_t Size() const override { return plainSize_; }
+  // Raises platform::FileError when the container cannot be read, and
+  // std::runtime_error when the cipher fails.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
+
+ private:
+  struct Cipher;
+  TContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv);
+  // Decrypts the window of blocks that starts at `start` (a block edge).
+  void Fill(std::uint64_t start);
+
+  platform::File file_;
+  std::unique_ptr<Cipher> cipher_;
+  std::string iv_;
+  std::uint64_t cipherSize_ = 0;
+  std::uint64_t plainSize_ = 0;
+  std::vector<unsigned char> encrypted_;  // the chaining block, then the window
+  std::vector<unsigned char> window_;     // decrypted bytes of the window
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowFill_ = 0;
+};
+
+}  // namespace jobs
