@@ -1,3 +1,4 @@
+// Overwrites the password in the process's own argument list.
 #include "app/argument_scrub.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The console build's run: options parsed and checked, one job, one exit code.
 #include "app/batch.h"
 
 #include <exception>

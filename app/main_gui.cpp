@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("no.orv.Lomre"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/no.orv.Lomre.svg")));
   try {
-    ui::THovedServices services;
+    ui::HovedServices services;
     // Batch options mean nothing here; only a single word is looked at, by
     // the main window.
     services.arguments = QApplication::arguments().mid(1);

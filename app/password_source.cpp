@@ -1,3 +1,4 @@
+// Reads a batch run's password from a variable, a file, a descriptor or the terminal.
 #include "app/password_source.h"
 
 #include <charconv>

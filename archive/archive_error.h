@@ -43,13 +43,6 @@ class ECantWriteUCF : public EArchiveError {
   ECantWriteUCF() : EArchiveError("Cant write uncompressed file") {}
 };
 
-// Decoded output is longer than the entry's uncompressed size; handled
-// inside the reader (the entry fails, the operation goes on).
-class EBiggerThanUncompressed : public EArchiveError {
- public:
-  EBiggerThanUncompressed() : EArchiveError("File is larger than uncompressed size!") {}
-};
-
 // The file that holds an entry's data until its header is written could
 // not be made, written or read back.
 class ESpoolFailed : public EArchiveError {
@@ -76,9 +69,9 @@ class EZCompressionError : public EArchiveError {
 };
 
 // An entry index outside the list.
-class EListError : public std::out_of_range {
+class EListError : public EArchiveError {
  public:
-  using std::out_of_range::out_of_range;
+  using EArchiveError::EArchiveError;
 };
 
 }  // namespace archive

@@ -1,3 +1,4 @@
+// Buffered, seekable reading of an archive from its byte source.
 #include "archive/archive_input.h"
 
 #include <algorithm>
@@ -11,30 +12,30 @@ constexpr std::size_t kBufferSize = 8192;
 
 }  // namespace
 
-TFileByteSource::TFileByteSource(const std::string& path)
+FileByteSource::FileByteSource(const std::string& path)
     : file_(path, platform::File::Mode::Read), size_(file_.Size()) {}
 
-std::size_t TFileByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+std::size_t FileByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
   file_.Seek(offset);
   return file_.ReadFull(buffer, size);
 }
 
-TArchiveInput::TArchiveInput(const std::string& path)
-    : owned_(std::make_unique<TFileByteSource>(path)),
+ArchiveInput::ArchiveInput(const std::string& path)
+    : owned_(std::make_unique<FileByteSource>(path)),
       source_(owned_.get()),
       size_(source_->Size()),
       buffer_(kBufferSize) {}
 
-TArchiveInput::TArchiveInput(IByteSource& source)
+ArchiveInput::ArchiveInput(interfaces::IByteSource& source)
     : source_(&source), size_(source.Size()), buffer_(kBufferSize) {}
 
-void TArchiveInput::Seek(std::uint64_t offset) { position_ = offset; }
+void ArchiveInput::Seek(std::uint64_t offset) { position_ = offset; }
 
-void TArchiveInput::Skip(std::uint64_t count) {
+void ArchiveInput::Skip(std::uint64_t count) {
   position_ = count > UINT64_MAX - position_ ? UINT64_MAX : position_ + count;
 }
 
-std::size_t TArchiveInput::Read(void* buffer, std::size_t size) {
+std::size_t ArchiveInput::Read(void* buffer, std::size_t size) {
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size && position_ < size_) {
@@ -65,7 +66,7 @@ std::size_t TArchiveInput::Read(void* buffer, std::size_t size) {
   return done;
 }
 
-std::string TArchiveInput::ReadString(std::size_t size) {
+std::string ArchiveInput::ReadString(std::size_t size) {
   // Never allocate more than the source can still give, whatever a header says.
   const std::uint64_t available = position_ < size_ ? size_ - position_ : 0;
   std::string out(static_cast<std::size_t>(std::min<std::uint64_t>(size, available)), '\0');

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "archive/byte_source.h"
+#include "archive/file_byte_source.h"
 
 namespace archive {
 
-class TArchiveInput {
+class ArchiveInput {
  public:
   // Opens the file `path` for reading; raises platform::FileError when it cannot.
-  explicit TArchiveInput(const std::string& path);
+  explicit ArchiveInput(const std::string& path);
   // Reads from `source`, which the caller keeps alive.
-  explicit TArchiveInput(IByteSource& source);
-  TArchiveInput(const TArchiveInput&) = delete;
-  TArchiveInput& operator=(const TArchiveInput&) = delete;
-  TArchiveInput(TArchiveInput&&) noexcept = default;
-  TArchiveInput& operator=(TArchiveInput&&) noexcept = default;
+  explicit ArchiveInput(interfaces::IByteSource& source);
+  ArchiveInput(const ArchiveInput&) = delete;
+  ArchiveInput& operator=(const ArchiveInput&) = delete;
+  ArchiveInput(ArchiveInput&&) noexcept = default;
+  ArchiveInput& operator=(ArchiveInput&&) noexcept = default;
 
   std::uint64_t Size() const { return size_; }
   std::uint64_t Position() const { return position_; }
@@ -36,8 +36,8 @@ class TArchiveInput {
   std::string ReadString(std::size_t size);
 
  private:
-  std::unique_ptr<IByteSource> owned_;
-  IByteSource* source_ = nullptr;
+  std::unique_ptr<interfaces::IByteSource> owned_;
+  interfaces::IByteSource* source_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   std::vector<unsigned char> buffer_;

@@ -1,3 +1,4 @@
+// Buffered appends of the archive being written, with their offset.
 #include "archive/archive_output.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ void FileSink::Write(const void* data, std::size_t size) {
   }
 }
 
-ArchiveOutput::ArchiveOutput(ArchiveSink& sink, std::size_t bufferSize)
+ArchiveOutput::ArchiveOutput(interfaces::ArchiveSink& sink, std::size_t bufferSize)
     : sink_(sink), buffer_(bufferSize) {}
 
 void ArchiveOutput::Write(const void* data, std::size_t size) {

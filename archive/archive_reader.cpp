@@ -1,3 +1,4 @@
+// The archive reader: directory, test of every entry, and extraction.
 #include "archive/archive_reader.h"
 
 #include <optional>
@@ -18,16 +19,12 @@ namespace archive {
 
 namespace {
 
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
-
 // What identifies the archive file as the one whose directory is held.
-struct TArchiveStamp {
+struct ArchiveStamp {
   platform::FileTime lastWrite;
   std::uint64_t size = 0;
 
-  bool operator==(const TArchiveStamp& other) const {
+  bool operator==(const ArchiveStamp& other) const {
     return lastWrite.seconds == other.lastWrite.seconds &&
            lastWrite.nanoseconds == other.lastWrite.nanoseconds && size == other.size;
   }
@@ -37,19 +34,18 @@ struct TArchiveStamp {
 
 struct TArchiveReader::Impl {
   std::string zipName;
-  IByteSource* source = nullptr;
+  interfaces::IByteSource* source = nullptr;
   std::string destDir;
-  bool doAll = false;
   OverwriteMode overwrite = OverwriteMode::Prompt;
   OverwritePrompt prompt;
-  ProgressCallback progress;
+  interfaces::ProgressCallback progress;
 
-  TZipDirectory directory;
-  std::optional<TArchiveStamp> stamp;  // set while a directory is held
+  ZipDirectory directory;
+  std::optional<ArchiveStamp> stamp;  // set while a directory is held
   std::vector<std::string> failed;
 
   void Forget() {
-    directory = TZipDirectory();
+    directory = ZipDirectory();
     stamp.reset();
   }
 
@@ -57,13 +53,13 @@ struct TArchiveReader::Impl {
   // archive without an end record holds no entries; it is raised as
   // EIncompleteZip unless `incompleteIsEmpty`. Any other failure leaves the
   // reader empty, its archive name included.
-  void LoadDirectory(TArchiveInput& input, bool incompleteIsEmpty) {
-    std::optional<TArchiveStamp> current;
+  void LoadDirectory(ArchiveInput& input, bool incompleteIsEmpty) {
+    std::optional<ArchiveStamp> current;
     if (source != nullptr) {
       // A source does not change while it is set.
-      current = TArchiveStamp{{}, input.Size()};
+      current = ArchiveStamp{{}, input.Size()};
     } else if (const auto lastWrite = platform::LastWriteTime(zipName)) {
-      current = TArchiveStamp{*lastWrite, input.Size()};
+      current = ArchiveStamp{*lastWrite, input.Size()};
     }
     if (stamp && current && *stamp == *current) {
       return;
@@ -85,9 +81,9 @@ struct TArchiveReader::Impl {
   }
 
   // Opens the archive for one operation and makes sure its directory is held.
-  TArchiveInput Open(bool incompleteIsEmpty) {
+  ArchiveInput Open(bool incompleteIsEmpty) {
     try {
-      TArchiveInput input = source != nullptr ? TArchiveInput(*source) : TArchiveInput(zipName);
+      ArchiveInput input = source != nullptr ? ArchiveInput(*source) : ArchiveInput(zipName);
       LoadDirectory(input, incompleteIsEmpty);
       return input;
     } catch (const EIncompleteZip&) {
@@ -118,11 +114,7 @@ struct TArchiveReader::Impl {
   }
 
   std::string TargetPath(const std::string& fileName) const {
-    const std::string folder = destDir.empty() ? std::string(".") : destDir;
-    if (folder.back() == platform::kPathSeparator) {
-      return folder + fileName;
-    }
-    return folder + platform::kPathSeparator + fileName;
+    return platform::JoinPath(destDir.empty() ? std::string(".") : destDir, fileName);
   }
 
   bool MayReplace(const std::string& target, const TZipHeaderInfo& entry) const {
@@ -139,7 +131,7 @@ struct TArchiveReader::Impl {
         return prompt && prompt(entry.fileName);
       case OverwriteMode::IfNewer:
       case OverwriteMode::IfOlder: {
-        const auto entryTime = platform::DosDateTimeToUnix(NormaliseDosDateTime(entry.dosDateTime));
+        const auto entryTime = platform::DosDateTimeToUnix(entry.dosDateTime);
         const auto fileTime = platform::LastWriteTime(target);
         if (!entryTime || !fileTime) {
           return false;
@@ -154,7 +146,7 @@ struct TArchiveReader::Impl {
   // Decodes one entry into a temporary file beside `target` and renames it
   // into place once its size and CRC-32 have been checked. False when the
   // entry was not extracted; the target is then as it was.
-  bool ExtractOne(TArchiveInput& input, const TZipHeaderInfo& entry, const std::string& target,
+  bool ExtractOne(ArchiveInput& input, const TZipHeaderInfo& entry, const std::string& target,
                   const ConsumedCallback& consumed) {
     std::optional<platform::AtomicFile> out;
     try {
@@ -169,10 +161,10 @@ struct TArchiveReader::Impl {
         throw ECantWriteUCF();
       }
     };
-    if (DecodeEntry(input, entry, sink, consumed) != TDecodeResult::Passed) {
+    if (DecodeEntry(input, entry, sink, consumed) != DecodeResult::Passed) {
       return false;
     }
-    if (const auto when = platform::DosDateTimeToUnix(NormaliseDosDateTime(entry.dosDateTime))) {
+    if (const auto when = platform::DosDateTimeToUnix(entry.dosDateTime)) {
       file.SetLastWriteSeconds(*when);
     }
     try {
@@ -201,7 +193,7 @@ void TArchiveReader::SetZipName(const std::string& name) {
   impl_->Forget();
 }
 
-void TArchiveReader::SetSource(IByteSource* source) {
+void TArchiveReader::SetSource(interfaces::IByteSource* source) {
   impl_->source = source;
   impl_->Forget();
 }
@@ -209,15 +201,8 @@ void TArchiveReader::SetSource(IByteSource* source) {
 const std::string& TArchiveReader::DestDir() const { return impl_->destDir; }
 
 void TArchiveReader::SetDestDir(const std::string& folder) {
-  impl_->destDir = folder;
-  if (impl_->destDir.size() > 1 && impl_->destDir.back() == platform::kPathSeparator) {
-    impl_->destDir.pop_back();
-  }
+  impl_->destDir = platform::WithoutTrailingSeparator(folder);
 }
-
-bool TArchiveReader::DoAll() const { return impl_->doAll; }
-
-void TArchiveReader::SetDoAll(bool all) { impl_->doAll = all; }
 
 OverwriteMode TArchiveReader::Overwrite() const { return impl_->overwrite; }
 
@@ -227,9 +212,11 @@ void TArchiveReader::SetOverwritePrompt(OverwritePrompt prompt) {
   impl_->prompt = std::move(prompt);
 }
 
-void TArchiveReader::SetProgress(ProgressCallback progress) {
+void TArchiveReader::SetProgress(interfaces::ProgressCallback progress) {
   impl_->progress = std::move(progress);
 }
+
+const interfaces::ProgressCallback& TArchiveReader::Progress() const { return impl_->progress; }
 
 bool TArchiveReader::TestAll() {
   auto input = impl_->Open(false);
@@ -241,7 +228,7 @@ bool TArchiveReader::TestAll() {
   for (const auto& entry : entries) {
     // A folder entry has nothing to test.
     if (entry.fileName.empty() ||
-        DecodeEntry(input, entry, discard, consumed) == TDecodeResult::Passed) {
+        DecodeEntry(input, entry, discard, consumed) == DecodeResult::Passed) {
       ++passed;
     }
   }
@@ -295,9 +282,9 @@ namespace {
 
 // The folders that creating `folder` adds, deepest first. A failed
 // extraction takes them away again, so the disk is as it was.
-class TCreatedFolders {
+class CreatedFolders {
  public:
-  explicit TCreatedFolders(const std::string& folder) {
+  explicit CreatedFolders(const std::string& folder) {
     for (std::string at = folder; !at.empty() && !platform::PathExists(at);) {
       created_.push_back(at);
       at = platform::FolderPart(at);
@@ -309,15 +296,15 @@ class TCreatedFolders {
       platform::CreateDirectories(folder);
     }
   }
-  ~TCreatedFolders() {
+  ~CreatedFolders() {
     if (!keep_) {
       for (const auto& folder : created_) {
         platform::RemoveEmptyFolder(folder);
       }
     }
   }
-  TCreatedFolders(const TCreatedFolders&) = delete;
-  TCreatedFolders& operator=(const TCreatedFolders&) = delete;
+  CreatedFolders(const CreatedFolders&) = delete;
+  CreatedFolders& operator=(const CreatedFolders&) = delete;
 
   void Keep() { keep_ = true; }
 
@@ -328,24 +315,24 @@ class TCreatedFolders {
 
 }  // namespace
 
-TExtractionResult TArchiveReader::ExtractAllOrNothing() {
+ExtractionResult TArchiveReader::ExtractAllOrNothing() {
   auto input = impl_->Open(false);
   const std::string folder = impl_->destDir.empty() ? std::string(".") : impl_->destDir;
-  TCreatedFolders created(folder);
-  TExtractionResult result = ExtractInto(input, folder);
-  if (result.outcome == TExtractionResult::Outcome::Done) {
+  CreatedFolders created(folder);
+  ExtractionResult result = ExtractInto(input, folder);
+  if (result.outcome == ExtractionResult::Outcome::Done) {
     created.Keep();
   }
   return result;
 }
 
-TExtractionResult TArchiveReader::ExtractInto(TArchiveInput& input, const std::string& folder) {
+ExtractionResult TArchiveReader::ExtractInto(ArchiveInput& input, const std::string& folder) {
   std::optional<platform::OpenFolder> target;
   try {
     target.emplace(folder);
   } catch (const platform::FileError&) {
     // No folder to write into: every entry is one that could not be extracted.
-    TExtractionResult result{TExtractionResult::Outcome::TargetFailed, {}};
+    ExtractionResult result{ExtractionResult::Outcome::TargetFailed, {}};
     for (const auto& entry : impl_->directory.entries) {
       if (!entry.fileName.empty()) {
         result.failed.push_back(PrintableEntryName(entry.fileName));

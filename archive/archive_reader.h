@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "archive/archive_input.h"
-#include "archive/byte_source.h"
 #include "archive/folder_extraction.h"
 #include "archive/zip_records.h"
+#include "interfaces/byte_source.h"
 #include "interfaces/progress.h"
 
 namespace archive {
@@ -37,21 +37,21 @@ class TArchiveReader {
 
   // Reads the archive from `source` (kept alive by the caller) instead of
   // the file ZipName; nullptr goes back to the file. Forgets the directory.
-  void SetSource(IByteSource* source);
+  void SetSource(interfaces::IByteSource* source);
 
   const std::string& DestDir() const;
   // One trailing "/" is removed (but "/" itself stays). An empty folder
   // means the current folder.
   void SetDestDir(const std::string& folder);
 
-  bool DoAll() const;
-  void SetDoAll(bool all);
-
   OverwriteMode Overwrite() const;
   void SetOverwriteMode(OverwriteMode mode);
   void SetOverwritePrompt(OverwritePrompt prompt);
 
-  void SetProgress(ProgressCallback progress);
+  // Reports as entries are read: compressed bytes so far and of the whole
+  // archive. A writer reports its packing through the same callback: source
+  // bytes read so far and those of the files it packs.
+  void SetProgress(interfaces::ProgressCallback progress);
 
   // True when the archive has at least one entry and every entry decodes
   // with matching size and CRC-32. Nothing on disk changes.
@@ -75,15 +75,18 @@ class TArchiveReader {
   // Extracts every entry into DestDir (created with its parents when
   // missing) all or nothing, through an open descriptor of the folder:
   // see folder_extraction.h. Worker threads: platform::WorkerThreadCount().
-  TExtractionResult ExtractAllOrNothing();
+  ExtractionResult ExtractAllOrNothing();
   // Names of the entries that the last ExtractAll did not extract.
   const std::vector<std::string>& FailedEntries() const;
 
   const std::vector<TZipHeaderInfo>& Entries() const;
   const TEndCentral& EndCentral() const;
 
+ protected:
+  const interfaces::ProgressCallback& Progress() const;
+
  private:
-  TExtractionResult ExtractInto(TArchiveInput& input, const std::string& folder);
+  ExtractionResult ExtractInto(ArchiveInput& input, const std::string& folder);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,3 +1,4 @@
+// The archive writer: packs a list of files into one new ZIP archive.
 #include "archive/archive_writer.h"
 
 #include <zlib.h>
@@ -164,7 +165,7 @@ struct PendingEntry {
 struct TArchiveWriter::Impl {
   std::vector<std::string> filesList;
   int packLevel = kDefaultPackLevel;
-  ProgressCallback progress;
+  interfaces::ProgressCallback progress;
   std::vector<SkippedFile> skipped;
   std::vector<PackedEntry> packed;
   std::vector<TZipHeaderInfo> packedInfo;
@@ -184,15 +185,15 @@ struct TArchiveWriter::Impl {
   std::set<std::string> names;
   std::deque<PendingEntry> pending;
 
-  void PackTo(ArchiveSink& sink, const std::string& spoolFolder,
+  void PackTo(interfaces::ArchiveSink& sink, const std::string& spoolFolder,
               const std::vector<std::string>& list);
-  void AddFile(const std::string& path, BlockDeflater& deflater, ZDeflater& bounds);
+  void AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds);
   void TakeBlock(const BlockDeflater::Block& block, ArchiveOutput& out, EntrySpool& spool);
   void WriteDirectory(ArchiveOutput& out);
 };
 
 void TArchiveWriter::Impl::AddFile(const std::string& path, BlockDeflater& deflater,
-                                   ZDeflater& bounds) {
+                                   ZlibDeflater& bounds) {
   const std::string name = platform::FileNamePart(path);
   if (!platform::IsValidUtf8(name)) {
     Skip(path, SkipReason::InvalidName, "the file name is not valid UTF-8 text");
@@ -333,11 +334,6 @@ void TArchiveWriter::SetPackLevel(int level) { impl_->packLevel = level; }
 
 int TArchiveWriter::PackLevel() const { return impl_->packLevel; }
 
-void TArchiveWriter::SetProgress(ProgressCallback progress) {
-  impl_->progress = progress;
-  TArchiveReader::SetProgress(std::move(progress));
-}
-
 const std::vector<TArchiveWriter::Skipped>& TArchiveWriter::SkippedFiles() const {
   return impl_->skipped;
 }
@@ -348,7 +344,7 @@ const std::vector<TZipHeaderInfo>& TArchiveWriter::PackedEntries() const {
 
 const TEndCentral& TArchiveWriter::PackedEndCentral() const { return impl_->endCentral; }
 
-void TArchiveWriter::Impl::PackTo(ArchiveSink& sink, const std::string& spoolFolder,
+void TArchiveWriter::Impl::PackTo(interfaces::ArchiveSink& sink, const std::string& spoolFolder,
                                   const std::vector<std::string>& list) {
   skipped.clear();
   packed.clear();
@@ -361,17 +357,27 @@ void TArchiveWriter::Impl::PackTo(ArchiveSink& sink, const std::string& spoolFol
   skipped = std::move(checked.skipped);
   doneBytes = 0;
   totalBytes = 0;
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(checked.files.size());
   for (const auto& path : checked.files) {
-    totalBytes += platform::FileSize(path).value_or(0);
+    sizes.push_back(platform::FileSize(path).value_or(0));
+    totalBytes += sizes.back();
   }
 
   ArchiveOutput out(sink);
   EntrySpool spool(spoolFolder, kSpoolMemory);
-  ZDeflater bounds(packLevel);
+  ZlibDeflater bounds(packLevel);
   BlockDeflater deflater(packLevel, threads > 0 ? threads : platform::WorkerThreadCount(),
                          [&](const BlockDeflater::Block& block) { TakeBlock(block, out, spool); });
-  for (const auto& path : checked.files) {
-    AddFile(path, deflater, bounds);
+  for (std::size_t i = 0; i < checked.files.size(); ++i) {
+    const std::size_t skippedBefore = skipped.size();
+    AddFile(checked.files[i], deflater, bounds);
+    if (skipped.size() != skippedBefore) {
+      // A file skipped here was counted in the total: take it out, so the
+      // progress still ends at its total. Blocks are taken on this thread.
+      totalBytes -= sizes[i];
+      if (progress) progress(doneBytes, totalBytes);
+    }
   }
   deflater.Finish();
   WriteDirectory(out);
@@ -394,13 +400,15 @@ int TArchiveWriter::Pack() {
   }
   PartialArchive archive(ZipName());
   FileSink sink(archive.file());
+  impl_->progress = Progress();
   impl_->PackTo(sink, platform::FolderPart(ZipName()), list);
   archive.Complete();
   return static_cast<int>(impl_->packed.size());
 }
 
-int TArchiveWriter::Pack(ArchiveSink& sink, const std::string& spoolFolder) {
+int TArchiveWriter::Pack(interfaces::ArchiveSink& sink, const std::string& spoolFolder) {
   const std::vector<std::string> list = std::exchange(impl_->filesList, {});
+  impl_->progress = Progress();
   impl_->PackTo(sink, spoolFolder, list);
   return static_cast<int>(impl_->packed.size());
 }

@@ -32,11 +32,6 @@ class TArchiveWriter : public TArchiveReader {
   void SetPackLevel(int level);
   int PackLevel() const;
 
-  // Reports after each block written to the archive: source bytes read so
-  // far and the source bytes of the whole list. Also used by the reader's
-  // operations on this object.
-  void SetProgress(ProgressCallback progress);
-
   // Threads that compress; 0 (the default) takes
   // platform::WorkerThreadCount(). The archive's bytes do not depend on it.
   void SetThreads(unsigned threads);
@@ -51,7 +46,7 @@ class TArchiveWriter : public TArchiveReader {
   // unnamed file in `spoolFolder` (empty: the current folder), which
   // should be on the file system that receives the archive. ZipName is
   // not used.
-  int Pack(ArchiveSink& sink, const std::string& spoolFolder);
+  int Pack(interfaces::ArchiveSink& sink, const std::string& spoolFolder);
 
   // The list entries that the last Pack left out (missing, a folder,
   // unreadable, a second file with a name already packed, the same path

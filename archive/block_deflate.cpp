@@ -1,3 +1,4 @@
+// Raw Deflate of many sources, block by block, on a pool of threads.
 #include "archive/block_deflate.h"
 
 #include <zlib.h>
@@ -15,37 +16,38 @@ namespace archive {
 struct BlockDeflater::Deflaters {
   explicit Deflaters(int packLevel) : level(packLevel) {}
 
-  std::unique_ptr<ZDeflater> Take() {
+  std::unique_ptr<ZlibDeflater> Take() {
     {
       const std::lock_guard<std::mutex> lock(mutex);
       if (!idle.empty()) {
-        std::unique_ptr<ZDeflater> deflater = std::move(idle.back());
+        std::unique_ptr<ZlibDeflater> deflater = std::move(idle.back());
         idle.pop_back();
         return deflater;
       }
     }
-    return std::make_unique<ZDeflater>(level);
+    return std::make_unique<ZlibDeflater>(level);
   }
 
-  void Give(std::unique_ptr<ZDeflater> deflater) {
+  void Give(std::unique_ptr<ZlibDeflater> deflater) {
     const std::lock_guard<std::mutex> lock(mutex);
     idle.push_back(std::move(deflater));
   }
 
   int level;
   std::mutex mutex;
-  std::vector<std::unique_ptr<ZDeflater>> idle;
+  std::vector<std::unique_ptr<ZlibDeflater>> idle;
 };
 
 namespace {
 
-void Compress(BlockDeflater::Block& block, ZDeflater& deflater) {
+void Compress(BlockDeflater::Block& block, ZlibDeflater& deflater) {
   const unsigned char* data = block.in.data() + block.dictionarySize;
   const std::size_t size = block.Size();
   block.crc = static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, size));
   deflater.Restart(block.in.data(), block.dictionarySize);
   block.out.clear();
-  deflater.Compress(data, size, block.last ? ZDeflater::Flush::Finish : ZDeflater::Flush::Sync,
+  deflater.Compress(data, size,
+                    block.last ? ZlibDeflater::Flush::Finish : ZlibDeflater::Flush::Sync,
                     [&block](const unsigned char* bytes, std::size_t count) {
                       block.out.insert(block.out.end(), bytes, bytes + count);
                     });
@@ -101,7 +103,7 @@ void BlockDeflater::Queue(std::unique_ptr<Block> block) {
   }
   std::shared_ptr<Block> shared(std::move(block));
   std::future<void> done = pool_.Submit([shared, deflaters = deflaters_] {
-    std::unique_ptr<ZDeflater> deflater = deflaters->Take();
+    std::unique_ptr<ZlibDeflater> deflater = deflaters->Take();
     Compress(*shared, *deflater);
     deflaters->Give(std::move(deflater));
   });

@@ -1,3 +1,4 @@
+// Decodes one entry's data (Deflate or stored) and checks its size and CRC-32.
 #include "archive/entry_decoder.h"
 
 #include <zlib.h>
@@ -21,9 +22,9 @@ constexpr std::size_t kOutputSize = std::size_t{256} * 1024;
 
 // Counts and checksums the output, and stops it at the first byte beyond
 // the entry's size so a hostile entry cannot make the sink write more.
-class TCheckedOutput {
+class CheckedOutput {
  public:
-  TCheckedOutput(const DecodeSink& sink, std::uint64_t expectedSize)
+  CheckedOutput(const DecodeSink& sink, std::uint64_t expectedSize)
       : sink_(sink), expected_(expectedSize) {}
 
   // False once the output has grown beyond the expected size.
@@ -41,18 +42,18 @@ class TCheckedOutput {
     return true;
   }
 
-  TDecodeResult Verdict(std::uint32_t storedCrc) const {
+  DecodeResult Verdict(std::uint32_t storedCrc) const {
     if (tooLarge_) {
-      return TDecodeResult::TooLarge;
+      return DecodeResult::TooLarge;
     }
     if (written_ != expected_) {
-      return TDecodeResult::TooSmall;
+      return DecodeResult::TooSmall;
     }
     // A stored CRC-32 of 0 is taken as "not recorded".
     if (storedCrc != 0 && storedCrc != crc_) {
-      return TDecodeResult::CrcMismatch;
+      return DecodeResult::CrcMismatch;
     }
-    return TDecodeResult::Passed;
+    return DecodeResult::Passed;
   }
 
  private:
@@ -72,8 +73,8 @@ std::size_t NextCompressed(const CompressedReader& read, std::vector<unsigned ch
   return want;
 }
 
-TDecodeResult CopyStored(const TZipHeaderInfo& entry, const CompressedReader& read,
-                         TCheckedOutput& output) {
+DecodeResult CopyStored(const TZipHeaderInfo& entry, const CompressedReader& read,
+                        CheckedOutput& output) {
   std::vector<unsigned char> buffer(kChunkSize);
   std::uint64_t remaining = entry.compressedSize;
   while (remaining > 0) {
@@ -85,12 +86,12 @@ TDecodeResult CopyStored(const TZipHeaderInfo& entry, const CompressedReader& re
   return output.Verdict(entry.crc32);
 }
 
-TDecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
-                      TCheckedOutput& output) {
+DecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
+                     CheckedOutput& output) {
   std::vector<unsigned char> in(kChunkSize);
   std::vector<unsigned char> out(kOutputSize);
   std::uint64_t remaining = entry.compressedSize;
-  TZlibInflater inflater;
+  ZlibInflater inflater;
   while (true) {
     if (inflater.InputLeft() == 0 && remaining > 0) {
       const std::size_t got = NextCompressed(read, in, remaining);
@@ -98,31 +99,31 @@ TDecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
     }
     const auto step = inflater.Inflate(out.data(), out.size());
     if (!output.Put(out.data(), step.produced)) {
-      return TDecodeResult::TooLarge;
+      return DecodeResult::TooLarge;
     }
     if (step.streamEnd) {
       return output.Verdict(entry.crc32);
     }
     // Room was left in the output, so zlib wants input that is not there.
     if (step.produced < out.size() && inflater.InputLeft() == 0 && remaining == 0) {
-      return TDecodeResult::IncompleteStream;
+      return DecodeResult::IncompleteStream;
     }
   }
 }
 
 }  // namespace
 
-TDecodeResult DecodableEntry(const TZipHeaderInfo& entry) {
+DecodeResult DecodableEntry(const TZipHeaderInfo& entry) {
   if (entry.encrypted) {
-    return TDecodeResult::Encrypted;
+    return DecodeResult::Encrypted;
   }
   if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
-    return TDecodeResult::UnknownMethod;
+    return DecodeResult::UnknownMethod;
   }
-  return TDecodeResult::Passed;
+  return DecodeResult::Passed;
 }
 
-void SeekToEntryData(TArchiveInput& input, const TZipHeaderInfo& entry) {
+void SeekToEntryData(ArchiveInput& input, const TZipHeaderInfo& entry) {
   input.Seek(entry.localHeaderOffset);
   const auto local = zip::LocalHeader::Decode(input.ReadString(zip::LocalHeader::kSize));
   if (!local) {
@@ -133,18 +134,18 @@ void SeekToEntryData(TArchiveInput& input, const TZipHeaderInfo& entry) {
   input.Skip(static_cast<std::uint64_t>(local->nameLength) + local->extraLength);
 }
 
-TDecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
-                              const DecodeSink& sink) {
-  TCheckedOutput output(sink, entry.uncompressedSize);
+DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
+                             const DecodeSink& sink) {
+  CheckedOutput output(sink, entry.uncompressedSize);
   if (entry.method == zip::kMethodStored) {
     return CopyStored(entry, read, output);
   }
   return Inflate(entry, read, output);
 }
 
-TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
-                          const ConsumedCallback& consumed) {
-  if (const auto decodable = DecodableEntry(entry); decodable != TDecodeResult::Passed) {
+DecodeResult DecodeEntry(ArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
+                         const ConsumedCallback& consumed) {
+  if (const auto decodable = DecodableEntry(entry); decodable != DecodeResult::Passed) {
     return decodable;
   }
   SeekToEntryData(input, entry);

@@ -12,7 +12,7 @@
 
 namespace archive {
 
-enum class TDecodeResult {
+enum class DecodeResult {
   Passed,
   Encrypted,      // needs a password; not decoded
   UnknownMethod,  // neither stored nor Deflate; not decoded
@@ -33,23 +33,23 @@ using CompressedReader = std::function<void(unsigned char* buffer, std::size_t s
 
 // Whether the entry is one this reader decodes: Encrypted or UnknownMethod
 // when not, else Passed.
-TDecodeResult DecodableEntry(const TZipHeaderInfo& entry);
+DecodeResult DecodableEntry(const TZipHeaderInfo& entry);
 
 // Positions `input` at the entry's data, past its local header. Raises
 // EFatalUnzipError when the local header is not there.
-void SeekToEntryData(TArchiveInput& input, const TZipHeaderInfo& entry);
+void SeekToEntryData(ArchiveInput& input, const TZipHeaderInfo& entry);
 
 // Decodes the data of a decodable entry, pulling its compressed bytes
 // (compressedSize of them at most) from `read`. Raises EZCompressionError
 // when the Deflate data are invalid; whatever `read` or the sink raises
 // passes through.
-TDecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
-                              const DecodeSink& sink);
+DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
+                             const DecodeSink& sink);
 
 // Decodes `entry` from its local header on. Raises EFatalUnzipError when the
 // archive ends inside the entry's data and EZCompressionError when the
 // Deflate data are invalid; whatever the sink raises passes through.
-TDecodeResult DecodeEntry(TArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
-                          const ConsumedCallback& consumed);
+DecodeResult DecodeEntry(ArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,
+                         const ConsumedCallback& consumed);
 
 }  // namespace archive

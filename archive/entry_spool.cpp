@@ -1,3 +1,4 @@
+// Holds an entry's compressed data, in memory or a spool file, until its header is out.
 #include "archive/entry_spool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Extracts every entry into one open folder, all or nothing.
 #include "archive/folder_extraction.h"
 
 #include <cerrno>
@@ -28,32 +29,32 @@ constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
 // Compressed bytes read ahead for the workers, at most.
 constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
 
-using Outcome = TExtractionResult::Outcome;
+using Outcome = ExtractionResult::Outcome;
 
 // One entry on its way into the folder: its temporary file, removed when
 // the job is interrupted, and what it becomes.
-struct TStagedEntry {
+struct StagedEntry {
   std::string temporary;
   std::string target;
   bool readOnly = false;
   std::unique_ptr<platform::RemoveOnInterrupt> cleanup;
   std::shared_ptr<platform::File> file;  // open while the entry is written
-  TDecodeResult result = TDecodeResult::Passed;
+  DecodeResult result = DecodeResult::Passed;
 };
 
 // What a worker is decoding, and the compressed bytes it holds.
-struct TInFlight {
+struct InFlightEntry {
   std::future<void> done;
   std::uint64_t bytes = 0;
-  const TStagedEntry* entry = nullptr;
+  const StagedEntry* entry = nullptr;
 };
 
 // The temporary files of one extraction. Whatever has not been installed
 // is removed when it goes away, after every worker has finished with it.
-class TStaging {
+class Staging {
  public:
-  TStaging(platform::OpenFolder& folder, unsigned threads) : folder_(folder), pool_(threads) {}
-  ~TStaging() {
+  Staging(platform::OpenFolder& folder, unsigned threads) : folder_(folder), pool_(threads) {}
+  ~Staging() {
     Drain();
     for (auto& entry : entries_) {
       if (entry->file) {
@@ -64,17 +65,17 @@ class TStaging {
       }
     }
   }
-  TStaging(const TStaging&) = delete;
-  TStaging& operator=(const TStaging&) = delete;
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
 
   platform::TaskPool& Pool() { return pool_; }
-  std::deque<TInFlight>& InFlight() { return inFlight_; }
-  std::vector<std::unique_ptr<TStagedEntry>>& Entries() { return entries_; }
+  std::deque<InFlightEntry>& InFlight() { return inFlight_; }
+  std::vector<std::unique_ptr<StagedEntry>>& Entries() { return entries_; }
 
   // A new temporary file for `target`, registered for removal on an
   // interrupt before it exists. Empty when it cannot be created.
-  TStagedEntry* Create(const std::string& target, bool readOnly) {
-    auto entry = std::make_unique<TStagedEntry>();
+  StagedEntry* Create(const std::string& target, bool readOnly) {
+    auto entry = std::make_unique<StagedEntry>();
     entry->target = target;
     entry->readOnly = readOnly;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -129,8 +130,8 @@ class TStaging {
 
  private:
   platform::OpenFolder& folder_;
-  std::vector<std::unique_ptr<TStagedEntry>> entries_;
-  std::deque<TInFlight> inFlight_;
+  std::vector<std::unique_ptr<StagedEntry>> entries_;
+  std::deque<InFlightEntry> inFlight_;
   platform::TaskPool pool_;
 };
 
@@ -145,13 +146,13 @@ DecodeSink FileSink(platform::File& file) {
 
 // Decodes one entry into its temporary file and closes the file with the
 // entry's time.
-void DecodeInto(TStagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read) {
+void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read) {
   platform::File& file = *staged.file;
   staged.result = DecodeEntryData(entry, read, FileSink(file));
-  if (staged.result != TDecodeResult::Passed) {
+  if (staged.result != DecodeResult::Passed) {
     return;
   }
-  if (const auto when = platform::DosDateTimeToUnix(NormaliseDosDateTime(entry.dosDateTime))) {
+  if (const auto when = platform::DosDateTimeToUnix(entry.dosDateTime)) {
     file.SetLastWriteSeconds(*when);
   }
   try {
@@ -165,15 +166,15 @@ void DecodeInto(TStagedEntry& staged, const TZipHeaderInfo& entry, const Compres
 // Names and targets are checked before anything is written: an entry this
 // reader cannot decode, or a target that cannot be replaced, fails the
 // whole extraction at once.
-TExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
-                            const platform::OpenFolder& folder) {
-  TExtractionResult damaged{Outcome::DamagedEntry, {}};
-  TExtractionResult blocked{Outcome::TargetFailed, {}};
+ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
+                           const platform::OpenFolder& folder) {
+  ExtractionResult damaged{Outcome::DamagedEntry, {}};
+  ExtractionResult blocked{Outcome::TargetFailed, {}};
   for (const auto& entry : entries) {
     if (entry.fileName.empty()) {
       continue;  // a folder entry creates nothing
     }
-    if (DecodableEntry(entry) != TDecodeResult::Passed) {
+    if (DecodableEntry(entry) != DecodeResult::Passed) {
       damaged.failed.push_back(PrintableEntryName(entry.fileName));
       continue;
     }
@@ -196,10 +197,11 @@ TExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
 
 }  // namespace
 
-TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
-                                      const std::vector<TZipHeaderInfo>& entries,
-                                      platform::OpenFolder& folder,
-                                      const ProgressCallback& progress, unsigned threads) {
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
+                                     const std::vector<TZipHeaderInfo>& entries,
+                                     platform::OpenFolder& folder,
+                                     const interfaces::ProgressCallback& progress,
+                                     unsigned threads) {
   if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
     return refused;
   }
@@ -223,13 +225,13 @@ TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
     consumed(size);
   };
 
-  TStaging staging(folder, threads);
+  Staging staging(folder, threads);
   auto& inFlight = staging.InFlight();
   std::uint64_t bytesInFlight = 0;
   const auto damagedSoFar = [&staging]() {
-    TExtractionResult result{Outcome::DamagedEntry, {}};
+    ExtractionResult result{Outcome::DamagedEntry, {}};
     for (const auto& staged : staging.Entries()) {
-      if (staged->result != TDecodeResult::Passed) {
+      if (staged->result != DecodeResult::Passed) {
         result.failed.push_back(PrintableEntryName(platform::FileNamePart(staged->target)));
       }
     }
@@ -239,7 +241,7 @@ TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
   const auto waitOldest = [&]() {
     bytesInFlight -= inFlight.front().bytes;
     inFlight.front().done.get();
-    const bool passed = inFlight.front().entry->result == TDecodeResult::Passed;
+    const bool passed = inFlight.front().entry->result == DecodeResult::Passed;
     inFlight.pop_front();
     return passed;
   };
@@ -248,7 +250,7 @@ TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
     if (entry.fileName.empty()) {
       continue;
     }
-    TStagedEntry* staged =
+    StagedEntry* staged =
         staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0);
     if (staged == nullptr) {
       return {Outcome::TargetFailed, {PrintableEntryName(entry.fileName)}};
@@ -280,7 +282,7 @@ TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
       continue;
     }
     DecodeInto(*staged, entry, readInput);
-    if (staged->result != TDecodeResult::Passed) {
+    if (staged->result != DecodeResult::Passed) {
       staging.Drain(true);
       return damagedSoFar();
     }

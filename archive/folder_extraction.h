@@ -16,7 +16,7 @@
 
 namespace archive {
 
-struct TExtractionResult {
+struct ExtractionResult {
   enum class Outcome {
     Done,
     DamagedEntry,  // an entry did not decode (damaged, encrypted, unknown method)
@@ -33,9 +33,10 @@ struct TExtractionResult {
 // archive that ends inside an entry EFatalUnzipError, after the temporary
 // files are gone. With `threads` above 1 small entries are decoded on
 // several threads; the outcome and the files do not depend on it.
-TExtractionResult ExtractAllOrNothing(TArchiveInput& input,
-                                      const std::vector<TZipHeaderInfo>& entries,
-                                      platform::OpenFolder& folder,
-                                      const ProgressCallback& progress, unsigned threads);
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
+                                     const std::vector<TZipHeaderInfo>& entries,
+                                     platform::OpenFolder& folder,
+                                     const interfaces::ProgressCallback& progress,
+                                     unsigned threads);
 
 }  // namespace archive

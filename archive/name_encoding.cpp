@@ -1,3 +1,4 @@
+// Entry names to and from the stored OEM-or-UTF-8 form.
 #include "archive/name_encoding.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The writer's list check: paths and patterns to files, and what is skipped.
 #include "archive/pack_list.h"
 
 #include <set>
@@ -24,13 +25,14 @@ void ExpandPattern(const std::string& folder, const std::string& namePattern, bo
     if (entry.kind != platform::FolderEntry::Kind::File) continue;
     if (entry.name.front() == '.' && !matchDotNames) continue;
     if (platform::WildcardMatch(namePattern, entry.name)) {
-      found.push_back(folder + entry.name);
+      found.push_back(platform::JoinPath(folder, entry.name));
     }
   }
   if (!recurse) return;
   for (const auto& entry : entries) {
     if (entry.kind != platform::FolderEntry::Kind::Folder || entry.name.front() == '.') continue;
-    ExpandPattern(folder + entry.name + "/", namePattern, recurse, found);
+    ExpandPattern(platform::WithTrailingSeparator(platform::JoinPath(folder, entry.name)),
+                  namePattern, recurse, found);
   }
 }
 

@@ -1,3 +1,4 @@
+// Which entry file names extraction may create inside its target folder.
 #include "archive/safe_names.h"
 
 #include <algorithm>

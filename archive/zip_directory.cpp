@@ -1,3 +1,4 @@
+// Reads an archive's directory, or salvages it from the local headers.
 #include "archive/zip_directory.h"
 
 #include <algorithm>
@@ -24,10 +25,6 @@ constexpr std::uint16_t kSalvageVersionLimit = 0x0A00;
 // A data descriptor with its signature, skipped after streamed entries.
 constexpr std::uint64_t kDataDescriptorSize = 16;
 constexpr std::size_t kScanChunk = 65536;
-
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
 
 std::uint32_t Signature(std::string_view bytes) {
   return zip::LoadLE32(reinterpret_cast<const unsigned char*>(bytes.data()));
@@ -79,7 +76,7 @@ void MarkEncrypted(TZipHeaderInfo& entry) {
 
 // One central header at the current position, or nothing when it cannot be
 // read whole or its signature is wrong.
-std::optional<TZipHeaderInfo> ReadCentralHeader(TArchiveInput& input) {
+std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input) {
   const std::string fixed = input.ReadString(zip::CentralHeader::kSize);
   const auto header = zip::CentralHeader::Decode(fixed);
   if (!header || header->signature != kCentralHeaderSignature) {
@@ -114,7 +111,7 @@ std::optional<TZipHeaderInfo> ReadCentralHeader(TArchiveInput& input) {
 
 // The central directory as the end record describes it, or nothing when a
 // header cannot be read or two entries share one local header.
-std::optional<std::vector<TZipHeaderInfo>> ReadCentralDirectory(TArchiveInput& input,
+std::optional<std::vector<TZipHeaderInfo>> ReadCentralDirectory(ArchiveInput& input,
                                                                 const TEndCentral& end) {
   std::vector<TZipHeaderInfo> entries;
   input.Seek(end.centralDirectoryOffset);
@@ -142,7 +139,7 @@ std::optional<std::vector<TZipHeaderInfo>> ReadCentralDirectory(TArchiveInput& i
 
 // Offset of the first local header signature followed by a plausible
 // version-needed value.
-std::optional<std::uint64_t> FindFirstLocalHeader(TArchiveInput& input) {
+std::optional<std::uint64_t> FindFirstLocalHeader(ArchiveInput& input) {
   constexpr std::size_t kProbe = 6;  // signature and version needed
   std::uint64_t base = 0;
   while (base < input.Size()) {
@@ -167,12 +164,12 @@ std::optional<std::uint64_t> FindFirstLocalHeader(TArchiveInput& input) {
 // The entries salvaged from the local headers, and the end record that
 // describes them; then central headers found after them fill in what
 // local headers lack (sizes of streamed entries, attributes).
-TZipDirectory SalvageFromLocalHeaders(TArchiveInput& input) {
+ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
   const auto first = FindFirstLocalHeader(input);
   if (!first) {
     throw EBadZipFile();
   }
-  TZipDirectory directory;
+  ZipDirectory directory;
   std::uint64_t position = *first;
   while (true) {
     input.Seek(position);
@@ -233,7 +230,7 @@ TZipDirectory SalvageFromLocalHeaders(TArchiveInput& input) {
 
 // The end record nearest to the end of the file, with the values of a
 // Zip64 end record standing in for fields that hold all-ones.
-std::optional<TEndCentral> FindEndRecord(TArchiveInput& input) {
+std::optional<TEndCentral> FindEndRecord(ArchiveInput& input) {
   const std::uint64_t size = input.Size();
   const std::uint64_t span = std::min(size, kEndSearchSpan);
   const std::uint64_t tailStart = size - span;
@@ -299,8 +296,8 @@ std::optional<TEndCentral> FindEndRecord(TArchiveInput& input) {
 
 }  // namespace
 
-TZipDirectory ReadZipDirectory(TArchiveInput& input) {
-  TZipDirectory directory;
+ZipDirectory ReadZipDirectory(ArchiveInput& input) {
+  ZipDirectory directory;
   if (input.Size() == 0) {
     return directory;
   }

@@ -13,7 +13,7 @@
 
 namespace archive {
 
-struct TZipDirectory {
+struct ZipDirectory {
   TEndCentral endCentral;
   std::vector<TZipHeaderInfo> entries;  // ascending by local header offset
 };
@@ -22,11 +22,19 @@ struct TZipDirectory {
 // without entries. Raises EIncompleteZip when there is no end record (or
 // it names another disk than 0) and EBadZipFile when neither the central
 // directory nor any local header can be read.
-TZipDirectory ReadZipDirectory(TArchiveInput& input);
+ZipDirectory ReadZipDirectory(ArchiveInput& input);
 
 // Brings an out-of-range DOS time and date back into range: hour 23,
 // minute 59, second 58, year 2099, month 1 to 12, day at least 1. A valid
 // value comes back unchanged.
+// The directory hands out entries whose times have been through this
+// already, so readers of an entry use `dosDateTime` as it stands.
 std::uint32_t NormaliseDosDateTime(std::uint32_t dosDateTime);
+
+// a + b, held at the largest value instead of wrapping: sizes and offsets
+// read from an archive are not to be trusted.
+inline std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
 
 }  // namespace archive

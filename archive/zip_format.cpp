@@ -1,3 +1,4 @@
+// Encodes and decodes the fixed parts of the ZIP records.
 #include "archive/zip_format.h"
 
 namespace archive::zip {

@@ -1,3 +1,4 @@
+// Raw Deflate through one zlib stream.
 #include "archive/zlib_deflate.h"
 
 #include <algorithm>
@@ -15,24 +16,24 @@ constexpr int kMemoryLevel = 8;
 
 }  // namespace
 
-ZDeflater::ZDeflater(int level) : out_(kOutputSize) {
+ZlibDeflater::ZlibDeflater(int level) : out_(kOutputSize) {
   if (deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
       Z_OK) {
     throw EZCompressionError();
   }
 }
 
-ZDeflater::~ZDeflater() { deflateEnd(&stream_); }
+ZlibDeflater::~ZlibDeflater() { deflateEnd(&stream_); }
 
-void ZDeflater::Restart(const unsigned char* dictionary, std::size_t size) {
+void ZlibDeflater::Restart(const unsigned char* dictionary, std::size_t size) {
   if (deflateReset(&stream_) != Z_OK ||
       (size > 0 && deflateSetDictionary(&stream_, dictionary, static_cast<uInt>(size)) != Z_OK)) {
     throw EZCompressionError();
   }
 }
 
-void ZDeflater::Compress(const unsigned char* data, std::size_t size, Flush mode,
-                         const Sink& sink) {
+void ZlibDeflater::Compress(const unsigned char* data, std::size_t size, Flush mode,
+                            const Sink& sink) {
   const int endFlush = mode == Flush::Finish ? Z_FINISH
                        : mode == Flush::Sync ? Z_SYNC_FLUSH
                                              : Z_NO_FLUSH;
@@ -65,7 +66,7 @@ void ZDeflater::Compress(const unsigned char* data, std::size_t size, Flush mode
   } while (size > 0);
 }
 
-std::uint64_t ZDeflater::Bound(std::uint64_t size) {
+std::uint64_t ZlibDeflater::Bound(std::uint64_t size) {
   return deflateBound(&stream_, static_cast<uLong>(size));
 }
 

@@ -11,7 +11,7 @@
 
 namespace archive {
 
-class ZDeflater {
+class ZlibDeflater {
  public:
   // Receives each piece of compressed output; the bytes are valid only
   // during the call.
@@ -19,10 +19,10 @@ class ZDeflater {
 
   // Level 0 to 9 (window bits -15, memory level 8, default strategy).
   // Raises EZCompressionError when zlib refuses.
-  explicit ZDeflater(int level);
-  ~ZDeflater();
-  ZDeflater(const ZDeflater&) = delete;
-  ZDeflater& operator=(const ZDeflater&) = delete;
+  explicit ZlibDeflater(int level);
+  ~ZlibDeflater();
+  ZlibDeflater(const ZlibDeflater&) = delete;
+  ZlibDeflater& operator=(const ZlibDeflater&) = delete;
 
   // How the output stands after a call: more may follow unaligned (None),
   // everything so far is out and ends on a byte boundary (Sync), or the

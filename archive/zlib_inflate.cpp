@@ -1,3 +1,4 @@
+// Raw Inflate through one zlib stream.
 #include "archive/zlib_inflate.h"
 
 #include "archive/archive_error.h"
@@ -11,21 +12,21 @@ constexpr int kRawDeflateWindowBits = -15;
 
 }  // namespace
 
-TZlibInflater::TZlibInflater() {
+ZlibInflater::ZlibInflater() {
   if (inflateInit2(&stream_, kRawDeflateWindowBits) != Z_OK) {
     throw EZCompressionError();
   }
 }
 
-TZlibInflater::~TZlibInflater() { inflateEnd(&stream_); }
+ZlibInflater::~ZlibInflater() { inflateEnd(&stream_); }
 
-void TZlibInflater::SetInput(const unsigned char* data, std::size_t size) {
+void ZlibInflater::SetInput(const unsigned char* data, std::size_t size) {
   // zlib never writes through next_in; its type is only missing the const.
   stream_.next_in = const_cast<unsigned char*>(data);  // NOLINT
   stream_.avail_in = static_cast<uInt>(size);
 }
 
-TZlibInflater::Step TZlibInflater::Inflate(unsigned char* out, std::size_t outSize) {
+ZlibInflater::Step ZlibInflater::Inflate(unsigned char* out, std::size_t outSize) {
   stream_.next_out = out;
   stream_.avail_out = static_cast<uInt>(outSize);
   const int result = inflate(&stream_, Z_NO_FLUSH);

@@ -8,13 +8,13 @@
 
 namespace archive {
 
-class TZlibInflater {
+class ZlibInflater {
  public:
   // Raises EZCompressionError when zlib cannot set the stream up.
-  TZlibInflater();
-  ~TZlibInflater();
-  TZlibInflater(const TZlibInflater&) = delete;
-  TZlibInflater& operator=(const TZlibInflater&) = delete;
+  ZlibInflater();
+  ~ZlibInflater();
+  ZlibInflater(const ZlibInflater&) = delete;
+  ZlibInflater& operator=(const ZlibInflater&) = delete;
 
   // Hands zlib the next compressed bytes; they must stay valid until
   // InputLeft() is 0.

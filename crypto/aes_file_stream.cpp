@@ -1,3 +1,4 @@
+// The container's cipher stream: AES-CBC with PKCS#7 padding into a file.
 #include "crypto/aes_file_stream.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include "crypto/cipher_errors.h"
 #include "platform/atomic_file.h"
 
-namespace jobs {
+namespace crypto {
 
 namespace {
 
@@ -26,7 +27,7 @@ struct CipherCtxFree {
 };
 using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-class AesFileStream final : public TEncryptStream {
+class AesFileStream final : public EncryptStream {
  public:
   AesFileStream(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
                 const std::string& target)
@@ -34,7 +35,7 @@ class AesFileStream final : public TEncryptStream {
     if (!ctx_ ||
         EVP_EncryptInit_ex2(ctx_.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
                             reinterpret_cast<const unsigned char*>(iv.data()), nullptr) != 1) {
-      throw EContainerWrite("Krypteringen kunne ikke startes: " + crypto::OpenSslErrorText());
+      throw EContainerWrite(std::string(kCipherStartFailed) + ": " + OpenSslErrorText());
     }
   }
 
@@ -46,7 +47,7 @@ class AesFileStream final : public TEncryptStream {
       int produced = 0;
       if (EVP_EncryptUpdate(ctx_.get(), buffer_.data(), &produced, bytes,
                             static_cast<int>(piece)) != 1) {
-        throw EContainerWrite("Krypteringen feilet: " + crypto::OpenSslErrorText());
+        throw EContainerWrite(std::string(kCipherFailed) + ": " + OpenSslErrorText());
       }
       Put(buffer_.data(), static_cast<std::size_t>(produced));
       bytes += piece;
@@ -58,7 +59,7 @@ class AesFileStream final : public TEncryptStream {
     unsigned char last[2 * kBlockSize] = {};
     int produced = 0;
     if (EVP_EncryptFinal_ex(ctx_.get(), last, &produced) != 1) {
-      throw EContainerWrite("Krypteringen feilet: " + crypto::OpenSslErrorText());
+      throw EContainerWrite(std::string(kCipherFailed) + ": " + OpenSslErrorText());
     }
     Put(last, static_cast<std::size_t>(produced));
     try {
@@ -100,10 +101,9 @@ class AesFileStream final : public TEncryptStream {
 
 }  // namespace
 
-std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
-                                                  const std::string& iv,
-                                                  const std::string& target) {
+std::unique_ptr<EncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+                                                 const std::string& iv, const std::string& target) {
   return std::make_unique<AesFileStream>(cipher, key, iv, target);
 }
 
-}  // namespace jobs
+}  // namespace crypto

@@ -9,12 +9,12 @@
 
 #include "crypto/encrypt_stream.h"
 
-namespace jobs {
+namespace crypto {
 
 // Creates the temporary file beside `target` and sets up `cipher` under
 // `key` and `iv` (their lengths must suit it). Raises EContainerWrite when
 // the file cannot be created or the cipher cannot start.
-std::unique_ptr<TEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
-                                                  const std::string& iv, const std::string& target);
+std::unique_ptr<EncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+                                                 const std::string& iv, const std::string& target);
 
-}  // namespace jobs
+}  // namespace crypto

@@ -1,3 +1,4 @@
+// The cipher's failure texts.
 #include "crypto/cipher_errors.h"
 
 #include <openssl/err.h>
@@ -28,6 +29,24 @@ std::string OpenSslErrorText() {
   return text;
 }
 
+std::string ReadFailureText(const std::string& source) { return "Kan ikke lese filen " + source; }
+
+std::string WrongPasswordText(const std::string& source) {
+  return "Feil passord, eller filen er skadet: " + source;
+}
+
+std::string UnknownHashText(const std::string& name) { return "Ukjent hash-algoritme: " + name; }
+
+std::string HashFailedText(const std::string& reason) { return "Hash feilet: " + reason; }
+
+std::string UnsupportedCipherText(const std::string& algorithm, const std::string& mode) {
+  return "Krypteringsinnstillingene støttes ikke: " + algorithm + "/" + mode;
+}
+
+std::string KeyLengthText(int bits) { return "Ugyldig nøkkellengde: " + std::to_string(bits); }
+
+std::string UnknownEncodingText(const std::string& name) { return "Ukjent koding: " + name; }
+
 std::string NoRoomText(const std::string& target) {
   return "Ikke nok plass på disken til filen " + target;
 }
@@ -37,9 +56,9 @@ std::string FileFailureText(FileStage stage, const std::error_code& code, const 
   switch (stage) {
     case FileStage::OpenSource:
       return code == std::errc::no_such_file_or_directory ? "Finner ikke filen " + source
-                                                          : "Kan ikke lese filen " + source;
+                                                          : ReadFailureText(source);
     case FileStage::Read:
-      return "Kan ikke lese filen " + source;
+      return ReadFailureText(source);
     case FileStage::Write:
       if (IsNoRoom(code)) {
         return NoRoomText(target);

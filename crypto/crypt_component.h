@@ -11,11 +11,11 @@
 #include "crypto/encrypt_stream.h"
 #include "interfaces/progress.h"
 
-namespace jobs {
+namespace crypto {
 
-class TCryptComponent {
+class CryptComponent {
  public:
-  virtual ~TCryptComponent() = default;
+  virtual ~CryptComponent() = default;
 
   // Settings by name, as the container set-up and the password gate apply
   // them: "aes"; "cbc"; "sha256" or "md5"; "base64" or "hex";
@@ -44,23 +44,18 @@ class TCryptComponent {
   virtual std::string ErrorText() const = 0;
 
   // Opens a container at `target` that is written in one pass under the
-  // current settings (see TEncryptStream). Nullptr, with ErrorText() set,
+  // current settings (see EncryptStream). Nullptr, with ErrorText() set,
   // when the settings are incomplete or the file cannot be created.
-  virtual std::unique_ptr<TEncryptStream> OpenEncryptStream(const std::string& target) = 0;
+  virtual std::unique_ptr<EncryptStream> OpenEncryptStream(const std::string& target) = 0;
 
-  virtual void SetProgress(archive::ProgressCallback progress) = 0;
+  virtual void SetProgress(interfaces::ProgressCallback progress) = 0;
 };
 
 // Shown when no instance can be made: the lines are joined as every window
 // message joins them, by a line feed and a carriage return.
-inline constexpr const char* kCipherUnavailableMessage =
-    "Krypteringskomponent ikke registrert.\n\r"
-    "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
-    "Ta kontakt med ORV om det ikke hjelper.";
-
 // Makes an instance; nullptr when the library cannot provide AES-256-CBC,
 // SHA-256 or MD5.
-using CryptFactory = std::function<std::unique_ptr<TCryptComponent>()>;
-std::unique_ptr<TCryptComponent> CreateCryptComponent();
+using CryptFactory = std::function<std::unique_ptr<CryptComponent>()>;
+std::unique_ptr<CryptComponent> CreateCryptComponent();
 
-}  // namespace jobs
+}  // namespace crypto

@@ -1,3 +1,4 @@
+// Hex and Base64 through OpenSSL, chosen by name.
 #include "crypto/encodings.h"
 
 #include <openssl/crypto.h>

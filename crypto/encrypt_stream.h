@@ -8,7 +8,7 @@
 
 #include "interfaces/archive_sink.h"
 
-namespace jobs {
+namespace crypto {
 
 // The container could not be written; what() says why, in the window's
 // language.
@@ -17,7 +17,7 @@ class EContainerWrite : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TEncryptStream : public archive::ArchiveSink {
+class EncryptStream : public interfaces::ArchiveSink {
  public:
   // Raises EContainerWrite when the bytes cannot be stored.
   void Write(const void* data, std::size_t size) override = 0;
@@ -26,4 +26,4 @@ class TEncryptStream : public archive::ArchiveSink {
   virtual void Commit() = 0;
 };
 
-}  // namespace jobs
+}  // namespace crypto

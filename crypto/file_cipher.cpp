@@ -1,3 +1,4 @@
+// AES-CBC of a whole file into another, streamed.
 #include "crypto/file_cipher.h"
 
 #include <openssl/err.h>
@@ -46,13 +47,13 @@ struct TargetFull {};
 
 bool CipherFile(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
                 bool encrypt, const std::string& source, const std::string& target,
-                const archive::ProgressCallback& progress, std::string& error) {
+                const interfaces::ProgressCallback& progress, std::string& error) {
   const CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
   if (!ctx ||
       EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0,
                          nullptr) != 1) {
-    error = "Krypteringen kunne ikke startes: " + OpenSslErrorText();
+    error = std::string(kCipherStartFailed) + ": " + OpenSslErrorText();
     return false;
   }
 
@@ -89,7 +90,7 @@ bool CipherFile(const EVP_CIPHER* cipher, const std::string& key, const std::str
       stage = FileStage::Write;
       int produced = 0;
       if (EVP_CipherUpdate(ctx.get(), sink, &produced, input.get(), static_cast<int>(count)) != 1) {
-        error = "Krypteringen feilet: " + OpenSslErrorText();
+        error = std::string(kCipherFailed) + ": " + OpenSslErrorText();
         return false;
       }
       put(sink, produced);
@@ -104,8 +105,8 @@ bool CipherFile(const EVP_CIPHER* cipher, const std::string& key, const std::str
     unsigned char last[2 * kBlockSize] = {};
     int produced = 0;
     if (EVP_CipherFinal_ex(ctx.get(), last, &produced) != 1) {
-      error = encrypt ? "Krypteringen feilet: " + OpenSslErrorText()
-                      : "Feil passord, eller filen er skadet: " + source;
+      error = encrypt ? std::string(kCipherFailed) + ": " + OpenSslErrorText()
+                      : WrongPasswordText(source);
       ERR_clear_error();
       return false;
     }

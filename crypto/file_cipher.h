@@ -21,6 +21,6 @@ inline constexpr std::size_t kFileChunkSize = std::size_t{1} << 20;
 // `error` saying what failed.
 bool CipherFile(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
                 bool encrypt, const std::string& source, const std::string& target,
-                const archive::ProgressCallback& progress, std::string& error);
+                const interfaces::ProgressCallback& progress, std::string& error);
 
 }  // namespace crypto

@@ -1,3 +1,4 @@
+// The cipher component over OpenSSL 3: settings, hashes, keys and files.
 #include "crypto/openssl_crypt.h"
 
 #include <openssl/crypto.h>
@@ -17,7 +18,7 @@
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
 
-namespace jobs {
+namespace crypto {
 
 namespace {
 
@@ -45,7 +46,7 @@ const char* DigestName(const std::string& hashAlgorithm) {
 
 }  // namespace
 
-struct TOpenSslCrypt::Impl {
+struct OpenSslCrypt::Impl {
   // AES-CBC for 128, 192 and 256-bit keys, each fetched at most once: the
   // 256-bit one at creation, as proof that the library provides it, the
   // others when first used.
@@ -62,7 +63,7 @@ struct TOpenSslCrypt::Impl {
   std::optional<std::string> key;
   std::optional<std::string> iv;
   std::string error;
-  archive::ProgressCallback progress;
+  interfaces::ProgressCallback progress;
 
   // The bytes of a text before hashing: Windows-1252 when every character
   // has a byte there, otherwise UTF-8.
@@ -86,14 +87,14 @@ struct TOpenSslCrypt::Impl {
   std::optional<std::string> Hash(const std::string& text) {
     const EVP_MD* md = Digest();
     if (md == nullptr) {
-      error = "Ukjent hash-algoritme: " + hashAlgorithm;
+      error = UnknownHashText(hashAlgorithm);
       return std::nullopt;
     }
     const std::string bytes = TextBytes(text);
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr) != 1) {
-      error = "Hash feilet: " + crypto::OpenSslErrorText();
+      error = HashFailedText(OpenSslErrorText());
       return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(digest), length);
@@ -102,19 +103,19 @@ struct TOpenSslCrypt::Impl {
   // The cipher that the settings name, or nullptr with `error` set.
   const EVP_CIPHER* SelectCipher() {
     if (platform::LowerAscii(algorithm) != "aes" || platform::LowerAscii(mode) != "cbc") {
-      error = "Krypteringsinnstillingene støttes ikke: " + algorithm + "/" + mode;
+      error = UnsupportedCipherText(algorithm, mode);
       return nullptr;
     }
     if (keyBits != 128 && keyBits != 192 && keyBits != 256) {
-      error = "Ugyldig nøkkellengde: " + std::to_string(keyBits);
+      error = KeyLengthText(keyBits);
       return nullptr;
     }
     if (!key || key->size() != static_cast<std::size_t>(keyBits / 8)) {
-      error = "Nøkkelen er ikke satt, eller den har feil lengde";
+      error = kKeyNotSet;
       return nullptr;
     }
     if (!iv || iv->size() != kBlockSize) {
-      error = "Initialiseringsvektoren er ikke satt, eller den har feil lengde";
+      error = kIvNotSet;
       return nullptr;
     }
     CipherPtr& cipher = aesCbc.at(static_cast<std::size_t>(keyBits / 64 - 2));
@@ -139,7 +140,7 @@ struct TOpenSslCrypt::Impl {
   }
 };
 
-std::unique_ptr<TOpenSslCrypt> TOpenSslCrypt::Create() {
+std::unique_ptr<OpenSslCrypt> OpenSslCrypt::Create() {
   auto impl = std::make_unique<Impl>();
   impl->aesCbc[2].reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
   impl->sha256.reset(EVP_MD_fetch(nullptr, "SHA2-256", nullptr));
@@ -148,28 +149,28 @@ std::unique_ptr<TOpenSslCrypt> TOpenSslCrypt::Create() {
     ERR_clear_error();
     return nullptr;
   }
-  return std::unique_ptr<TOpenSslCrypt>(new TOpenSslCrypt(std::move(impl)));
+  return std::unique_ptr<OpenSslCrypt>(new OpenSslCrypt(std::move(impl)));
 }
 
-TOpenSslCrypt::TOpenSslCrypt(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+OpenSslCrypt::OpenSslCrypt(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-TOpenSslCrypt::~TOpenSslCrypt() {
+OpenSslCrypt::~OpenSslCrypt() {
   if (impl_->key) {
     OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
   }
 }
 
-void TOpenSslCrypt::SetCryptAlgorithm(const std::string& name) { impl_->algorithm = name; }
-void TOpenSslCrypt::SetCipherMode(const std::string& name) { impl_->mode = name; }
-void TOpenSslCrypt::SetHashAlgorithm(const std::string& name) { impl_->hashAlgorithm = name; }
-void TOpenSslCrypt::SetEncodingMode(const std::string& name) { impl_->encodingMode = name; }
-void TOpenSslCrypt::SetCharset(const std::string& name) {
+void OpenSslCrypt::SetCryptAlgorithm(const std::string& name) { impl_->algorithm = name; }
+void OpenSslCrypt::SetCipherMode(const std::string& name) { impl_->mode = name; }
+void OpenSslCrypt::SetHashAlgorithm(const std::string& name) { impl_->hashAlgorithm = name; }
+void OpenSslCrypt::SetEncodingMode(const std::string& name) { impl_->encodingMode = name; }
+void OpenSslCrypt::SetCharset(const std::string& name) {
   const std::string lower = platform::LowerAscii(name);
   impl_->utf8Only = lower == "utf-8" || lower == "utf8";
 }
-void TOpenSslCrypt::SetKeyBits(int bits) { impl_->keyBits = bits; }
+void OpenSslCrypt::SetKeyBits(int bits) { impl_->keyBits = bits; }
 
-std::vector<std::uint8_t> TOpenSslCrypt::HashToBytes(const std::string& text) {
+std::vector<std::uint8_t> OpenSslCrypt::HashToBytes(const std::string& text) {
   const auto digest = impl_->Hash(text);
   if (!digest) {
     return {};
@@ -177,7 +178,7 @@ std::vector<std::uint8_t> TOpenSslCrypt::HashToBytes(const std::string& text) {
   return {digest->begin(), digest->end()};
 }
 
-std::string TOpenSslCrypt::HashToText(const std::string& text) {
+std::string OpenSslCrypt::HashToText(const std::string& text) {
   const auto digest = impl_->Hash(text);
   if (!digest) {
     return {};
@@ -185,44 +186,44 @@ std::string TOpenSslCrypt::HashToText(const std::string& text) {
   auto encoded = crypto::EncodeByName(reinterpret_cast<const unsigned char*>(digest->data()),
                                       digest->size(), impl_->encodingMode);
   if (!encoded) {
-    impl_->error = "Ukjent koding: " + impl_->encodingMode;
+    impl_->error = UnknownEncodingText(impl_->encodingMode);
     return {};
   }
   return *std::move(encoded);
 }
 
-std::string TOpenSslCrypt::EncodeBytes(const std::vector<std::uint8_t>& bytes,
-                                       const std::string& encoding) {
+std::string OpenSslCrypt::EncodeBytes(const std::vector<std::uint8_t>& bytes,
+                                      const std::string& encoding) {
   auto encoded = crypto::EncodeByName(bytes.data(), bytes.size(), encoding);
   if (!encoded) {
-    impl_->error = "Ukjent koding: " + encoding;
+    impl_->error = UnknownEncodingText(encoding);
     return {};
   }
   return *std::move(encoded);
 }
 
-void TOpenSslCrypt::SetKeyFromText(const std::string& text, const std::string& encoding) {
+void OpenSslCrypt::SetKeyFromText(const std::string& text, const std::string& encoding) {
   if (impl_->key) {
     OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
   }
   impl_->key = crypto::DecodeByName(text, encoding);
 }
 
-void TOpenSslCrypt::SetIvFromText(const std::string& text, const std::string& encoding) {
+void OpenSslCrypt::SetIvFromText(const std::string& text, const std::string& encoding) {
   impl_->iv = crypto::DecodeByName(text, encoding);
 }
 
-int TOpenSslCrypt::EncryptFileToFile(const std::string& source, const std::string& target) {
+int OpenSslCrypt::EncryptFileToFile(const std::string& source, const std::string& target) {
   return impl_->CipherFile(true, source, target);
 }
 
-int TOpenSslCrypt::DecryptFileToFile(const std::string& source, const std::string& target) {
+int OpenSslCrypt::DecryptFileToFile(const std::string& source, const std::string& target) {
   return impl_->CipherFile(false, source, target);
 }
 
-std::string TOpenSslCrypt::ErrorText() const { return impl_->error; }
+std::string OpenSslCrypt::ErrorText() const { return impl_->error; }
 
-std::unique_ptr<TEncryptStream> TOpenSslCrypt::OpenEncryptStream(const std::string& target) {
+std::unique_ptr<EncryptStream> OpenSslCrypt::OpenEncryptStream(const std::string& target) {
   impl_->error.clear();
   ERR_clear_error();
   const EVP_CIPHER* cipher = impl_->SelectCipher();
@@ -237,10 +238,10 @@ std::unique_ptr<TEncryptStream> TOpenSslCrypt::OpenEncryptStream(const std::stri
   return nullptr;
 }
 
-void TOpenSslCrypt::SetProgress(archive::ProgressCallback progress) {
+void OpenSslCrypt::SetProgress(interfaces::ProgressCallback progress) {
   impl_->progress = std::move(progress);
 }
 
-std::unique_ptr<TCryptComponent> CreateCryptComponent() { return TOpenSslCrypt::Create(); }
+std::unique_ptr<CryptComponent> CreateCryptComponent() { return OpenSslCrypt::Create(); }
 
-}  // namespace jobs
+}  // namespace crypto

@@ -10,16 +10,16 @@
 #include "crypto/crypt_component.h"
 #include "crypto/file_cipher.h"
 
-namespace jobs {
+namespace crypto {
 
-class TOpenSslCrypt final : public TCryptComponent {
+class OpenSslCrypt final : public CryptComponent {
  public:
   // Nullptr when the library cannot provide AES-256-CBC, SHA-256 or MD5.
-  static std::unique_ptr<TOpenSslCrypt> Create();
+  static std::unique_ptr<OpenSslCrypt> Create();
 
-  ~TOpenSslCrypt() override;
-  TOpenSslCrypt(const TOpenSslCrypt&) = delete;
-  TOpenSslCrypt& operator=(const TOpenSslCrypt&) = delete;
+  ~OpenSslCrypt() override;
+  OpenSslCrypt(const OpenSslCrypt&) = delete;
+  OpenSslCrypt& operator=(const OpenSslCrypt&) = delete;
 
   void SetCryptAlgorithm(const std::string& name) override;
   void SetCipherMode(const std::string& name) override;
@@ -38,17 +38,17 @@ class TOpenSslCrypt final : public TCryptComponent {
   int EncryptFileToFile(const std::string& source, const std::string& target) override;
   int DecryptFileToFile(const std::string& source, const std::string& target) override;
   std::string ErrorText() const override;
-  std::unique_ptr<TEncryptStream> OpenEncryptStream(const std::string& target) override;
+  std::unique_ptr<EncryptStream> OpenEncryptStream(const std::string& target) override;
 
-  void SetProgress(archive::ProgressCallback progress) override;
+  void SetProgress(interfaces::ProgressCallback progress) override;
 
   // Bytes read and ciphered per step of a file operation.
   static constexpr std::size_t kChunkSize = crypto::kFileChunkSize;
 
  private:
   struct Impl;
-  explicit TOpenSslCrypt(std::unique_ptr<Impl> impl);
+  explicit OpenSslCrypt(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace jobs
+}  // namespace crypto

@@ -42,8 +42,7 @@ template <typename Op>
 void Tolerate(Op op) {
   try {
     op();
-  } catch (const archive::EArchiveError&) {
-  } catch (const archive::EListError&) {
+  } catch (const archive::EArchiveError&) {  // EListError included
   } catch (const platform::FileError&) {
   }
 }
@@ -81,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   archive::TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir((ws.root / "dest").string());
-  reader.SetDoAll(true);
   Tolerate([&] {
     reader.ReadDirectory();
     for (int i = 0; i < reader.EntryCount(); ++i) {

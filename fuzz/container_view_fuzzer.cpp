@@ -19,8 +19,8 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
+#include "crypto/container_view.h"
 #include "jobs/container.h"
-#include "jobs/container_view.h"
 #include "platform/file_handle.h"
 
 namespace {
@@ -51,8 +51,7 @@ template <typename Op>
 void Tolerate(Op op) {
   try {
     op();
-  } catch (const archive::EArchiveError&) {
-  } catch (const archive::EListError&) {
+  } catch (const archive::EArchiveError&) {  // EListError included
   } catch (const platform::FileError&) {
   }
 }
@@ -87,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   std::string error;
-  const auto view = jobs::TContainerView::Open(container, kKey, jobs::kContainerIv, error);
+  const auto view = crypto::ContainerView::Open(container, kKey, jobs::kContainerIv, error);
   if (!view) {
     if (error.empty()) {
       std::abort();  // a refusal must say why
@@ -110,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   archive::TArchiveReader reader;
   reader.SetSource(view.get());
   reader.SetDestDir((ws.root / "dest").string());
-  reader.SetDoAll(true);
   Tolerate([&] {
     reader.ReadDirectory();
     for (int i = 0; i < reader.EntryCount(); ++i) {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace archive {
+namespace interfaces {
 
 class ArchiveSink {
  public:
@@ -14,4 +14,4 @@ class ArchiveSink {
   virtual void Write(const void* data, std::size_t size) = 0;
 };
 
-}  // namespace archive
+}  // namespace interfaces

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <functional>
 
-namespace archive {
+namespace interfaces {
 
 // Called after each block of work with the bytes done so far and the bytes
 // expected in all (0 when unknown). Runs on the calling thread.
 using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-}  // namespace archive
+}  // namespace interfaces

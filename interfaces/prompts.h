@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace jobs {
+namespace interfaces {
 
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
@@ -19,4 +19,4 @@ class IPrompts {
                                          MessageButtons buttons) = 0;
 };
 
-}  // namespace jobs
+}  // namespace interfaces

@@ -1,3 +1,4 @@
+// The container format: the cipher's settings and the container's names.
 #include "jobs/container.h"
 
 #include <cstdio>
@@ -7,7 +8,7 @@
 
 namespace jobs {
 
-void SetUpContainerCipher(TCryptComponent& crypt, const std::string& password) {
+void SetUpContainerCipher(crypto::CryptComponent& crypt, const std::string& password) {
   crypt.SetCryptAlgorithm("aes");
   crypt.SetCipherMode("cbc");
   crypt.SetKeyBits(256);

@@ -15,7 +15,7 @@ inline constexpr const char* kContainerExtension = ".orvlomre";
 
 // Applies the container settings to a fresh instance: AES, CBC, 256-bit key
 // from the SHA-256 digest of `password`, the fixed vector.
-void SetUpContainerCipher(TCryptComponent& crypt, const std::string& password);
+void SetUpContainerCipher(crypto::CryptComponent& crypt, const std::string& password);
 
 // folder + "/" + file-name part of `sourceFile` + "_yyyy.mm.dd.hh.nn.ss" of
 // `localTime` + ".orvlomre".

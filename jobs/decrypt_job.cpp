@@ -1,3 +1,4 @@
+// The opening job: a container's files into a folder.
 #include "jobs/decrypt_job.h"
 
 #include <exception>
@@ -9,8 +10,8 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
+#include "crypto/container_view.h"
 #include "jobs/container.h"
-#include "jobs/container_view.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
 #include "platform/file_system.h"
@@ -24,18 +25,16 @@ namespace {
 // to ask before replacing. Returns whether one exists, or empty when it
 // stayed locked and the job must stop (the caller says so).
 std::optional<bool> CheckExistingFiles(archive::TArchiveReader& reader, const std::string& folder,
-                                       IPrompts& prompts) {
+                                       interfaces::IPrompts& prompts) {
   for (int i = 0; i < reader.EntryCount(); ++i) {
     const std::string name = reader.EntryFileName(i);
-    std::string path = folder;
-    path += platform::kPathSeparator;
-    path += name;
+    const std::string path = platform::JoinPath(folder, name);
     if (!platform::FileExists(path)) {
       continue;
     }
     if (IsFileLocked(path)) {
       prompts.SystemMessageBox(kLockedPrompt + std::string(kMessageLineBreak) + name,
-                               kLockedCaption, MessageButtons::Ok);
+                               kLockedCaption, interfaces::MessageButtons::Ok);
       if (IsFileLocked(path)) {
         return std::nullopt;
       }
@@ -50,17 +49,14 @@ std::optional<bool> CheckExistingFiles(archive::TArchiveReader& reader, const st
 JobResult DecryptToFolder(const std::string& password, const std::string& containerFile,
                           const std::string& targetFolder, bool interactive,
                           const JobServices& services) {
-  if (interactive && services.prompts == nullptr) {
-    throw std::invalid_argument("An interactive job needs prompts");
-  }
+  RequirePromptsWhenInteractive(interactive, services);
   const auto show = [&](const std::string& message) {
     if (interactive) {
       services.prompts->ShowMessage(message);
     }
   };
 
-  std::unique_ptr<TCryptComponent> crypt =
-      services.cryptFactory ? services.cryptFactory() : CreateCryptComponent();
+  std::unique_ptr<crypto::CryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
     const std::string message = CipherUnavailableMessage();
     show(message);
@@ -71,8 +67,8 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   // The archive is read straight from the container through a decrypting
   // view: no unencrypted copy is written anywhere.
   std::string error;
-  const std::unique_ptr<TContainerView> view =
-      TContainerView::Open(containerFile, crypt->HashToBytes(password), kContainerIv, error);
+  const std::unique_ptr<crypto::ContainerView> view =
+      crypto::ContainerView::Open(containerFile, crypt->HashToBytes(password), kContainerIv, error);
   const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
   if (!view) {
     if (!interactive) {
@@ -88,7 +84,6 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   archive::TArchiveReader reader;
   reader.SetSource(view.get());
   reader.SetDestDir(folder);
-  reader.SetDoAll(true);
   reader.SetProgress(services.progress);
   bool sound = false;
   try {
@@ -108,31 +103,31 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
       show(kStillLocked);
       return {JobOutcome::Stopped, kStillLocked};
     }
-    if (*existing &&
-        services.prompts->SystemMessageBox(kOverwriteQuestion, kOverwriteCaption,
-                                           MessageButtons::YesNo) != MessageAnswer::Yes) {
+    if (*existing && services.prompts->SystemMessageBox(kOverwriteQuestion, kOverwriteCaption,
+                                                        interfaces::MessageButtons::YesNo) !=
+                         interfaces::MessageAnswer::Yes) {
       return {JobOutcome::Stopped, {}};
     }
   }
 
   // Every entry is decoded once and checked before any of them replaces a
   // file: a failure leaves the folder as it was.
-  archive::TExtractionResult result;
+  archive::ExtractionResult result;
   try {
     result = reader.ExtractAllOrNothing();
   } catch (const archive::ECantWriteUCF&) {
     throw;
   } catch (const archive::EArchiveError&) {
     // The archive ends inside an entry, or its Deflate data are invalid.
-    result.outcome = archive::TExtractionResult::Outcome::DamagedEntry;
+    result.outcome = archive::ExtractionResult::Outcome::DamagedEntry;
   }
   switch (result.outcome) {
-    case archive::TExtractionResult::Outcome::Done:
+    case archive::ExtractionResult::Outcome::Done:
       break;
-    case archive::TExtractionResult::Outcome::DamagedEntry:
+    case archive::ExtractionResult::Outcome::DamagedEntry:
       show(damaged);
       return {JobOutcome::Failed, damaged};
-    case archive::TExtractionResult::Outcome::TargetFailed: {
+    case archive::ExtractionResult::Outcome::TargetFailed: {
       std::vector<std::string> lines{kNotExtracted};
       lines.insert(lines.end(), result.failed.begin(), result.failed.end());
       const std::string message = JoinLines(lines);

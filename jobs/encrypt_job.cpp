@@ -1,7 +1,7 @@
+// The sealing job: a list of files into one container.
 #include "jobs/encrypt_job.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,33 +20,6 @@ namespace jobs {
 
 namespace {
 
-// Why a file was left out, in the window's language.
-const char* SkipReasonText(archive::SkipReason kind) {
-  switch (kind) {
-    case archive::SkipReason::ListedTwice:
-      return "filen st\xC3\xA5r to ganger i listen";
-    case archive::SkipReason::EmptyEntry:
-      return "tomt filnavn i listen";
-    case archive::SkipReason::Folder:
-      return "er en mappe";
-    case archive::SkipReason::NotRegular:
-      return "er ikke en vanlig fil";
-    case archive::SkipReason::NotFound:
-      return "finnes ikke";
-    case archive::SkipReason::NoMatch:
-      return "ingen filer passer";
-    case archive::SkipReason::InvalidName:
-      return "filnavnet er ikke gyldig UTF-8";
-    case archive::SkipReason::SeparatorInName:
-      return "filnavnet inneholder \"\\\"";
-    case archive::SkipReason::NameTaken:
-      return "en fil med samme navn er allerede pakket";
-    case archive::SkipReason::CannotOpen:
-      return "kan ikke \xC3\xA5pnes";
-  }
-  return "kan ikke pakkes";
-}
-
 // Why nothing may be sealed, or empty when every file of the list was packed.
 std::string PackingProblem(const std::vector<std::string>& files, int packed,
                            const std::vector<archive::TArchiveWriter::Skipped>& skipped) {
@@ -54,38 +27,20 @@ std::string PackingProblem(const std::vector<std::string>& files, int packed,
     std::vector<std::string> lines;
     lines.reserve(skipped.size());
     for (const auto& file : skipped) {
-      lines.push_back("Kan ikke pakke filen " + file.path + " (" + SkipReasonText(file.kind) + ")");
+      lines.push_back(CannotPackLine(file.path, file.kind));
     }
     return JoinLines(lines);
   }
   // An archive without entries could never be opened again.
   if (files.empty() || packed <= 0) {
-    return "Ingen filer \xC3\xA5 kryptere";
+    return kNothingToEncrypt;
   }
   return {};
 }
 
-// Why the container may not be written at `targetFile`, or empty when it may.
-std::string TargetRefusal(const platform::WriteTarget& target, const std::string& targetFile) {
-  switch (target.kind) {
-    case platform::WriteTarget::Kind::New:
-    case platform::WriteTarget::Kind::Regular:
-      return {};
-    case platform::WriteTarget::Kind::ReadOnly:
-      return "Filen er skrivebeskyttet: " + targetFile;
-    case platform::WriteTarget::Kind::Folder:
-      return "M\xC3\xA5let er en mappe: " + targetFile;
-    case platform::WriteTarget::Kind::Special:
-      return "M\xC3\xA5let er ikke en vanlig fil: " + targetFile;
-    case platform::WriteTarget::Kind::Unresolved:
-      return "Lenken peker ikke til en fil: " + targetFile;
-  }
-  return "Kan ikke skrive filen " + targetFile;
-}
-
 // Packs the list through the cipher into the container, in one pass.
 // Returns why nothing was sealed, or empty when the container is in place.
-std::string Seal(TEncryptStream& container, const std::vector<std::string>& files,
+std::string Seal(crypto::EncryptStream& container, const std::vector<std::string>& files,
                  const std::string& spoolFolder, const std::string& targetFile,
                  const JobServices& services) {
   try {
@@ -98,7 +53,7 @@ std::string Seal(TEncryptStream& container, const std::vector<std::string>& file
       container.Commit();
     }
     return problem;
-  } catch (const EContainerWrite& failure) {
+  } catch (const crypto::EContainerWrite& failure) {
     return failure.what();
   } catch (const archive::ENotEnoughRoom&) {
     return crypto::NoRoomText(targetFile);
@@ -110,9 +65,7 @@ std::string Seal(TEncryptStream& container, const std::vector<std::string>& file
 JobResult EncryptList(const std::string& password, const std::vector<std::string>& files,
                       const std::string& targetFile, bool interactive,
                       const JobServices& services) {
-  if (interactive && services.prompts == nullptr) {
-    throw std::invalid_argument("An interactive job needs prompts");
-  }
+  RequirePromptsWhenInteractive(interactive, services);
   const auto report = [&](JobOutcome outcome, const std::string& detail,
                           const std::string& message) {
     if (interactive) {
@@ -124,8 +77,7 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     return report(JobOutcome::Failed, reason, kEncryptFailed + reason);
   };
 
-  std::unique_ptr<TCryptComponent> crypt =
-      services.cryptFactory ? services.cryptFactory() : CreateCryptComponent();
+  std::unique_ptr<crypto::CryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
     const std::string message = CipherUnavailableMessage();
     return report(JobOutcome::CipherUnavailable, message, message);
@@ -142,7 +94,7 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
   SetUpContainerCipher(*crypt, password);
   // The container's temporary file, with any entry data waiting for their
   // header, goes on every way out unless the container is complete.
-  std::unique_ptr<TEncryptStream> container = crypt->OpenEncryptStream(target.path);
+  std::unique_ptr<crypto::EncryptStream> container = crypt->OpenEncryptStream(target.path);
   if (!container) {
     return fail(crypt->ErrorText());
   }

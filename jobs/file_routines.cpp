@@ -1,3 +1,4 @@
+// Small file and text routines shared by the jobs, the window and the console.
 #include "jobs/file_routines.h"
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/pack_list.h"
+#include "platform/write_target.h"
+
 namespace jobs {
 
 // Lines of a window message are joined by a line feed and a carriage return,
@@ -30,5 +33,22 @@ inline constexpr const char* kOverwriteQuestion = "Overskrive gamle filer?";
 inline constexpr const char* kOverwriteCaption = "Filen(e) finnes fra før";
 inline constexpr const char* kDecryptDone = "Filen er ferdig dekryptert";
 inline constexpr const char* kNotExtracted = "Disse filene ble ikke pakket ut:";
+inline constexpr const char* kNothingToEncrypt = "Ingen filer å kryptere";
+
+// Why a file was left out, in the window's language.
+const char* SkipReasonText(archive::SkipReason kind);
+// The line that names a file left out of a seal and why.
+std::string CannotPackLine(const std::string& path, archive::SkipReason kind);
+// Why the container may not be written at `targetFile`, or empty when it may.
+std::string TargetRefusal(const platform::WriteTarget& target, const std::string& targetFile);
+
+// The window's checks before a job starts.
+inline constexpr const char* kFileMissing = "Filen finnes ikke! Velg fil.";
+inline constexpr const char* kFileOld = "Filen er gamlere enn en time, er det riktig fil?";
+inline constexpr const char* kFolderMissing = "Mappe finnes ikke! Velg mappe.";
+inline constexpr const char* kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
+inline constexpr const char* kContainerMissing = "Filen finnes ikke! Velg ny fil.";
+inline constexpr const char* kDecryptFolderMissing =
+    "Mappe for å lagre dekryptert fil finnes ikke! Velg mappe.";
 
 }  // namespace jobs

@@ -1,6 +1,7 @@
 // What a job reports back to its caller, and what it needs from it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "crypto/crypt_component.h"
@@ -25,10 +26,18 @@ struct JobResult {
 // What the caller hands to a job besides its parameters.
 struct JobServices {
   // Required when the job runs interactively; never used otherwise.
-  IPrompts* prompts = nullptr;
-  archive::ProgressCallback progress;
+  interfaces::IPrompts* prompts = nullptr;
+  interfaces::ProgressCallback progress;
   // Makes the cipher component; the OpenSSL one when empty.
-  CryptFactory cryptFactory;
+  crypto::CryptFactory cryptFactory;
 };
+
+// Raises std::invalid_argument when an interactive job has no prompts: a
+// fault of the caller, not of the user's input.
+void RequirePromptsWhenInteractive(bool interactive, const JobServices& services);
+
+// The cipher component from the services' factory, or the OpenSSL one;
+// nullptr when it cannot be made.
+std::unique_ptr<crypto::CryptComponent> MakeCryptComponent(const JobServices& services);
 
 }  // namespace jobs

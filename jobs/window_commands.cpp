@@ -1,3 +1,4 @@
+// The window's two commands without the window: their checks and the job.
 #include "jobs/window_commands.h"
 
 #include <optional>
@@ -6,20 +7,13 @@
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/file_routines.h"
+#include "jobs/job_messages.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 
 namespace jobs {
 
 namespace {
-
-const char* const kFileMissing = "Filen finnes ikke! Velg fil.";
-const char* const kFileOld = "Filen er gamlere enn en time, er det riktig fil?";
-const char* const kFolderMissing = "Mappe finnes ikke! Velg mappe.";
-const char* const kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
-const char* const kContainerMissing = "Filen finnes ikke! Velg ny fil.";
-const char* const kDecryptFolderMissing =
-    "Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
 
 constexpr double kOldFileMinutes = 60.0;
 
@@ -47,7 +41,7 @@ void RunEncryptCommand(const std::string& password, const std::string& file,
     return;
   }
   if (const auto age = AgeInMinutes(file, now());
-      age && *age > kOldFileMinutes && prompts.Confirm(kFileOld) == MessageAnswer::No) {
+      age && *age > kOldFileMinutes && prompts.Confirm(kFileOld) == interfaces::MessageAnswer::No) {
     return;
   }
   // The clock is read again: the question may have waited a long time.
@@ -66,7 +60,8 @@ void RunEncryptCommand(const std::string& password, const std::string& file,
 }
 
 bool RunDecryptCommand(const std::string& password, const std::string& container,
-                       const std::string& folder, IPrompts& prompts, const JobServices& services) {
+                       const std::string& folder, interfaces::IPrompts& prompts,
+                       const JobServices& services) {
   if (!platform::FileExists(container)) {
     prompts.ShowMessage(kContainerMissing);
     return false;

@@ -13,11 +13,11 @@
 namespace jobs {
 
 // What the commands ask of the user besides the jobs' own messages.
-class ICommandPrompts : public IPrompts {
+class ICommandPrompts : public interfaces::IPrompts {
  public:
   // The age question: question icon, title "Confirm", Yes (the default) and
   // No; closing the box any other way than No counts as Yes.
-  virtual MessageAnswer Confirm(const std::string& text) = 0;
+  virtual interfaces::MessageAnswer Confirm(const std::string& text) = 0;
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -33,6 +33,7 @@ void RunEncryptCommand(const std::string& password, const std::string& file,
 // its end, whatever it reported: the window then shows the folder. False
 // when a check stopped the command first.
 bool RunDecryptCommand(const std::string& password, const std::string& container,
-                       const std::string& folder, IPrompts& prompts, const JobServices& services);
+                       const std::string& folder, interfaces::IPrompts& prompts,
+                       const JobServices& services);
 
 }  // namespace jobs

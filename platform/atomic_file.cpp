@@ -1,3 +1,4 @@
+// A file written under a temporary name and put in place whole.
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The two fixed single-byte code pages, to and from UTF-8.
 #include "platform/code_page.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// Wildcard matching and listing one folder's entries.
 #include "platform/dir_search.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// DOS date and time words to and from local time.
 #include "platform/dos_time.h"
 
 #include <ctime>

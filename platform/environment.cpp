@@ -1,3 +1,4 @@
+// The process environment and the user's home folder.
 #include "platform/environment.h"
 
 #include <pwd.h>

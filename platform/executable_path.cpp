@@ -1,3 +1,4 @@
+// Where the running program lives.
 #include "platform/executable_path.h"
 
 #include <unistd.h>

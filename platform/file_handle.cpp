@@ -1,3 +1,4 @@
+// An owned file descriptor: open, read, write, seek, close.
 #include "platform/file_handle.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Whether another process could be in the way of replacing a file.
 #include "platform/file_lock.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Existence tests, attributes, times, folders and path pieces.
 #include "platform/file_system.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Removes registered temporary files when SIGINT, SIGTERM or SIGHUP ends the job.
 #include "platform/interrupt_cleanup.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The broken-down local time of a moment.
 #include "platform/local_time.h"
 
 namespace platform {

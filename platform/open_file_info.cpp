@@ -1,3 +1,4 @@
+// Size, time and kind of a file the writer has open.
 #include "platform/open_file_info.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// A folder held open by its descriptor, for creating and renaming in it.
 #include "platform/open_folder.h"
 
 #include <fcntl.h>

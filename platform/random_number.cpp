@@ -1,3 +1,4 @@
+// Unpredictable numbers for names that must not clash.
 #include "platform/random_number.h"
 
 #include <random>

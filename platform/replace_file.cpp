@@ -1,3 +1,4 @@
+// Whole-file reads and crash-safe replacement of small text files.
 #include "platform/replace_file.h"
 
 #include <sys/stat.h>

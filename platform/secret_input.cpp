@@ -1,3 +1,4 @@
+// Reads a secret from a file, a descriptor or the terminal.
 #include "platform/secret_input.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The number of worker threads and the pool that runs them.
 #include "platform/worker_threads.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// What a path names before a new file replaces it.
 #include "platform/write_target.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,9 @@
+// The password gate's attempts: ask, hash, compare, give up.
 #include "signin/password_gate.h"
 
 #include <memory>
 
+#include "crypto/cipher_errors.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "signin/settings_file.h"
@@ -9,23 +11,23 @@
 
 namespace signin {
 
-std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
+std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& prompts,
                             const std::string& settingsPath,
-                            const jobs::CryptFactory& cryptFactory) {
-  TSettingsLocation location;
+                            const crypto::CryptFactory& cryptFactory) {
+  SettingsLocation location;
   location.windowFile = settingsPath;
   location.hashFiles = {settingsPath};
   return RunPasswordGate(dialog, prompts, location, cryptFactory);
 }
 
-std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
-                            const TSettingsLocation& location,
-                            const jobs::CryptFactory& cryptFactory) {
+std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& prompts,
+                            const SettingsLocation& location,
+                            const crypto::CryptFactory& cryptFactory) {
   while (dialog.Ask()) {
-    std::unique_ptr<jobs::TCryptComponent> crypt =
-        cryptFactory ? cryptFactory() : jobs::CreateCryptComponent();
+    std::unique_ptr<crypto::CryptComponent> crypt =
+        cryptFactory ? cryptFactory() : crypto::CreateCryptComponent();
     if (!crypt) {
-      prompts.ShowMessage(jobs::kCipherUnavailableMessage);
+      prompts.ShowMessage(crypto::kCipherUnavailableMessage);
       return {};
     }
     std::string candidate = dialog.Text();

@@ -14,8 +14,8 @@ namespace signin {
 inline constexpr const char* kNoCheckValue = "na";
 
 inline constexpr const char* kSettingsBrokenMessage =
-    "Feil i ini-fil, pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt";
-inline constexpr const char* kWrongPasswordMessage = "Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt";
+    "Feil i ini-fil, prøv og installer Orv Lomre på nytt";
+inline constexpr const char* kWrongPasswordMessage = "Feil passord! Prøv på nytt";
 
 // What the person at the gate does. The Qt dialog implements it; tests
 // script it.
@@ -35,14 +35,14 @@ class IPasswordDialog {
 // empty), hashes the candidate and only then reads the settings file at
 // `settingsPath` anew. Returns the accepted password exactly as typed, or the
 // empty text when none was accepted; messages go through `prompts`.
-std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
+std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& prompts,
                             const std::string& settingsPath,
-                            const jobs::CryptFactory& cryptFactory = {});
+                            const crypto::CryptFactory& cryptFactory = {});
 // The same with the check value read from the files of `location`, the
 // first that holds one counting (ReadPasswordHash).
-std::string RunPasswordGate(IPasswordDialog& dialog, jobs::IPrompts& prompts,
-                            const TSettingsLocation& location,
-                            const jobs::CryptFactory& cryptFactory = {});
+std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& prompts,
+                            const SettingsLocation& location,
+                            const crypto::CryptFactory& cryptFactory = {});
 
 // The title of message boxes shown before the application has a title of its
 // own: the executable's file name cut before its first dot, with every

@@ -1,3 +1,4 @@
+// Reads and writes the settings file.
 #include "signin/settings_file.h"
 
 #include <charconv>
@@ -104,7 +105,7 @@ std::string SettingsPathFor(const std::string& executablePath) {
 
 std::string SettingsPath() { return SettingsPathFor(platform::ExecutablePath()); }
 
-TSettingsFile::TSettingsFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
+SettingsFile::SettingsFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
   bool missing = false;
   const std::optional<std::string> content = platform::ReadWholeFile(
       path_, &missing,
@@ -140,7 +141,7 @@ TSettingsFile::TSettingsFile(std::string path, Kind kind) : path_(std::move(path
   }
 }
 
-std::size_t TSettingsFile::FindSection(const std::string& section) const {
+std::size_t SettingsFile::FindSection(const std::string& section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = Content(lines_[i].text, i);
     if (IsSectionHeader(line) && platform::EqualsIgnoringAsciiCase(SectionName(line), section)) {
@@ -150,7 +151,7 @@ std::size_t TSettingsFile::FindSection(const std::string& section) const {
   return std::string::npos;
 }
 
-std::size_t TSettingsFile::FindKey(std::size_t header, const std::string& key) const {
+std::size_t SettingsFile::FindKey(std::size_t header, const std::string& key) const {
   for (std::size_t i = header + 1; i < lines_.size(); ++i) {
     const std::string_view line = Content(lines_[i].text, i);
     if (IsSectionHeader(line)) {
@@ -165,8 +166,8 @@ std::size_t TSettingsFile::FindKey(std::size_t header, const std::string& key) c
   return std::string::npos;
 }
 
-std::string TSettingsFile::ReadString(const std::string& section, const std::string& key,
-                                      const std::string& fallback) const {
+std::string SettingsFile::ReadString(const std::string& section, const std::string& key,
+                                     const std::string& fallback) const {
   const std::size_t header = FindSection(section);
   if (header == std::string::npos) {
     return fallback;
@@ -187,8 +188,8 @@ std::string TSettingsFile::ReadString(const std::string& section, const std::str
   return CutCharacters(value, kMaxValueLength);
 }
 
-int TSettingsFile::ReadInteger(const std::string& section, const std::string& key,
-                               int fallback) const {
+int SettingsFile::ReadInteger(const std::string& section, const std::string& key,
+                              int fallback) const {
   const std::string text = ReadString(section, key, std::string());
   std::string_view digits(text);
   if (!digits.empty() && digits.front() == '+') {
@@ -208,8 +209,8 @@ int TSettingsFile::ReadInteger(const std::string& section, const std::string& ke
   return value;
 }
 
-void TSettingsFile::WriteString(const std::string& section, const std::string& key,
-                                const std::string& value) {
+void SettingsFile::WriteString(const std::string& section, const std::string& key,
+                               const std::string& value) {
   const std::string text = key + "=" + OneLine(value);
   const std::size_t header = FindSection(section);
   if (header == std::string::npos) {
@@ -243,11 +244,11 @@ void TSettingsFile::WriteString(const std::string& section, const std::string& k
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), Line{text, newline_});
 }
 
-void TSettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+void SettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) {
   WriteString(section, key, std::to_string(value));
 }
 
-void TSettingsFile::Save() const {
+void SettingsFile::Save() const {
   if (unreadable_) {
     throw ESettingsWriteError(path_);
   }

@@ -37,7 +37,7 @@ std::string SettingsPath();
 // and keys match without regard to case; every line that is not written
 // stays as it was, comments and unknown keys included. A missing or
 // unreadable file reads as if every key were missing.
-class TSettingsFile {
+class SettingsFile {
  public:
   enum class Kind {
     // Beside the program or named by the caller: a link is followed.
@@ -48,9 +48,9 @@ class TSettingsFile {
     Installed,
   };
 
-  explicit TSettingsFile(std::string path, Kind kind = Kind::Portable);
-  TSettingsFile(const TSettingsFile&) = delete;
-  TSettingsFile& operator=(const TSettingsFile&) = delete;
+  explicit SettingsFile(std::string path, Kind kind = Kind::Portable);
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
 
   const std::string& Path() const { return path_; }
 

@@ -1,3 +1,4 @@
+// Where the windowed build finds and keeps its settings file.
 #include "signin/settings_location.h"
 
 #include <optional>
@@ -53,8 +54,8 @@ std::vector<std::string> SystemConfigFolders() {
 
 }  // namespace
 
-TSettingsLocation LocateSettings(const std::string& executablePath) {
-  TSettingsLocation location;
+SettingsLocation LocateSettings(const std::string& executablePath) {
+  SettingsLocation location;
   const std::string beside = SettingsPathFor(executablePath);
   if (platform::ReadWholeFile(beside, nullptr, platform::LinkPolicy::Ignore)) {
     location.windowFile = beside;
@@ -62,7 +63,7 @@ TSettingsLocation LocateSettings(const std::string& executablePath) {
     return location;
   }
   location.windowFile = SettingsFileIn(UserConfigFolder());
-  location.windowFileKind = TSettingsFile::Kind::Installed;
+  location.windowFileKind = SettingsFile::Kind::Installed;
   for (const std::string& folder : SystemConfigFolders()) {
     location.hashFiles.push_back(SettingsFileIn(folder));
   }
@@ -70,13 +71,13 @@ TSettingsLocation LocateSettings(const std::string& executablePath) {
   return location;
 }
 
-TSettingsLocation LocateSettings() { return LocateSettings(platform::ExecutablePath()); }
+SettingsLocation LocateSettings() { return LocateSettings(platform::ExecutablePath()); }
 
-std::string ReadPasswordHash(const TSettingsLocation& location) {
+std::string ReadPasswordHash(const SettingsLocation& location) {
   // An installed program's files are all read alike: a link or anything
   // unreadable counts as no file.
   for (const std::string& file : location.hashFiles) {
-    std::string hash = TSettingsFile(file, location.windowFileKind)
+    std::string hash = SettingsFile(file, location.windowFileKind)
                            .ReadString(kPasswordSection, kHashKey, std::string());
     if (!hash.empty()) {
       return hash;

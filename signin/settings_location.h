@@ -15,10 +15,10 @@ namespace signin {
 inline constexpr const char* kSettingsFolderName = "orv-lomre";
 inline constexpr const char* kSettingsFileName = "lomre-gui.ini";
 
-struct TSettingsLocation {
+struct SettingsLocation {
   // The file that keeps the window's placement and paths, read and written.
   std::string windowFile;
-  TSettingsFile::Kind windowFileKind = TSettingsFile::Kind::Portable;
+  SettingsFile::Kind windowFileKind = SettingsFile::Kind::Portable;
   // The files the password check is read from, in order: the first that
   // holds one counts.
   std::vector<std::string> hashFiles;
@@ -27,13 +27,13 @@ struct TSettingsLocation {
 // The settings of the program at `executablePath`, with the environment of
 // this process ($XDG_CONFIG_HOME, $HOME, $XDG_CONFIG_DIRS). A file beside
 // the program counts only when it is a readable regular file, not a link.
-TSettingsLocation LocateSettings(const std::string& executablePath);
+SettingsLocation LocateSettings(const std::string& executablePath);
 
 // The settings of the running program.
-TSettingsLocation LocateSettings();
+SettingsLocation LocateSettings();
 
 // The `hash` of the first of `location.hashFiles` that holds one that is not
 // empty; empty when none does. Every file is read anew.
-std::string ReadPasswordHash(const TSettingsLocation& location);
+std::string ReadPasswordHash(const SettingsLocation& location);
 
 }  // namespace signin

@@ -1,3 +1,4 @@
+// The main window: its groups, pickers and the two commands' wiring.
 #include "ui/hoved.h"
 
 #include <QCloseEvent>
@@ -49,7 +50,7 @@ bool IsContainerName(const QString& path) {
   return path.endsWith(QLatin1String(jobs::kContainerExtension), Qt::CaseInsensitive);
 }
 
-THoved::THoved(THovedServices services, QWidget* parent)
+THoved::THoved(HovedServices services, QWidget* parent)
     : QWidget(parent),
       GroupBox1(new QGroupBox(QStringLiteral("Krypter"), this)),
       btnEncrypt(new QPushButton(QStringLiteral("Krypter fil"), GroupBox1)),
@@ -76,11 +77,11 @@ THoved::THoved(THovedServices services, QWidget* parent)
   SetUpFolderDialog(*selectfolder);
 
   if (services_.prompts == nullptr) {
-    ownPrompts_ = std::make_unique<TQtPrompts>(QString::fromUtf8(kApplicationTitle));
+    ownPrompts_ = std::make_unique<QtPrompts>(QString::fromUtf8(kApplicationTitle));
     services_.prompts = ownPrompts_.get();
   }
   if (services_.pickers == nullptr) {
-    ownPickers_ = std::make_unique<TQtPathPickers>(this, selectfolder);
+    ownPickers_ = std::make_unique<QtPathPickers>(this, selectfolder);
     services_.pickers = ownPickers_.get();
   }
   if (!services_.openFolder) {
@@ -200,12 +201,12 @@ void THoved::BuildLayout() {
   btnEncrypt->setFocus();
 }
 
-signin::TSettingsFile THoved::SettingsFile() const {
+signin::SettingsFile THoved::SettingsFile() const {
   if (!services_.settingsPath.empty()) {
-    return signin::TSettingsFile(services_.settingsPath);
+    return signin::SettingsFile(services_.settingsPath);
   }
-  const signin::TSettingsLocation location = signin::LocateSettings();
-  return signin::TSettingsFile(location.windowFile, location.windowFileKind);
+  const signin::SettingsLocation location = signin::LocateSettings();
+  return signin::SettingsFile(location.windowFile, location.windowFileKind);
 }
 
 std::chrono::system_clock::time_point THoved::Now() const {
@@ -213,7 +214,7 @@ std::chrono::system_clock::time_point THoved::Now() const {
 }
 
 void THoved::FormCreate() {
-  const signin::TSettingsFile settings = SettingsFile();
+  const signin::SettingsFile settings = SettingsFile();
   const char* placement = signin::kPlacementSection;
   move(x(), settings.ReadInteger(placement, "Top", y()));
   move(settings.ReadInteger(placement, "Left", x()), y());
@@ -232,7 +233,7 @@ void THoved::FormCreate() {
 }
 
 void THoved::FormClose() {
-  signin::TSettingsFile settings = SettingsFile();
+  signin::SettingsFile settings = SettingsFile();
   const char* placement = signin::kPlacementSection;
   settings.WriteInteger(placement, "Top", y());
   settings.WriteInteger(placement, "Left", x());

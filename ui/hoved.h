@@ -31,13 +31,13 @@ inline constexpr const char* kApplicationTitle = "Orv krypterings klient";
 // What the window takes from outside. Everything left empty is the real
 // thing: the settings file LocateSettings finds, message boxes, file
 // dialogs, the desktop's file browser and the system clock.
-struct THovedServices {
+struct HovedServices {
   std::string settingsPath;
   IWindowPrompts* prompts = nullptr;
   IPathPickers* pickers = nullptr;
   std::function<void(const std::string& folder)> openFolder;
   std::function<std::chrono::system_clock::time_point()> now;
-  jobs::CryptFactory cryptFactory;
+  crypto::CryptFactory cryptFactory;
   // The command-line words after the program name.
   QStringList arguments;
 };
@@ -46,7 +46,7 @@ class THoved : public QWidget {
   Q_OBJECT
 
  public:
-  explicit THoved(THovedServices services = {}, QWidget* parent = nullptr);
+  explicit THoved(HovedServices services = {}, QWidget* parent = nullptr);
   ~THoved() override;
   THoved(const THoved&) = delete;
   THoved& operator=(const THoved&) = delete;
@@ -112,10 +112,10 @@ class THoved : public QWidget {
   std::chrono::system_clock::time_point Now() const;
   // The settings file of this window: the one named in the services, or the
   // one LocateSettings finds.
-  signin::TSettingsFile SettingsFile() const;
+  signin::SettingsFile SettingsFile() const;
 
   std::string FPassword;
-  THovedServices services_;
+  HovedServices services_;
   std::unique_ptr<IWindowPrompts> ownPrompts_;
   std::unique_ptr<IPathPickers> ownPickers_;
   bool activated_ = false;

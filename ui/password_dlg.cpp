@@ -1,3 +1,4 @@
+// The password gate's dialog.
 #include "ui/password_dlg.h"
 
 #include <QGuiApplication>
@@ -55,13 +56,14 @@ void TPasswordDlg::SelectAll() { txtPassword->selectAll(); }
 
 std::string TPasswordDlg::GetPassword() {
   const std::string executable = platform::ExecutablePath();
-  TQtPrompts prompts(QString::fromStdString(signin::DefaultMessageTitle(executable)));
+  QtPrompts prompts(QString::fromStdString(signin::DefaultMessageTitle(executable)));
   TPasswordDlg dialog;
   return signin::RunPasswordGate(dialog, prompts, signin::LocateSettings(executable));
 }
 
-std::string TPasswordDlg::GetPassword(const std::string& settingsPath, jobs::IPrompts& prompts,
-                                      const jobs::CryptFactory& cryptFactory) {
+std::string TPasswordDlg::GetPassword(const std::string& settingsPath,
+                                      interfaces::IPrompts& prompts,
+                                      const crypto::CryptFactory& cryptFactory) {
   TPasswordDlg dialog;
   return signin::RunPasswordGate(dialog, prompts, settingsPath, cryptFactory);
 }

@@ -25,8 +25,8 @@ class TPasswordDlg : public QDialog, public signin::IPasswordDialog {
   // the executable. The accepted password exactly as typed, or empty.
   static std::string GetPassword();
   // The same with every outside part given.
-  static std::string GetPassword(const std::string& settingsPath, jobs::IPrompts& prompts,
-                                 const jobs::CryptFactory& cryptFactory = {});
+  static std::string GetPassword(const std::string& settingsPath, interfaces::IPrompts& prompts,
+                                 const crypto::CryptFactory& cryptFactory = {});
 
   bool Ask() override;
   std::string Text() const override;

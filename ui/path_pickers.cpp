@@ -1,3 +1,4 @@
+// The main window's file and folder choosers.
 #include "ui/path_pickers.h"
 
 #include <QFileDialog>
@@ -47,12 +48,12 @@ void SetUpFolderDialog(QFileDialog& dialog) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
 }
 
-TQtPathPickers::TQtPathPickers(QWidget* owner, QFileDialog* folderDialog)
+QtPathPickers::QtPathPickers(QWidget* owner, QFileDialog* folderDialog)
     : owner_(owner), folderDialog_(folderDialog) {}
 
-std::optional<std::string> TQtPathPickers::ChooseFile(const std::string& title,
-                                                      const std::string& filterPair,
-                                                      const std::string& startFolder) {
+std::optional<std::string> QtPathPickers::ChooseFile(const std::string& title,
+                                                     const std::string& filterPair,
+                                                     const std::string& startFolder) {
   QFileDialog dialog(owner_, QString::fromStdString(title), QString::fromStdString(startFolder),
                      QtNameFilter(filterPair));
   dialog.setObjectName(QStringLiteral("openFileDialog"));
@@ -64,8 +65,8 @@ std::optional<std::string> TQtPathPickers::ChooseFile(const std::string& title,
   return dialog.selectedFiles().constFirst().toStdString();
 }
 
-std::optional<std::string> TQtPathPickers::ChooseFolder(const std::string& title,
-                                                        const std::string& selectedFolder) {
+std::optional<std::string> QtPathPickers::ChooseFolder(const std::string& title,
+                                                       const std::string& selectedFolder) {
   QFileDialog& dialog = *folderDialog_;
   dialog.setWindowTitle(QString::fromStdString(title));
   dialog.setDirectory(QString::fromStdString(selectedFolder));

@@ -43,11 +43,11 @@ QString QtNameFilter(const std::string& filterPair);
 // delete folders), folders only, hidden folders left out.
 void SetUpFolderDialog(QFileDialog& dialog);
 
-class TQtPathPickers : public IPathPickers {
+class QtPathPickers : public IPathPickers {
  public:
   // `owner` parents the file dialogs; `folderDialog` is reused by every
   // folder choice, so a size the user gives it lasts for the run.
-  TQtPathPickers(QWidget* owner, QFileDialog* folderDialog);
+  QtPathPickers(QWidget* owner, QFileDialog* folderDialog);
 
   std::optional<std::string> ChooseFile(const std::string& title, const std::string& filterPair,
                                         const std::string& startFolder) override;

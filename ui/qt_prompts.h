@@ -7,15 +7,15 @@
 
 namespace ui {
 
-class TQtPrompts : public IWindowPrompts {
+class QtPrompts : public IWindowPrompts {
  public:
   // `title` captions the plain messages and error boxes.
-  explicit TQtPrompts(QString title);
+  explicit QtPrompts(QString title);
 
   void ShowMessage(const std::string& text) override;
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
-                                       jobs::MessageButtons buttons) override;
-  jobs::MessageAnswer Confirm(const std::string& text) override;
+  interfaces::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
+                                             interfaces::MessageButtons buttons) override;
+  interfaces::MessageAnswer Confirm(const std::string& text) override;
   void ShowError(const std::string& text) override;
 
   // Message texts join lines with a line feed and a carriage return; a label

@@ -13,6 +13,6 @@ namespace ui {
 // code 0, before any window exists and without touching the settings. Otherwise makes the main
 // window with `services`, hands it the password, shows it and runs the event loop until it closes.
 // Returns the exit code, 0.
-int RunWindowed(const std::function<std::string()>& getPassword, THovedServices services);
+int RunWindowed(const std::function<std::string()>& getPassword, HovedServices services);
 
 }  // namespace ui

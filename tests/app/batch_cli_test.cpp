@@ -172,8 +172,9 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
 }
 
 // A failure that the job leaves to its caller ends the run with its
-// description on standard error and exit code 1. A full disk while the
-// archive is packed is one: the file size limit stands in for the disk.
+// description on standard error and exit code 1: here a source file that
+// fails while it is read. (A full disk while extracting is another; see
+// LomreTest.FullDiskLosesNothing.)
 TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
   // A source that fails while it is read: the kernel refuses reads at the
   // start of a process's own memory.

@@ -76,12 +76,12 @@ class PasswordFromTest : public ::testing::Test {
 };
 
 TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
-  WriteFile(work_ / "pw-lf", "Fil\xC3\xB8-lf\nsecond line\n");
+  WriteFile(work_ / "pw-lf", "Filø-lf\nsecond line\n");
   WriteFile(work_ / "pw-none", "Fil-none");
   WriteFile(work_ / "pw-crlf", "Fil-crlf\r\nsecond line\r\n");
   WriteFile(work_ / "pw-oe",
-            "bl\xC3\xA5"
-            "b\xC3\xA6r-gr\xC3\xB8t\n");            // ø: a Windows-1252 letter
+            "blå"
+            "bær-grøt\n");                          // ø: a Windows-1252 letter
   WriteFile(work_ / "pw-omega", "\xCE\xA9mega\n");  // Ω: none in Windows-1252
 
   struct Case {
@@ -92,12 +92,12 @@ TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
   const std::vector<Case> cases = {
       {"env", "LOMRE_PW='Env pass' " + Command(Seal("env:LOMRE_PW")), "Env pass"},
       {"env drops a trailing LF", "LOMRE_PW='envlf\n' " + Command(Seal("env:LOMRE_PW")), "envlf"},
-      {"file with a trailing LF, first line only", Command(Seal("file:pw-lf")), "Fil\xC3\xB8-lf"},
+      {"file with a trailing LF, first line only", Command(Seal("file:pw-lf")), "Filø-lf"},
       {"file without a line end", Command(Seal("file:pw-none")), "Fil-none"},
       {"file with CR LF", Command(Seal("file:pw-crlf")), "Fil-crlf"},
-      {"file with \xC3\xB8", Command(Seal("file:pw-oe")),
-       "bl\xC3\xA5"
-       "b\xC3\xA6r-gr\xC3\xB8t"},
+      {"file with ø", Command(Seal("file:pw-oe")),
+       "blå"
+       "bær-grøt"},
       {"file with \xCE\xA9", Command(Seal("file:pw-omega")), "\xCE\xA9mega"},
       {"fd through a pipe",
        "printf 'Pipe pw\\nrest\\n' | " + Command(Seal("fd:3")) + " 3<&0 0</dev/null", "Pipe pw"},
@@ -140,13 +140,13 @@ TEST_F(PasswordFromTest, SourceKeepsAnEqualsSign) {
 }
 
 TEST_F(PasswordFromTest, DecryptingReadsTheSourceToo) {
-  ASSERT_EQ(RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=S\xC3\xB8t", "-files=a.txt",
+  ASSERT_EQ(RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=Søt", "-files=a.txt",
                         "-to_file=" + kSealed},
                        Options())
                 .exitCode,
             0);
   ProcessOptions options = Options();
-  options.input = "S\xC3\xB8t\n";
+  options.input = "Søt\n";
   const ProcessResult r = RunProcess({BuiltProgram("lomre"), "-decrypt", "-password_from=stdin",
                                       "-file=" + kSealed, "-to_folder=out"},
                                      options);
@@ -199,7 +199,7 @@ TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
 // The terminal asks with echo off: the typed password never shows, and
 // sealing asks twice.
 TEST_F(PasswordFromTest, TerminalAsksWithoutEcho) {
-  const std::string secret = "Tty-p\xC3\xB8ss";
+  const std::string secret = "Tty-pøss";
   const ProcessResult sealed =
       RunOnTerminal({BuiltProgram("lomre"), "-encrypt", "-password_from=tty", "-files=a.txt",
                      "-to_file=" + kSealed},

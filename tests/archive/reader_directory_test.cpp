@@ -40,6 +40,8 @@ TEST(ReaderDirectory, EntryFileNameOutsideTheListRaisesListError) {
     EXPECT_STREQ(error.what(), "Index 1 is out of range");
   }
   EXPECT_THROW(reader.EntryFileName(-1), archive::EListError);
+  // One family: a caller that catches the archive layer's base catches it.
+  EXPECT_THROW(reader.EntryFileName(-1), archive::EArchiveError);
 }
 
 TEST(ReaderDirectory, NamesAreDecodedAndCutToTheirFileNamePart) {

@@ -52,7 +52,6 @@ int Extract(const std::string& zip, const std::string& dest,
   TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir(dest);
-  reader.SetDoAll(true);
   reader.SetOverwriteMode(mode);
   return reader.ExtractAll();
 }

@@ -59,7 +59,6 @@ void ExpectExtractsTo(const std::string& zip, const Sources& sources, const std:
   TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir(dest);
-  reader.SetDoAll(true);
   EXPECT_TRUE(reader.TestAll());
   ASSERT_EQ(reader.EntryCount(), static_cast<int>(sources.files.size()));
   reader.SetOverwriteMode(OverwriteMode::Always);
@@ -197,7 +196,6 @@ TEST_F(ReaderWriterRoundTrip, OneFileComesBackWithItsBytesTimeAndState) {
   TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir(dir_ / "out");
-  reader.SetDoAll(true);
   EXPECT_TRUE(reader.TestAll());
   ASSERT_EQ(reader.EntryCount(), 1);
   EXPECT_EQ(reader.EntryFileName(0), "report.txt");

@@ -1,3 +1,4 @@
+// Tests of how the writer stores entry names (OEM or UTF-8).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,7 +71,7 @@ TEST(NameEncoding, BackslashesBecomeSlashes) {
 
 TEST(NameEncoding, Utf8MarksLeaveTheTextAlone) {
   // "ø" as UTF-8 would read as the OEM form of "°" when no mark says UTF-8.
-  const std::string slashO = "\xC3\xB8.txt";
+  const std::string slashO = "ø.txt";
   EXPECT_EQ(DecodeEntryName(slashO, archive::kFlagUtf8Name, kVersionMadeBy), slashO);
   EXPECT_EQ(DecodeEntryName(slashO, 0, kVersionMadeByUtf8), slashO);
   EXPECT_EQ(DecodeEntryName(slashO, 0, 0x0B14), slashO);

@@ -1,3 +1,4 @@
+// Tests of packing: the list, skipped files, progress and failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -411,6 +412,27 @@ TEST(WriterPack, ProgressCountsSourceBytes) {
     }
   }
   EXPECT_EQ(calls.back().first, 1000000U);
+}
+
+// A file the writer skips (here: its name is already packed) leaves the
+// total, so the last report is done == total over what was packed.
+TEST(WriterPack, ProgressEndsAtItsTotalWhenAFileIsSkipped) {
+  TempDir dir;
+  ASSERT_TRUE(platform::CreateDirectories(dir / "a"));
+  ASSERT_TRUE(platform::CreateDirectories(dir / "b"));
+  WriteFile(dir / "a/same.bin", testing_support::RandomBytes(400000, 3));
+  WriteFile(dir / "b/same.bin", testing_support::RandomBytes(600000, 4));
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  TArchiveWriter w;
+  w.SetProgress([&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "a/same.bin", dir / "b/same.bin"}, &w), 1);
+  ASSERT_EQ(w.SkippedFiles().size(), 1U);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().first, 400000U);
+  EXPECT_EQ(calls.back().second, 400000U);
+  for (const auto& [done, total] : calls) {
+    EXPECT_LE(done, total);
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Tests of the ZIP records' encoding and decoding.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -13,7 +13,7 @@
 
 #include "test_support.h"
 
-using jobs::TOpenSslCrypt;
+using crypto::OpenSslCrypt;
 using testing_support::HaveProgram;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
@@ -24,7 +24,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-constexpr std::size_t kChunk = TOpenSslCrypt::kChunkSize;
+constexpr std::size_t kChunk = crypto::OpenSslCrypt::kChunkSize;
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
@@ -55,14 +55,15 @@ std::string Sha256Hex(const std::string& bytes) {
   return ToHex(std::vector<std::uint8_t>(digest, digest + length));
 }
 
-std::unique_ptr<TOpenSslCrypt> MakeCrypt() {
-  auto crypt = TOpenSslCrypt::Create();
+std::unique_ptr<crypto::OpenSslCrypt> MakeCrypt() {
+  auto crypt = crypto::OpenSslCrypt::Create();
   EXPECT_NE(crypt, nullptr);
   return crypt;
 }
 
 // An instance set up with a raw key and vector given in hex.
-std::unique_ptr<TOpenSslCrypt> RawCrypt(const std::string& keyHex, const std::string& ivHex) {
+std::unique_ptr<crypto::OpenSslCrypt> RawCrypt(const std::string& keyHex,
+                                               const std::string& ivHex) {
   auto crypt = MakeCrypt();
   crypt->SetCryptAlgorithm("aes");
   crypt->SetCipherMode("cbc");
@@ -76,11 +77,11 @@ const std::string kContainerIvHex = "36303238343035353631383730393436";
 
 // An instance keyed as a container is: the key is the SHA-256 of the
 // password, the vector the container's fixed one.
-std::unique_ptr<TOpenSslCrypt> ContainerCrypt(const std::string& password) {
+std::unique_ptr<crypto::OpenSslCrypt> ContainerCrypt(const std::string& password) {
   return RawCrypt(Sha256Hex(password), kContainerIvHex);
 }
 
-TEST(OpenSslCryptTest, CreatesAnInstance) { EXPECT_NE(jobs::CreateCryptComponent(), nullptr); }
+TEST(OpenSslCryptTest, CreatesAnInstance) { EXPECT_NE(crypto::CreateCryptComponent(), nullptr); }
 
 // NIST SP 800-38A, F.2.5 CBC-AES256.Encrypt. The component pads, so the
 // four blocks are followed by one block of padding.
@@ -145,7 +146,7 @@ TEST(OpenSslCryptTest, GateHashToText) {
   EXPECT_EQ(crypt->HashToText("abc"), "kAFQmDzST7DWlj99KOF/cg==");
   EXPECT_EQ(crypt->HashToText(""), "1B2M2Y8AsgTpgAmY7PhCfg==");
   // "ø" is the single byte 0xF8 in Windows-1252 (printf '\xf8' | openssl dgst -md5).
-  EXPECT_EQ(crypt->HashToText("\xc3\xb8"), "MXQWNbQdU1CYJB/qA8Hkfw==");
+  EXPECT_EQ(crypt->HashToText("ø"), "MXQWNbQdU1CYJB/qA8Hkfw==");
 }
 
 TEST(OpenSslCryptTest, Base64Vectors) {
@@ -176,17 +177,17 @@ TEST(OpenSslCryptTest, PasswordBytes) {
   };
   const Case cases[] = {
       {"abc", nullptr, "abc"},
-      {"\xc3\xb8", nullptr, "\xf8"},  // ø
-      {"bl\xc3\xa5"
-       "b\xc3\xa6r",
+      {"ø", nullptr, "\xf8"},  // ø
+      {"blå"
+       "bær",
        nullptr,
        "bl\xe5"
-       "b\xe6r"},                                         // blåbær
-      {"\xe2\x82\xac", nullptr, "\x80"},                  // €, from the 0x80 row
-      {"\xce\xa9", nullptr, "\xce\xa9"},                  // Greek Omega: UTF-8
-      {"\xc3\xb8\xce\xa9", nullptr, "\xc3\xb8\xce\xa9"},  // one outside: all UTF-8
-      {"\xc3\xb8", "windows-1252", "\xf8"},
-      {"\xc3\xb8", "utf-8", "\xc3\xb8"},
+       "b\xe6r"},                           // blåbær
+      {"\xe2\x82\xac", nullptr, "\x80"},    // €, from the 0x80 row
+      {"\xce\xa9", nullptr, "\xce\xa9"},    // Greek Omega: UTF-8
+      {"ø\xce\xa9", nullptr, "ø\xce\xa9"},  // one outside: all UTF-8
+      {"ø", "windows-1252", "\xf8"},
+      {"ø", "utf-8", "ø"},
   };
   for (const auto& c : cases) {
     auto crypt = MakeCrypt();

@@ -33,8 +33,8 @@ std::string Sha256Hex(const std::string& bytes) {
   return text;
 }
 
-std::unique_ptr<jobs::TCryptComponent> ContainerCrypt(const std::string& password) {
-  auto crypt = jobs::CreateCryptComponent();
+std::unique_ptr<crypto::CryptComponent> ContainerCrypt(const std::string& password) {
+  auto crypt = crypto::CreateCryptComponent();
   EXPECT_NE(crypt, nullptr);
   jobs::SetUpContainerCipher(*crypt, password);
   return crypt;
@@ -66,8 +66,7 @@ TEST(ContainerTest, Names) {
       {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
        "/ut/rapport.pdf_2024.01.31.14.05.09.orvlomre"},
       {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder/notes_1999.12.01.00.00.00.orvlomre"},
-      {"/x", "/d/S\xc3\xb8knad.txt", 2030, 6, 7, 23, 59, 58,
-       "/x/S\xc3\xb8knad.txt_2030.06.07.23.59.58.orvlomre"},
+      {"/x", "/d/Søknad.txt", 2030, 6, 7, 23, 59, 58, "/x/Søknad.txt_2030.06.07.23.59.58.orvlomre"},
   };
   for (const auto& c : cases) {
     std::tm time{};

@@ -46,7 +46,7 @@ TEST(SplitStringTest, Table) {
       {"a;;;b", ";;", {"a", ";b"}},
       {";;;;", ";;", {"", ""}},
       {"a;", ";;", {"a;"}},
-      {"\xC3\xB8;\xCE\xB1", ";", {"\xC3\xB8", "\xCE\xB1"}},
+      {"ø;\xCE\xB1", ";", {"ø", "\xCE\xB1"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SplitString(c.text, c.separator), c.pieces)

@@ -21,11 +21,11 @@
 #include "jobs/encrypt_job.h"
 #include "test_support.h"
 
+using interfaces::MessageAnswer;
+using interfaces::MessageButtons;
 using jobs::JobOutcome;
 using jobs::JobResult;
 using jobs::JobServices;
-using jobs::MessageAnswer;
-using jobs::MessageButtons;
 using testing_support::FakePrompts;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
@@ -100,7 +100,7 @@ class JobsTest : public ::testing::Test {
   // A container of raw bytes, sealed directly by the cipher component.
   std::string SealBytes(const std::string& bytes, const std::string& name) {
     WriteFile(work_ / (name + ".plain"), bytes);
-    auto crypt = jobs::TOpenSslCrypt::Create();
+    auto crypt = crypto::OpenSslCrypt::Create();
     jobs::SetUpContainerCipher(*crypt, "pw");
     EXPECT_EQ(crypt->EncryptFileToFile(work_ / (name + ".plain"), work_ / name), 1);
     return work_ / name;
@@ -205,7 +205,7 @@ TEST_F(JobsTest, CipherUnavailable) {
     SCOPED_TRACE(interactive);
     FakePrompts prompts;
     JobServices services = Services(&prompts);
-    services.cryptFactory = [] { return std::unique_ptr<jobs::TCryptComponent>(); };
+    services.cryptFactory = [] { return std::unique_ptr<crypto::CryptComponent>(); };
 
     const JobResult sealed =
         jobs::EncryptFiles("pw", work_ / "a.txt", work_ / "new.orvlomre", interactive, services);
@@ -289,7 +289,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
     std::vector<std::string> existing;  // made with "old" content
     std::function<void(const std::string& folder)> prepare;
     std::function<void(const std::string& folder)> release;  // at the lock prompt
-    std::vector<MessageAnswer> answers;
+    std::vector<interfaces::MessageAnswer> answers;
     JobOutcome outcome;
     std::vector<std::string> boxes;  // texts of the system boxes, in order
     std::vector<std::string> messages;
@@ -326,7 +326,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {"b.txt", "c.txt"},
        {},
        {},
-       {MessageAnswer::Yes},
+       {interfaces::MessageAnswer::Yes},
        JobOutcome::Done,
        {q},
        {"Filen er ferdig dekryptert"},
@@ -335,7 +335,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {"b.txt"},
        {},
        {},
-       {MessageAnswer::No},
+       {interfaces::MessageAnswer::No},
        JobOutcome::Stopped,
        {q},
        {},
@@ -344,7 +344,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {"a.txt", "b.txt"},
        readOnly("a.txt"),
        writable("a.txt"),
-       {MessageAnswer::Yes},
+       {interfaces::MessageAnswer::Yes},
        JobOutcome::Done,
        {lockText + "a.txt", q},
        {"Filen er ferdig dekryptert"},
@@ -362,7 +362,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {"a.txt"},
        holdLock,
        dropLock,
-       {MessageAnswer::Yes},
+       {interfaces::MessageAnswer::Yes},
        JobOutcome::Done,
        {lockText + "a.txt", q},
        {"Filen er ferdig dekryptert"},
@@ -383,7 +383,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {"a.txt", "c.txt"},
        readOnly("c.txt"),
        {},
-       {MessageAnswer::Yes},
+       {interfaces::MessageAnswer::Yes},
        JobOutcome::Failed,
        {q},
        {"Disse filene ble ikke pakket ut:\n\rc.txt"},
@@ -403,14 +403,14 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
     FakePrompts prompts;
     prompts.answers.assign(c.answers.begin(), c.answers.end());
     prompts.onBox = [&](const testing_support::Shown& box) {
-      if (box.buttons == MessageButtons::Ok) {
+      if (box.buttons == interfaces::MessageButtons::Ok) {
         EXPECT_EQ(box.caption, lockCaption);
         if (c.release) {
           c.release(folder);
         }
       } else {
         EXPECT_EQ(box.caption, "Filen(e) finnes fra før");
-        EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+        EXPECT_EQ(box.buttons, interfaces::MessageButtons::YesNo);
       }
     };
     const JobResult result =
@@ -472,7 +472,7 @@ TEST_F(JobsTest, EmptyTargetFolderIsTheCurrentFolder) {
 }
 
 TEST_F(JobsTest, ProgressReachesTheEnd) {
-  WriteFile(work_ / "big.bin", RandomBytes(3 * jobs::TOpenSslCrypt::kChunkSize));
+  WriteFile(work_ / "big.bin", RandomBytes(3 * crypto::OpenSslCrypt::kChunkSize));
   std::uint64_t lastDone = 0;
   std::uint64_t lastTotal = 0;
   int calls = 0;

@@ -118,8 +118,7 @@ TEST_F(LomreTest, RoundTrips) {
       {"several files", {{"a.txt", "alpha\n"}, {"b.bin", RandomBytes(4096, 6)}, {"c.txt", "c"}}},
       {"empty files", {{"empty1", ""}, {"empty2", ""}}},
       {"names beyond ASCII",
-       {{"S\xc3\xb8knad.txt", "s\xc3\xb8knad"},
-        {"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.txt", "omega"}}},
+       {{"Søknad.txt", "søknad"}, {"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.txt", "omega"}}},
       {"read-only source", {{"locked.txt", "do not touch", true}, {"open.txt", "fine"}}},
       {"folder with spaces", {{"my folder/report v2.txt", std::string(50000, 'x')}}},
   };
@@ -182,10 +181,10 @@ struct PasswordCase {
 const PasswordCase kPasswords[] = {
     {"ascii", "hemmelig", "hemmelig"},
     {"Windows-1252",
-     "bl\xc3\xa5"
-     "b\xc3\xa6r-\xc3\xb8",
+     "blå"
+     "bær-ø",
      "bl\\345b\\346r-\\370"},
-    {"outside Windows-1252", "\xce\xa9mega-\xc3\xb8", "\\316\\251mega-\\303\\270"},
+    {"outside Windows-1252", "\xce\xa9mega-ø", "\\316\\251mega-\\303\\270"},
 };
 
 // A container is AES-256-CBC of a ZIP archive under SHA-256 of the password

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "crypto/container_view.h"
 #include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "jobs/container.h"
-#include "jobs/container_view.h"
 #include "jobs/decrypt_job.h"
 #include "test_support.h"
 
+using interfaces::MessageAnswer;
 using jobs::JobOutcome;
 using jobs::JobResult;
 using jobs::JobServices;
-using jobs::MessageAnswer;
 using testing_support::FakePrompts;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
@@ -37,7 +37,7 @@ const std::string kDamaged =
     "Filen er skadet, prøv og last ned filen på nytt\n\rOm problemet vedvarer, så kontakt Orv.";
 
 std::vector<std::uint8_t> Key(const std::string& password) {
-  auto crypt = jobs::TOpenSslCrypt::Create();
+  auto crypt = crypto::OpenSslCrypt::Create();
   jobs::SetUpContainerCipher(*crypt, password);
   return crypt->HashToBytes(password);
 }
@@ -45,7 +45,7 @@ std::vector<std::uint8_t> Key(const std::string& password) {
 // Seals `plainPath` into `containerPath` with the cipher component.
 void SealFile(const std::string& plainPath, const std::string& containerPath,
               const std::string& password = "pw") {
-  auto crypt = jobs::TOpenSslCrypt::Create();
+  auto crypt = crypto::OpenSslCrypt::Create();
   jobs::SetUpContainerCipher(*crypt, password);
   ASSERT_EQ(crypt->EncryptFileToFile(plainPath, containerPath), 1) << crypt->ErrorText();
 }
@@ -159,7 +159,7 @@ TEST_F(OpenContainerTest, ViewGivesBackTheSealedBytes) {
     SealFile(work_ / "plain", work_ / "sealed");
     std::string error;
     const auto view =
-        jobs::TContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
+        crypto::ContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
     ASSERT_NE(view, nullptr) << error;
     EXPECT_EQ(view->Size(), size);
     // Reads at block edges, across windows and past the end, in no order.
@@ -204,7 +204,7 @@ TEST_F(OpenContainerTest, ViewRefusesWhatDoesNotDecrypt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::string error;
-    EXPECT_EQ(jobs::TContainerView::Open(c.path, Key(c.password), jobs::kContainerIv, error),
+    EXPECT_EQ(crypto::ContainerView::Open(c.path, Key(c.password), jobs::kContainerIv, error),
               nullptr);
     EXPECT_EQ(error, c.error);
   }
@@ -228,7 +228,7 @@ TEST_F(OpenContainerTest, ViewReadsWhatOpenSslSeals) {
                 .exitCode,
             0);
   std::string error;
-  const auto view = jobs::TContainerView::Open(work_ / "sealed", key, jobs::kContainerIv, error);
+  const auto view = crypto::ContainerView::Open(work_ / "sealed", key, jobs::kContainerIv, error);
   ASSERT_NE(view, nullptr) << error;
   std::string whole(plain.size(), '\0');
   EXPECT_EQ(view->ReadAt(0, whole.data(), whole.size()), plain.size());
@@ -278,7 +278,7 @@ TEST_F(OpenContainerTest, AnyFailureLeavesTheFolderAsItWas) {
       }
       const auto before = Snapshot(folder);
       FakePrompts prompts;
-      prompts.answers = {MessageAnswer::Yes};
+      prompts.answers = {interfaces::MessageAnswer::Yes};
       JobServices services;
       services.prompts = &prompts;
       const JobResult result =
@@ -323,8 +323,9 @@ TEST_F(OpenContainerTest, LinkAtATargetIsReplaced) {
 // stops before anything is decoded.
 TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
   const std::string container = Seal({{"a.txt", "new a"}, {"b.bin", RandomBytes(200000, 5)}}, true);
-  for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
-    SCOPED_TRACE(answer == MessageAnswer::Yes ? "yes" : "no");
+  for (const interfaces::MessageAnswer answer :
+       {interfaces::MessageAnswer::Yes, interfaces::MessageAnswer::No}) {
+    SCOPED_TRACE(answer == interfaces::MessageAnswer::Yes ? "yes" : "no");
     const std::string folder = OldFolder();
     const auto before = Snapshot(folder);
     FakePrompts prompts;
@@ -335,14 +336,14 @@ TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
     ASSERT_FALSE(prompts.shown.empty());
     EXPECT_TRUE(prompts.shown[0].box);
     EXPECT_EQ(prompts.shown[0].text, "Overskrive gamle filer?");
-    if (answer == MessageAnswer::Yes) {
+    if (answer == interfaces::MessageAnswer::Yes) {
       EXPECT_EQ(result.outcome, JobOutcome::Failed);
       EXPECT_EQ(prompts.Messages(), std::vector<std::string>{kDamaged});
     } else {
       EXPECT_EQ(result.outcome, JobOutcome::Stopped);
       EXPECT_TRUE(prompts.Messages().empty());
     }
-    EXPECT_EQ(prompts.shown.size(), answer == MessageAnswer::Yes ? 2U : 1U);
+    EXPECT_EQ(prompts.shown.size(), answer == interfaces::MessageAnswer::Yes ? 2U : 1U);
     EXPECT_TRUE(Snapshot(folder) == before);
   }
 }

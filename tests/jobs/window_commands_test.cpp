@@ -84,7 +84,7 @@ TEST_F(WindowCommandsTest, PassingChecksSealAndSayWhere) {
   };
   for (const auto& c : cases) {
     prompts_.shown.clear();
-    prompts_.confirmAnswers = {jobs::MessageAnswer::Yes};
+    prompts_.confirmAnswers = {interfaces::MessageAnswer::Yes};
     Encrypt(c.minutesAgo, c.folder);
     std::vector<std::string> said = c.said;
     for (std::string& line : said) {
@@ -97,7 +97,7 @@ TEST_F(WindowCommandsTest, PassingChecksSealAndSayWhere) {
 }
 
 TEST_F(WindowCommandsTest, OldFileAsksFirstAndNoStops) {
-  prompts_.confirmAnswers = {jobs::MessageAnswer::No};
+  prompts_.confirmAnswers = {interfaces::MessageAnswer::No};
   Encrypt(61, dir_ / "Ut");
   EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{kOld});
   EXPECT_TRUE(ListFolder(dir_ / "Ut").empty());
@@ -193,7 +193,7 @@ TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
        container,
        "",
        false,
-       {"Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe."}},
+       {"Mappe for å lagre dekryptert fil finnes ikke! Velg mappe."}},
       {"container missing",
        dir_ / "gone.orvlomre",
        dir_ / "Inn",
@@ -203,7 +203,7 @@ TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
        container,
        dir_ / "nope",
        false,
-       {"Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe."}},
+       {"Mappe for å lagre dekryptert fil finnes ikke! Velg mappe."}},
       {"no write access",
        container,
        "/proc",

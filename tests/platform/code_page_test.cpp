@@ -1,3 +1,4 @@
+// Tests of the two code pages.
 #include "platform/code_page.h"
 
 #include <gtest/gtest.h>

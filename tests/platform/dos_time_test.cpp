@@ -1,3 +1,4 @@
+// Tests of DOS date and time conversion.
 #include "platform/dos_time.h"
 
 #include <gtest/gtest.h>

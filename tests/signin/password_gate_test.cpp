@@ -116,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"WindowsCodePageBytesAreHashed",
                  SettingsWithHash(kHashOfBlabaer),
                  {{true,
-                   "bl\xC3\xA5"
-                   "b\xC3\xA6r",
+                   "blå"
+                   "bær",
                    {}}},
-                 "bl\xC3\xA5"
-                 "b\xC3\xA6r",
+                 "blå"
+                 "bær",
                  {},
                  1},
         GateCase{"StoredHashDiffersOnlyInLetterCase",
@@ -170,7 +170,7 @@ TEST(PasswordGateTest, CipherUnavailableLetsNobodyInEvenWithNoCheckValue) {
   ScriptedDialog dialog({{true, "x", {}}, {true, "x", {}}});
   testing_support::FakePrompts prompts;
   int created = 0;
-  const jobs::CryptFactory unavailable = [&created]() -> std::unique_ptr<jobs::TCryptComponent> {
+  const crypto::CryptFactory unavailable = [&created]() -> std::unique_ptr<crypto::CryptComponent> {
     ++created;
     return nullptr;
   };
@@ -180,7 +180,7 @@ TEST(PasswordGateTest, CipherUnavailableLetsNobodyInEvenWithNoCheckValue) {
   ASSERT_EQ(prompts.Lines().size(), 1U);
   EXPECT_EQ(prompts.Lines()[0],
             "Krypteringskomponent ikke registrert.\n\r"
-            "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
+            "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
             "Ta kontakt med ORV om det ikke hjelper.");
 }
 
@@ -190,9 +190,9 @@ TEST(PasswordGateTest, EachAttemptMakesItsOwnCipherInstance) {
   ScriptedDialog dialog({{true, "a", {}}, {true, "b", {}}, {true, "Passord1", {}}});
   testing_support::FakePrompts prompts;
   int created = 0;
-  const jobs::CryptFactory counting = [&created]() {
+  const crypto::CryptFactory counting = [&created]() {
     ++created;
-    return jobs::CreateCryptComponent();
+    return crypto::CreateCryptComponent();
   };
   EXPECT_EQ(signin::RunPasswordGate(dialog, prompts, dir / "a.ini", counting), "Passord1");
   EXPECT_EQ(created, 3);

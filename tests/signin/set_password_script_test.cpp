@@ -33,8 +33,8 @@ std::string Gate(const std::string& settings, const std::string& typed) {
 
 TEST(SetPasswordScriptTest, GateAcceptsWhatTheScriptInstalled) {
   for (const std::string password : {"Passord1",
-                                     "bl\xC3\xA5"
-                                     "b\xC3\xA6r \xE2\x82\xAC 5",
+                                     "blå"
+                                     "bær \xE2\x82\xAC 5",
                                      " mellomrom "}) {
     TempDir dir;
     testing_support::ProcessOptions options;
@@ -60,7 +60,7 @@ TEST(SetPasswordScriptTest, ReplacesOnlyTheHashLine) {
             "[LastUsedPaths]\nA=b\n");
 
   ASSERT_EQ(RunProcess({kScript, "--no-check", dir / "tool.exe"}).exitCode, 0);
-  EXPECT_EQ(signin::TSettingsFile(dir / "tool.ini").ReadString("Password", "hash", ""), "na");
+  EXPECT_EQ(signin::SettingsFile(dir / "tool.ini").ReadString("Password", "hash", ""), "na");
   EXPECT_EQ(Gate(dir / "tool.ini", "hva som helst"), "hva som helst");
 }
 

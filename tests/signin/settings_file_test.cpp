@@ -13,7 +13,7 @@
 namespace {
 
 using signin::ESettingsWriteError;
-using signin::TSettingsFile;
+using signin::SettingsFile;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -42,7 +42,7 @@ TEST(SettingsPathTest, RunningProgramUsesItsOwnName) {
 
 TEST(SettingsFileTest, MissingFileReadsDefaults) {
   TempDir dir;
-  const TSettingsFile settings(dir / "none.ini");
+  const SettingsFile settings(dir / "none.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", "dflt"), "dflt");
   EXPECT_EQ(settings.ReadInteger("Placement", "Top", 17), 17);
 }
@@ -50,7 +50,7 @@ TEST(SettingsFileTest, MissingFileReadsDefaults) {
 TEST(SettingsFileTest, SectionsAndKeysMatchWithoutRegardToCase) {
   TempDir dir;
   WriteFile(dir / "a.ini", "[password]\nHASH=abc==\n[PLACEMENT]\n  top = 12 \n");
-  const TSettingsFile settings(dir / "a.ini");
+  const SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", ""), "abc==");
   EXPECT_EQ(settings.ReadInteger("Placement", "Top", 0), 12);
 }
@@ -58,7 +58,7 @@ TEST(SettingsFileTest, SectionsAndKeysMatchWithoutRegardToCase) {
 TEST(SettingsFileTest, KeyIsLookedUpOnlyInsideItsSection) {
   TempDir dir;
   WriteFile(dir / "a.ini", "[Other]\nhash=wrong\n[Password]\nx=1\n[Third]\nhash=wrong too\n");
-  const TSettingsFile settings(dir / "a.ini");
+  const SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", "missing"), "missing");
 }
 
@@ -76,7 +76,7 @@ TEST(SettingsFileTest, IntegersThatDoNotParseGiveTheDefault) {
   TempDir dir;
   for (const Case& c : cases) {
     WriteFile(dir / "a.ini", std::string("[Placement]\nWidth=") + c.text + "\n");
-    EXPECT_EQ(TSettingsFile(dir / "a.ini").ReadInteger("Placement", "Width", 99), c.expected)
+    EXPECT_EQ(SettingsFile(dir / "a.ini").ReadInteger("Placement", "Width", 99), c.expected)
         << c.text;
   }
 }
@@ -86,11 +86,11 @@ TEST(SettingsFileTest, TextsAreCutAt2047Characters) {
   // Two-byte characters, so a cut by bytes would show.
   std::string longText;
   for (int i = 0; i < 2100; ++i) {
-    longText += "\xC3\xB8";
+    longText += "ø";
   }
   WriteFile(dir / "a.ini", "[LastUsedPaths]\nFileToEncrypt=" + longText + "\n");
   const std::string value =
-      TSettingsFile(dir / "a.ini").ReadString("LastUsedPaths", "FileToEncrypt", "");
+      SettingsFile(dir / "a.ini").ReadString("LastUsedPaths", "FileToEncrypt", "");
   EXPECT_EQ(value.size(), 2047U * 2);
   EXPECT_EQ(value, longText.substr(0, std::size_t{2047} * 2));
 }
@@ -100,7 +100,7 @@ TEST(SettingsFileTest, WritingAddsSectionsAndKeepsEveryOtherLine) {
   const std::string original =
       "; installed with the program\n[Password]\nhash=aOqlBJQfNXUCiKGUeBeF5w==\n";
   WriteFile(dir / "a.ini", original);
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   settings.WriteInteger("Placement", "Top", 10);
   settings.WriteInteger("Placement", "Left", -4);
   settings.WriteString("LastUsedPaths", "FileToEncrypt", "/home/kari/rapport.pdf");
@@ -117,7 +117,7 @@ TEST(SettingsFileTest, WritingAnExistingKeyChangesOnlyThatLine) {
   WriteFile(dir / "a.ini",
             "[Placement]\r\n; where the window was\r\ntop=1\r\nLeft = 2\r\n\r\n"
             "[Password]\r\nhash=na\r\n");
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   settings.WriteInteger("PLACEMENT", "Left", 300);
   settings.WriteInteger("Placement", "Width", 702);  // new key: after the section's last line
   settings.Save();
@@ -129,7 +129,7 @@ TEST(SettingsFileTest, WritingAnExistingKeyChangesOnlyThatLine) {
 TEST(SettingsFileTest, LastLineWithoutLineEndGetsOneBeforeNewLines) {
   TempDir dir;
   WriteFile(dir / "a.ini", "[Password]\nhash=na");
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   settings.WriteString("Password", "note", "x");
   settings.WriteString("Placement", "Top", "0");
   settings.Save();
@@ -139,7 +139,7 @@ TEST(SettingsFileTest, LastLineWithoutLineEndGetsOneBeforeNewLines) {
 TEST(SettingsFileTest, ByteOrderMarkDoesNotHideTheFirstSection) {
   TempDir dir;
   WriteFile(dir / "a.ini", "\xEF\xBB\xBF[Password]\nhash=na\n");
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", ""), "na");
   settings.WriteString("Password", "hash", "nb");
   settings.Save();
@@ -148,30 +148,30 @@ TEST(SettingsFileTest, ByteOrderMarkDoesNotHideTheFirstSection) {
 
 TEST(SettingsFileTest, LineBreaksInAValueCannotSplitTheFile) {
   TempDir dir;
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   settings.WriteString("LastUsedPaths", "FileToEncrypt", "a\nb\r\n[Password]");
   settings.Save();
-  const TSettingsFile reread(dir / "a.ini");
+  const SettingsFile reread(dir / "a.ini");
   EXPECT_EQ(reread.ReadString("LastUsedPaths", "FileToEncrypt", ""), "a b  [Password]");
   EXPECT_EQ(reread.ReadString("Password", "hash", "none"), "none");
 }
 
 TEST(SettingsFileTest, UnicodeTextRoundTrips) {
   TempDir dir;
-  const std::string path = "/home/\xC3\x85se/S\xC3\xB8knad \xE2\x82\xAC.txt";
+  const std::string path = "/home/Åse/Søknad \xE2\x82\xAC.txt";
   {
-    TSettingsFile settings(dir / "a.ini");
+    SettingsFile settings(dir / "a.ini");
     settings.WriteString("LastUsedPaths", "FileToEncrypt", path);
     settings.Save();
   }
-  EXPECT_EQ(TSettingsFile(dir / "a.ini").ReadString("LastUsedPaths", "FileToEncrypt", ""), path);
+  EXPECT_EQ(SettingsFile(dir / "a.ini").ReadString("LastUsedPaths", "FileToEncrypt", ""), path);
 }
 
 TEST(SettingsFileTest, SaveKeepsTheModeAndLeavesNoTemporaryFile) {
   TempDir dir;
   WriteFile(dir / "a.ini", "[Password]\nhash=na\n");
   ASSERT_EQ(chmod((dir / "a.ini").c_str(), 0640), 0);
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   settings.WriteInteger("Placement", "Top", 1);
   settings.Save();
   struct stat info {};
@@ -184,7 +184,7 @@ TEST(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
   TempDir dir;
   WriteFile(dir / "real.ini", "[Password]\nhash=na\n");
   ASSERT_EQ(symlink("real.ini", (dir / "link.ini").c_str()), 0);
-  TSettingsFile settings(dir / "link.ini");
+  SettingsFile settings(dir / "link.ini");
   settings.WriteInteger("Placement", "Top", 5);
   settings.Save();
   EXPECT_EQ(ReadFile(dir / "real.ini"), "[Password]\nhash=na\n[Placement]\nTop=5\n");
@@ -198,7 +198,7 @@ TEST(SettingsFileTest, FailedWriteNamesThePath) {
   // A folder that is a regular file cannot hold anything, not even for root.
   WriteFile(dir / "plain", "x");
   const std::string path = dir / "plain/lomre-gui.ini";
-  TSettingsFile settings(path);
+  SettingsFile settings(path);
   EXPECT_EQ(settings.ReadString("Password", "hash", "d"), "d");
   settings.WriteInteger("Placement", "Top", 1);
   try {
@@ -213,7 +213,7 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
   TempDir dir;
   // A folder in the place of the file: there, but not readable as a file.
   ASSERT_EQ(mkdir((dir / "a.ini").c_str(), 0755), 0);
-  TSettingsFile settings(dir / "a.ini");
+  SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", "d"), "d");
   settings.WriteInteger("Placement", "Top", 1);
   EXPECT_THROW(settings.Save(), ESettingsWriteError);
@@ -224,7 +224,7 @@ TEST(SettingsFileTest, QuotesAroundAValueAreNotPartOfIt) {
   WriteFile(dir / "a.ini",
             "[Password]\nhash=\"na\"\n[LastUsedPaths]\nFileToEncrypt='/a b'\n"
             "EncryptedFile=\"half\nDecryptToFolder=\"mixed'\nEncryptToFolder=\"\"\n");
-  const TSettingsFile settings(dir / "a.ini");
+  const SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", ""), "na");
   EXPECT_EQ(settings.ReadString("LastUsedPaths", "FileToEncrypt", ""), "/a b");
   EXPECT_EQ(settings.ReadString("LastUsedPaths", "EncryptedFile", ""), "\"half");
@@ -241,7 +241,7 @@ int SaveAsNobody(const std::string& path) {
       return 3;
     }
     try {
-      TSettingsFile settings(path);
+      SettingsFile settings(path);
       settings.WriteInteger("Placement", "Top", 42);
       settings.Save();
       return 0;

@@ -22,8 +22,8 @@
 
 namespace {
 
-using signin::TSettingsFile;
-using signin::TSettingsLocation;
+using signin::SettingsFile;
+using signin::SettingsLocation;
 using signin_testing::OneAttempt;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -92,10 +92,10 @@ TEST_F(SettingsLocationTest, FilesThatAreLookedAt) {
     std::optional<std::string> configHomeValue;
     std::optional<std::string> configDirsValue;
     std::string windowFile;
-    TSettingsFile::Kind kind;
+    SettingsFile::Kind kind;
     std::vector<std::string> hashFiles;
   };
-  const auto installed = TSettingsFile::Kind::Installed;
+  const auto installed = SettingsFile::Kind::Installed;
   const std::vector<Case> cases = {
       {"a plain file beside the program wins",
        [](SettingsLocationTest& t) {
@@ -105,7 +105,7 @@ TEST_F(SettingsLocationTest, FilesThatAreLookedAt) {
        configHome,
        system1,
        beside,
-       TSettingsFile::Kind::Portable,
+       SettingsFile::Kind::Portable,
        {beside}},
       {"installed: system folders in order, then the user's file",
        nullptr,
@@ -162,7 +162,7 @@ TEST_F(SettingsLocationTest, FilesThatAreLookedAt) {
     if (c.arrange) {
       c.arrange(*this);
     }
-    const TSettingsLocation location = signin::LocateSettings(program);
+    const SettingsLocation location = signin::LocateSettings(program);
     EXPECT_EQ(location.windowFile, c.windowFile);
     EXPECT_EQ(location.windowFileKind, c.kind);
     EXPECT_EQ(location.hashFiles, c.hashFiles);
@@ -234,12 +234,11 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
 // the hash that the program never writes stays where it was.
 TEST_F(SettingsLocationTest, UserFileIsMadeOwnerOnlyAndReadBack) {
   Put(In(system1), "[Password]\nhash=na\n");
-  const TSettingsLocation location = signin::LocateSettings(program);
+  const SettingsLocation location = signin::LocateSettings(program);
   {
-    TSettingsFile settings(location.windowFile, location.windowFileKind);
+    SettingsFile settings(location.windowFile, location.windowFileKind);
     settings.WriteInteger(signin::kPlacementSection, "Top", 35);
-    settings.WriteString(signin::kLastUsedPathsSection, "FileToEncrypt",
-                         "/home/kari/S\xC3\xB8knad");
+    settings.WriteString(signin::kLastUsedPathsSection, "FileToEncrypt", "/home/kari/Søknad");
     settings.Save();
   }
   struct stat info {};
@@ -251,10 +250,10 @@ TEST_F(SettingsLocationTest, UserFileIsMadeOwnerOnlyAndReadBack) {
   EXPECT_EQ(info.st_mode & 07777, 0700U) << "a missing config folder is made owner-only too";
   EXPECT_EQ(ReadFile(In(system1)), "[Password]\nhash=na\n");
 
-  const TSettingsFile reread(signin::LocateSettings(program).windowFile, location.windowFileKind);
+  const SettingsFile reread(signin::LocateSettings(program).windowFile, location.windowFileKind);
   EXPECT_EQ(reread.ReadInteger(signin::kPlacementSection, "Top", 0), 35);
   EXPECT_EQ(reread.ReadString(signin::kLastUsedPathsSection, "FileToEncrypt", ""),
-            "/home/kari/S\xC3\xB8knad");
+            "/home/kari/Søknad");
 }
 
 // A link at the user's file is never followed: it reads as missing and saving
@@ -263,8 +262,8 @@ TEST_F(SettingsLocationTest, LinkAtTheUserFileIsReplacedNeverFollowed) {
   Put(root / "target.ini", "[Placement]\nTop=9\n");
   MakeFolder(configHome + "/orv-lomre");
   ASSERT_EQ(symlink((root / "target.ini").c_str(), In(configHome).c_str()), 0);
-  const TSettingsLocation location = signin::LocateSettings(program);
-  TSettingsFile settings(location.windowFile, location.windowFileKind);
+  const SettingsLocation location = signin::LocateSettings(program);
+  SettingsFile settings(location.windowFile, location.windowFileKind);
   EXPECT_EQ(settings.ReadInteger(signin::kPlacementSection, "Top", -1), -1);
   settings.WriteInteger(signin::kPlacementSection, "Top", 4);
   settings.Save();
@@ -278,8 +277,8 @@ TEST_F(SettingsLocationTest, LinkAtTheUserFileIsReplacedNeverFollowed) {
 // A user folder that cannot be made fails with the settings file's own error.
 TEST_F(SettingsLocationTest, UnwritableUserFolderRaisesTheSettingsError) {
   WriteFile(configHome, "a file where the folder should be");
-  const TSettingsLocation location = signin::LocateSettings(program);
-  TSettingsFile settings(location.windowFile, location.windowFileKind);
+  const SettingsLocation location = signin::LocateSettings(program);
+  SettingsFile settings(location.windowFile, location.windowFileKind);
   settings.WriteInteger(signin::kPlacementSection, "Top", 1);
   try {
     settings.Save();

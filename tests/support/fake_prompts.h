@@ -18,12 +18,12 @@ struct Shown {
   bool box = false;  // false: the plain message (or the age question, or an error)
   std::string text;
   std::string caption;
-  jobs::MessageButtons buttons = jobs::MessageButtons::Ok;
+  interfaces::MessageButtons buttons = interfaces::MessageButtons::Ok;
   bool confirm = false;  // the age question of the window's commands
   bool error = false;    // the window's error box
 };
 
-// `Interface` is jobs::IPrompts or an interface derived from it that adds
+// `Interface` is interfaces::IPrompts or an interface derived from it that adds
 // the age question, Confirm(text), and the window's ShowError(text). The
 // members carry no `override` so that these two override where the
 // interface has them and stay ordinary members where it has not.
@@ -38,33 +38,33 @@ class BasicFakePrompts : public Interface {
     Notify();
   }
 
-  jobs::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
-                                       jobs::MessageButtons buttons) {
+  interfaces::MessageAnswer SystemMessageBox(const std::string& text, const std::string& caption,
+                                             interfaces::MessageButtons buttons) {
     shown.push_back({true, text, caption, buttons, false, false});
     if (onBox) {
       onBox(shown.back());
     }
     Notify();
-    if (buttons == jobs::MessageButtons::Ok) {
-      return jobs::MessageAnswer::Ok;
+    if (buttons == interfaces::MessageButtons::Ok) {
+      return interfaces::MessageAnswer::Ok;
     }
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << text;
-      return jobs::MessageAnswer::No;
+      return interfaces::MessageAnswer::No;
     }
-    const jobs::MessageAnswer answer = answers.front();
+    const interfaces::MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;
   }
 
   // Yes when the script has no answer left: Yes is the question's default.
-  jobs::MessageAnswer Confirm(const std::string& text) {
+  interfaces::MessageAnswer Confirm(const std::string& text) {
     shown.push_back({false, text, {}, {}, true, false});
     Notify();
     if (confirmAnswers.empty()) {
-      return jobs::MessageAnswer::Yes;
+      return interfaces::MessageAnswer::Yes;
     }
-    const jobs::MessageAnswer answer = confirmAnswers.front();
+    const interfaces::MessageAnswer answer = confirmAnswers.front();
     confirmAnswers.pop_front();
     return answer;
   }
@@ -104,8 +104,8 @@ class BasicFakePrompts : public Interface {
 
   std::vector<Shown> shown;
   // Answers to the Yes/No system boxes; running out fails the test.
-  std::deque<jobs::MessageAnswer> answers;
-  std::deque<jobs::MessageAnswer> confirmAnswers;
+  std::deque<interfaces::MessageAnswer> answers;
+  std::deque<interfaces::MessageAnswer> confirmAnswers;
   // Runs while a box is open, before it is answered: the person may close
   // the program that holds a file, say.
   std::function<void(const Shown&)> onBox;
@@ -122,6 +122,6 @@ class BasicFakePrompts : public Interface {
   }
 };
 
-using FakePrompts = BasicFakePrompts<jobs::IPrompts>;
+using FakePrompts = BasicFakePrompts<interfaces::IPrompts>;
 
 }  // namespace testing_support

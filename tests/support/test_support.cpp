@@ -1,3 +1,4 @@
+// Helpers shared by the tests: folders, files, processes.
 #include "test_support.h"
 
 #include <fcntl.h>

@@ -41,7 +41,7 @@ const std::string kOldQuestion = "[confirm] Filen er gamlere enn en time, er det
 const std::string kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
 const std::string kContainerMissing = "Filen finnes ikke! Velg ny fil.";
 const std::string kDecryptFolderMissing =
-    "Mappe for \xC3\xA5 lagre dekryptert fil finnes ikke! Velg mappe.";
+    "Mappe for å lagre dekryptert fil finnes ikke! Velg mappe.";
 const std::string kDecryptDone = "Filen er ferdig dekryptert";
 
 // A folder that exists but where nothing can be created, even by root.
@@ -60,7 +60,7 @@ std::int64_t UnixSeconds(system_clock::time_point moment) {
 class HovedTest : public ::testing::Test {
  public:
   std::unique_ptr<THoved> MakeWindow(QStringList arguments = {}) {
-    ui::THovedServices services;
+    ui::HovedServices services;
     services.settingsPath = settingsPath;
     services.prompts = &prompts;
     services.pickers = &pickers;
@@ -106,7 +106,7 @@ class HovedTest : public ::testing::Test {
   FakePickers pickers;
   std::vector<std::string> opened;
   system_clock::time_point now = LocalMoment(2024, 3, 7, 9, 5, 3);
-  jobs::CryptFactory cryptFactory;
+  crypto::CryptFactory cryptFactory;
 };
 
 // ---------------------------------------------------------------- layout
@@ -241,7 +241,7 @@ TEST_F(HovedTest, ClosingSavesEverythingAndTheNextWindowGetsItBack) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->move(25, 35);
     window->resize(800, 220);
-    window->txtFileToEncrypt->setText("/home/kari/S\xC3\xB8knad;ny.txt");
+    window->txtFileToEncrypt->setText("/home/kari/Søknad;ny.txt");
     window->txtEncryptToFolder->setText("");
     window->txtEncryptedFile->setText("finnes ikke");
     window->txtDecryptToFolder->setText("/tmp/");
@@ -251,13 +251,13 @@ TEST_F(HovedTest, ClosingSavesEverythingAndTheNextWindowGetsItBack) {
   EXPECT_EQ(ReadFile(settingsPath),
             installed +
                 "[Placement]\nTop=35\nLeft=25\nWidth=800\nHeight=220\n"
-                "[LastUsedPaths]\nFileToEncrypt=/home/kari/S\xC3\xB8knad;ny.txt\n"
+                "[LastUsedPaths]\nFileToEncrypt=/home/kari/Søknad;ny.txt\n"
                 "EncryptToFolder=\nEncryptedFile=finnes ikke\nDecryptToFolder=/tmp/\n");
 
   auto again = MakeWindow();
   EXPECT_EQ(again->pos(), QPoint(25, 35));
   EXPECT_EQ(again->size(), QSize(800, 220));
-  EXPECT_EQ(again->txtFileToEncrypt->text(), "/home/kari/S\xC3\xB8knad;ny.txt");
+  EXPECT_EQ(again->txtFileToEncrypt->text(), "/home/kari/Søknad;ny.txt");
   EXPECT_EQ(again->txtEncryptToFolder->text(), "");
   EXPECT_EQ(again->txtEncryptedFile->text(), "finnes ikke");
   EXPECT_EQ(again->txtDecryptToFolder->text(), "/tmp/");
@@ -280,7 +280,7 @@ TEST_F(HovedTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowClosesAn
 struct EncryptCase {
   const char* name;
   std::function<void(HovedTest&, THoved&)> setUp;
-  std::deque<jobs::MessageAnswer> answers;
+  std::deque<interfaces::MessageAnswer> answers;
   std::vector<std::string> expected;  // the boxes, in order; "<done>" for the job's success
 };
 
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                           QString::fromStdString(f.MakeFile("gammel.txt", 60 * 24)));
                       w.txtEncryptToFolder->setText(QString::fromStdString(f.MakeFolder("ut")));
                     },
-                    {jobs::MessageAnswer::Yes},
+                    {interfaces::MessageAnswer::Yes},
                     {kOldQuestion, "<done>"}},
         EncryptCase{"FolderWithoutWriteAccess",
                     [](HovedTest& f, THoved& w) {
@@ -411,9 +411,9 @@ TEST_F(HovedTest, ProgressBarMovesSteadilyThroughASeal) {
 
 // A cipher component that fails at the call level, which the jobs leave to
 // their caller.
-class ThrowingCrypt : public jobs::TCryptComponent {
+class ThrowingCrypt : public crypto::CryptComponent {
  public:
-  explicit ThrowingCrypt(std::unique_ptr<jobs::TCryptComponent> real) : real_(std::move(real)) {}
+  explicit ThrowingCrypt(std::unique_ptr<crypto::CryptComponent> real) : real_(std::move(real)) {}
   void SetCryptAlgorithm(const std::string& n) override { real_->SetCryptAlgorithm(n); }
   void SetCipherMode(const std::string& n) override { real_->SetCipherMode(n); }
   void SetHashAlgorithm(const std::string& n) override { real_->SetHashAlgorithm(n); }
@@ -441,18 +441,18 @@ class ThrowingCrypt : public jobs::TCryptComponent {
     throw std::runtime_error("komponenten svarte ikke");
   }
   std::string ErrorText() const override { return real_->ErrorText(); }
-  std::unique_ptr<jobs::TEncryptStream> OpenEncryptStream(const std::string&) override {
+  std::unique_ptr<crypto::EncryptStream> OpenEncryptStream(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
-  void SetProgress(archive::ProgressCallback p) override { real_->SetProgress(std::move(p)); }
+  void SetProgress(interfaces::ProgressCallback p) override { real_->SetProgress(std::move(p)); }
 
  private:
-  std::unique_ptr<jobs::TCryptComponent> real_;
+  std::unique_ptr<crypto::CryptComponent> real_;
 };
 
 TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
-  cryptFactory = [] { return std::make_unique<ThrowingCrypt>(jobs::CreateCryptComponent()); };
+  cryptFactory = [] { return std::make_unique<ThrowingCrypt>(crypto::CreateCryptComponent()); };
   auto window = MakeWindow();
   window->txtFileToEncrypt->setText(QString::fromStdString(MakeFile("a.txt")));
   window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
@@ -530,16 +530,15 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     // Cipher unavailable: the three-line message, then the folder.
     prompts.shown.clear();
     opened.clear();
-    cryptFactory = [] { return std::unique_ptr<jobs::TCryptComponent>(); };
+    cryptFactory = [] { return std::unique_ptr<crypto::CryptComponent>(); };
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(container));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
     EXPECT_EQ(prompts.Lines(),
-              std::vector<std::string>{
-                  "Krypteringskomponent ikke registrert.\n\r"
-                  "Pr\xC3\xB8v og installer Orv Lomre p\xC3\xA5 nytt som administrator.\n\r"
-                  "Ta kontakt med ORV om det ikke hjelper."});
+              std::vector<std::string>{"Krypteringskomponent ikke registrert.\n\r"
+                                       "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
+                                       "Ta kontakt med ORV om det ikke hjelper."});
     EXPECT_EQ(opened, std::vector<std::string>{target});
   }
   {
@@ -549,12 +548,12 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     cryptFactory = nullptr;
     const std::string mine = MakeContainer("brev.txt", "ny tekst");
     WriteFile(target + "/brev.txt", "gammel tekst");
-    prompts.answers = {jobs::MessageAnswer::No};
+    prompts.answers = {interfaces::MessageAnswer::No};
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(mine));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
     window->btnDecryptClick();
-    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[box] Filen(e) finnes fra f\xC3\xB8r: "
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[box] Filen(e) finnes fra før: "
                                                         "Overskrive gamle filer?"});
     EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
     EXPECT_EQ(opened, std::vector<std::string>{target});
@@ -575,15 +574,15 @@ TEST_F(HovedTest, DecryptAsksBeforeItFindsDamagedData) {
   WriteFile(container, sealed);
   const std::string target = MakeFolder("inn");
   WriteFile(target + "/brev.txt", "gammel tekst");
-  prompts.answers = {jobs::MessageAnswer::Yes};
+  prompts.answers = {interfaces::MessageAnswer::Yes};
   auto window = MakeWindow();
   window->txtEncryptedFile->setText(QString::fromStdString(container));
   window->txtDecryptToFolder->setText(QString::fromStdString(target));
   window->btnDecryptClick();
-  EXPECT_EQ(prompts.Lines(), (std::vector<std::string>{
-                                 "[box] Filen(e) finnes fra f\xC3\xB8r: Overskrive gamle filer?",
-                                 "Filen er skadet, pr\xC3\xB8v og last ned filen p\xC3\xA5 nytt\n\r"
-                                 "Om problemet vedvarer, s\xC3\xA5 kontakt Orv."}));
+  EXPECT_EQ(prompts.Lines(),
+            (std::vector<std::string>{"[box] Filen(e) finnes fra før: Overskrive gamle filer?",
+                                      "Filen er skadet, prøv og last ned filen på nytt\n\r"
+                                      "Om problemet vedvarer, så kontakt Orv."}));
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
   EXPECT_EQ(testing_support::ListFolder(target), std::vector<std::string>{"brev.txt"});
   EXPECT_EQ(opened, std::vector<std::string>{target});

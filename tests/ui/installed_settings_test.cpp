@@ -36,7 +36,7 @@ class InstalledSettingsTest : public ::testing::Test {
   }
 
   std::unique_ptr<ui::THoved> MakeWindow() {
-    ui::THovedServices services;  // no settings path: the window finds its own
+    ui::HovedServices services;  // no settings path: the window finds its own
     services.prompts = &prompts;
     services.pickers = &pickers;
     return std::make_unique<ui::THoved>(std::move(services));
@@ -56,7 +56,7 @@ TEST_F(InstalledSettingsTest, PlacementAndPathsGoToTheUsersFileOwnerOnly) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->move(25, 35);
     window->resize(640, 200);
-    window->txtFileToEncrypt->setText("/home/kari/S\xC3\xB8knad.txt");
+    window->txtFileToEncrypt->setText("/home/kari/Søknad.txt");
     EXPECT_TRUE(window->close());
   }
   EXPECT_TRUE(prompts.shown.empty());
@@ -65,13 +65,12 @@ TEST_F(InstalledSettingsTest, PlacementAndPathsGoToTheUsersFileOwnerOnly) {
   EXPECT_EQ(info.st_mode & 07777, 0600U);
   ASSERT_EQ(stat((configHome + "/orv-lomre").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700U);
-  EXPECT_NE(ReadFile(userFile).find("FileToEncrypt=/home/kari/S\xC3\xB8knad.txt\n"),
-            std::string::npos);
+  EXPECT_NE(ReadFile(userFile).find("FileToEncrypt=/home/kari/Søknad.txt\n"), std::string::npos);
 
   auto again = MakeWindow();
   EXPECT_EQ(again->pos(), QPoint(25, 35));
   EXPECT_EQ(again->size(), QSize(640, 200));
-  EXPECT_EQ(again->txtFileToEncrypt->text(), "/home/kari/S\xC3\xB8knad.txt");
+  EXPECT_EQ(again->txtFileToEncrypt->text(), "/home/kari/Søknad.txt");
 }
 
 TEST_F(InstalledSettingsTest, UnwritableUserFolderIsReportedAndTheWindowStillCloses) {

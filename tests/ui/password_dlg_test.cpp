@@ -103,7 +103,7 @@ TEST_F(GetPasswordTest, WrongPasswordIsSelectedAndTypingReplacesIt) {
     });
   };
   EXPECT_EQ(TPasswordDlg::GetPassword(settings, prompts), "Passord1");
-  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"Feil passord! Pr\xC3\xB8v p\xC3\xA5 nytt"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"Feil passord! Prøv på nytt"});
   EXPECT_EQ(selectedAtSecondShowing, "passord1");
 }
 
@@ -141,7 +141,7 @@ void AnswerNextBox(SeenBox& seen, Qt::Key key) {
 }
 
 TEST(QtPromptsTest, PlainMessageCarriesTheTitleAndShowsLinesWithoutCarriageReturns) {
-  ui::TQtPrompts prompts("lomre-gui");
+  ui::QtPrompts prompts("lomre-gui");
   SeenBox seen;
   AnswerNextBox(seen, Qt::Key_Return);
   prompts.ShowMessage("En.\n\rTo.");
@@ -151,30 +151,30 @@ TEST(QtPromptsTest, PlainMessageCarriesTheTitleAndShowsLinesWithoutCarriageRetur
 }
 
 TEST(QtPromptsTest, AgeQuestionDefaultsToYesAndEscapeAnswersNo) {
-  ui::TQtPrompts prompts("Orv krypterings klient");
+  ui::QtPrompts prompts("Orv krypterings klient");
   SeenBox seen;
   AnswerNextBox(seen, Qt::Key_Return);
-  EXPECT_EQ(prompts.Confirm("Gammel?"), jobs::MessageAnswer::Yes);
+  EXPECT_EQ(prompts.Confirm("Gammel?"), interfaces::MessageAnswer::Yes);
   EXPECT_EQ(seen.title, "Confirm");
   EXPECT_EQ(seen.icon, QMessageBox::Question);
   EXPECT_EQ(seen.defaultButton, QApplication::translate("QPlatformTheme", "&Yes"));
   AnswerNextBox(seen, Qt::Key_Escape);
-  EXPECT_EQ(prompts.Confirm("Gammel?"), jobs::MessageAnswer::No);
+  EXPECT_EQ(prompts.Confirm("Gammel?"), interfaces::MessageAnswer::No);
 }
 
 TEST(QtPromptsTest, SystemBoxUsesItsOwnCaption) {
-  ui::TQtPrompts prompts("Orv krypterings klient");
+  ui::QtPrompts prompts("Orv krypterings klient");
   SeenBox seen;
   AnswerNextBox(seen, Qt::Key_Escape);
-  EXPECT_EQ(prompts.SystemMessageBox("Overskrive?", "Filen(e) finnes", jobs::MessageButtons::YesNo),
-            jobs::MessageAnswer::No);
+  EXPECT_EQ(
+      prompts.SystemMessageBox("Overskrive?", "Filen(e) finnes", interfaces::MessageButtons::YesNo),
+      interfaces::MessageAnswer::No);
   EXPECT_EQ(seen.title, "Filen(e) finnes");
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   AnswerNextBox(seen, Qt::Key_Return);
-  EXPECT_EQ(
-      prompts.SystemMessageBox("L\xC3\xA5st", "Filen er l\xC3\xA5st", jobs::MessageButtons::Ok),
-      jobs::MessageAnswer::Ok);
-  EXPECT_EQ(seen.text, QString::fromUtf8("L\xC3\xA5st"));
+  EXPECT_EQ(prompts.SystemMessageBox("Låst", "Filen er låst", interfaces::MessageButtons::Ok),
+            interfaces::MessageAnswer::Ok);
+  EXPECT_EQ(seen.text, QString::fromUtf8("Låst"));
 }
 
 }  // namespace

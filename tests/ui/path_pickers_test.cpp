@@ -69,7 +69,7 @@ TEST(QtPathPickersTest, FileDialogStartsWhereToldAndGivesTheChosenFile) {
   QWidget owner;
   QFileDialog folders(&owner);
   ui::SetUpFolderDialog(folders);
-  ui::TQtPathPickers pickers(&owner, &folders);
+  ui::QtPathPickers pickers(&owner, &folders);
 
   QString title;
   QString directory;
@@ -109,7 +109,7 @@ TEST(QtPathPickersTest, FolderDialogCanMakeAndDeleteFoldersAndIsReused) {
   EXPECT_EQ(folders.fileMode(), QFileDialog::Directory);
   EXPECT_FALSE(folders.filter() & QDir::Hidden);
 
-  ui::TQtPathPickers pickers(&owner, &folders);
+  ui::QtPathPickers pickers(&owner, &folders);
   QFileDialog* shown = nullptr;
   QString directory;
   WhenFileDialogShows([&](QFileDialog& d) {

@@ -34,7 +34,7 @@ TEST(WindowedStartTest, EmptyPasswordEndsWithoutWindowAndWritesNothing) {
   WriteFile(settings, "[Password]\nhash=na\n");
   const auto written = platform::LastWriteTime(settings);
   ui_testing::FakePrompts prompts;
-  ui::THovedServices services;
+  ui::HovedServices services;
   services.settingsPath = settings;
   services.prompts = &prompts;
   bool windowSeen = false;
@@ -68,7 +68,7 @@ TEST(WindowedStartTest, AcceptedPasswordReachesTheWindowBeforeItsFirstCommand) {
   ui_testing::FakePrompts prompts;
   // The job's message comes from the first showing; then the user closes.
   prompts.onShow = [] { QTimer::singleShot(0, [] { MainWindow()->close(); }); };
-  ui::THovedServices services;
+  ui::HovedServices services;
   services.settingsPath = settings;
   services.prompts = &prompts;
   services.openFolder = [](const std::string&) {};

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "archive/byte_source.h"
+#include "interfaces/byte_source.h"
 #include "platform/file_handle.h"
 
-namespace jobs {
+namespace crypto {
 
-class TContainerView final : public archive::IByteSource {
+class ContainerView final : public interfaces::IByteSource {
  public:
   static constexpr std::size_t kKeySize = 32;
   static constexpr std::size_t kBlockSize = 16;
@@ -26,13 +26,13 @@ class TContainerView final : public archive::IByteSource {
   // `iv` (AES-256-CBC, PKCS#7). Returns nullptr and sets `error` (in the
   // words the cipher component uses) when the file cannot be read, its
   // length is no whole number of blocks, or the padding does not check.
-  static std::unique_ptr<TContainerView> Open(const std::string& path,
-                                              const std::vector<std::uint8_t>& key,
-                                              const std::string& iv, std::string& error);
+  static std::unique_ptr<ContainerView> Open(const std::string& path,
+                                             const std::vector<std::uint8_t>& key,
+                                             const std::string& iv, std::string& error);
 
-  ~TContainerView() override;
-  TContainerView(const TContainerView&) = delete;
-  TContainerView& operator=(const TContainerView&) = delete;
+  ~ContainerView() override;
+  ContainerView(const ContainerView&) = delete;
+  ContainerView& operator=(const ContainerView&) = delete;
 
   // The size of the archive inside, padding removed.
   std::uint64_t Size() const override { return plainSize_; }
@@ -42,7 +42,7 @@ class TContainerView final : public archive::IByteSource {
 
  private:
   struct Cipher;
-  TContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv);
+  ContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv);
   // Decrypts the window of blocks that starts at `start` (a block edge).
   void Fill(std::uint64_t start);
 
@@ -57,4 +57,4 @@ class TContainerView final : public archive::IByteSource {
   std::size_t windowFill_ = 0;
 };
 
-}  // namespace jobs
+}  // namespace crypto

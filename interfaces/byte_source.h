@@ -5,12 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
-#include "platform/file_handle.h"
-
-namespace archive {
+namespace interfaces {
 
 class IByteSource {
  public:
@@ -21,17 +17,4 @@ class IByteSource {
   virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
 };
 
-// An archive file, open for the life of the source.
-class TFileByteSource final : public IByteSource {
- public:
-  // Raises platform::FileError when `path` cannot be opened for reading.
-  explicit TFileByteSource(const std::string& path);
-  std::uint64_t Size() const override { return size_; }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
-
- private:
-  platform::File file_;
-  std::uint64_t size_ = 0;
-};
-
-}  // namespace archive
+}  // namespace interfaces

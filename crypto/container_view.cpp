@@ -1,4 +1,5 @@
-#include "jobs/container_view.h"
+// The decrypting, seekable view of a container (AES-256-CBC, block by block).
+#include "crypto/container_view.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -13,7 +14,7 @@
 
 #include "crypto/cipher_errors.h"
 
-namespace jobs {
+namespace crypto {
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr std::size_t kWindowSize = std::size_t{256} * 1024;
 
 // One AES-256-CBC decryption context without padding; the padding of the
 // last block is checked by the view itself.
-struct TContainerView::Cipher {
+struct ContainerView::Cipher {
   struct CipherFree {
     void operator()(EVP_CIPHER* owned) const { EVP_CIPHER_free(owned); }
   };
@@ -46,21 +47,21 @@ struct TContainerView::Cipher {
         EVP_DecryptUpdate(ctx.get(), out, &produced, in, static_cast<int>(size)) != 1 ||
         static_cast<std::size_t>(produced) != size) {
       ERR_clear_error();
-      throw std::runtime_error("Dekrypteringen feilet");
+      throw std::runtime_error(kDecipherFailed);
     }
   }
 };
 
-std::unique_ptr<TContainerView> TContainerView::Open(const std::string& path,
-                                                     const std::vector<std::uint8_t>& key,
-                                                     const std::string& iv, std::string& error) {
-  const std::string damaged = "Feil passord, eller filen er skadet: " + path;
+std::unique_ptr<ContainerView> ContainerView::Open(const std::string& path,
+                                                   const std::vector<std::uint8_t>& key,
+                                                   const std::string& iv, std::string& error) {
+  const std::string damaged = WrongPasswordText(path);
   auto cipher = std::make_unique<Cipher>();
   cipher->cipher.reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
   cipher->ctx.reset(EVP_CIPHER_CTX_new());
   if (!cipher->cipher || !cipher->ctx || key.size() != kKeySize || iv.size() != kBlockSize) {
     ERR_clear_error();
-    error = "Krypteringen kunne ikke startes";
+    error = kCipherStartFailed;
     return nullptr;
   }
   std::memcpy(cipher->key, key.data(), kKeySize);
@@ -71,7 +72,7 @@ std::unique_ptr<TContainerView> TContainerView::Open(const std::string& path,
                                     std::error_code(errno, std::generic_category()), path, {});
     return nullptr;
   }
-  std::unique_ptr<TContainerView> view(new TContainerView(std::move(file), std::move(cipher), iv));
+  std::unique_ptr<ContainerView> view(new ContainerView(std::move(file), std::move(cipher), iv));
   try {
     view->cipherSize_ = view->file_.Size();
     if (view->cipherSize_ == 0 || view->cipherSize_ % kBlockSize != 0) {
@@ -85,12 +86,12 @@ std::unique_ptr<TContainerView> TContainerView::Open(const std::string& path,
     if (lastStart > 0) {
       view->file_.Seek(lastStart - kBlockSize);
       if (view->file_.ReadFull(tail, sizeof tail) != sizeof tail) {
-        error = "Kan ikke lese filen " + path;
+        error = ReadFailureText(path);
         return nullptr;
       }
       chain = tail;
     } else if (view->file_.ReadFull(tail + kBlockSize, kBlockSize) != kBlockSize) {
-      error = "Kan ikke lese filen " + path;
+      error = ReadFailureText(path);
       return nullptr;
     }
     unsigned char last[kBlockSize] = {};
@@ -107,22 +108,22 @@ std::unique_ptr<TContainerView> TContainerView::Open(const std::string& path,
     }
     view->plainSize_ = view->cipherSize_ - pad;
   } catch (const std::exception&) {
-    error = "Kan ikke lese filen " + path;
+    error = ReadFailureText(path);
     return nullptr;
   }
   return view;
 }
 
-TContainerView::TContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv)
+ContainerView::ContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv)
     : file_(std::move(file)), cipher_(std::move(cipher)), iv_(std::move(iv)) {}
 
-TContainerView::~TContainerView() {
+ContainerView::~ContainerView() {
   if (!window_.empty()) {
     OPENSSL_cleanse(window_.data(), window_.size());
   }
 }
 
-void TContainerView::Fill(std::uint64_t start) {
+void ContainerView::Fill(std::uint64_t start) {
   const auto length =
       static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, cipherSize_ - start));
   if (encrypted_.empty()) {
@@ -146,7 +147,7 @@ void TContainerView::Fill(std::uint64_t start) {
   windowFill_ = length;
 }
 
-std::size_t TContainerView::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+std::size_t ContainerView::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size && offset < plainSize_) {
@@ -163,4 +164,4 @@ std::size_t TContainerView::ReadAt(std::uint64_t offset, void* buffer, std::size
   return done;
 }
 
-}  // namespace jobs
+}  // namespace crypto
