@@ -287,10 +287,7 @@ class CreatedFolders {
   explicit CreatedFolders(const std::string& folder) {
     for (std::string at = folder; !at.empty() && !platform::PathExists(at);) {
       created_.push_back(at);
-      at = platform::FolderPart(at);
-      while (at.size() > 1 && at.back() == platform::kPathSeparator) {
-        at.pop_back();
-      }
+      at = platform::WithoutTrailingSeparator(platform::FolderPart(at));
     }
     if (!created_.empty()) {
       platform::CreateDirectories(folder);

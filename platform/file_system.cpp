@@ -79,7 +79,7 @@ std::string WithTrailingSeparator(std::string path) {
 }
 
 std::string WithoutTrailingSeparator(std::string path) {
-  if (path.size() > 1 && path.back() == kPathSeparator) {
+  while (path.size() > 1 && path.back() == kPathSeparator) {
     path.pop_back();
   }
   return path;

@@ -42,7 +42,7 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // The path with a "/" added unless it already ends in one ("" gives "/").
 std::string WithTrailingSeparator(std::string path);
 
-// The path with one trailing "/" dropped; the root "/" stays as it is.
+// The path without its trailing "/"s; the root "/" stays as it is.
 std::string WithoutTrailingSeparator(std::string path);
 
 // Read-only means the owner-write permission bit is clear; checked on the

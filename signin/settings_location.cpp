@@ -6,6 +6,7 @@
 
 #include "platform/environment.h"
 #include "platform/executable_path.h"
+#include "platform/file_system.h"
 #include "platform/replace_file.h"
 
 namespace signin {
@@ -16,11 +17,10 @@ namespace {
 // are ignored, as the base directory rules say.
 bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-std::string SettingsFileIn(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') {
-    folder.pop_back();
-  }
-  return folder + "/" + kSettingsFolderName + "/" + kSettingsFileName;
+std::string SettingsFileIn(const std::string& folder) {
+  return platform::JoinPath(
+      platform::JoinPath(platform::WithoutTrailingSeparator(folder), kSettingsFolderName),
+      kSettingsFileName);
 }
 
 std::string UserConfigFolder() {

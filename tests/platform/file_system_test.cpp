@@ -64,7 +64,8 @@ TEST(FileSystemTest, JoiningAndTrailingSeparators) {
   const Case cases[] = {
       {"/a/b", "/a/b/f", "/a/b/", "/a/b"},
       {"/a/b/", "/a/b/f", "/a/b/", "/a/b"},
-      {"/a/b//", "/a/b//f", "/a/b//", "/a/b/"},
+      {"/a/b//", "/a/b//f", "/a/b//", "/a/b"},
+      {"//", "//f", "//", "/"},
       {"/", "/f", "/", "/"},
       {".", "./f", "./", "."},
       {"", "f", "/", ""},
