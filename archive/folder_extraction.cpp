@@ -16,6 +16,7 @@
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/random_number.h"
 #include "platform/worker_threads.h"
 
 namespace archive {

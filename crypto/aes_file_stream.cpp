@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/cipher_errors.h"
+#include "crypto/openssl_handles.h"
 #include "platform/atomic_file.h"
 
 namespace crypto {
@@ -21,11 +22,6 @@ std::string WriteFailure(const std::error_code& code, const std::string& target)
 constexpr std::size_t kBlockSize = 16;
 // Bytes ciphered per step: a bounded buffer whatever the caller hands over.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 class AesFileStream final : public EncryptStream {
  public:

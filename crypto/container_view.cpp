@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "crypto/cipher_errors.h"
+#include "crypto/openssl_handles.h"
 
 namespace crypto {
 
@@ -26,14 +27,8 @@ constexpr std::size_t kWindowSize = std::size_t{256} * 1024;
 // One AES-256-CBC decryption context without padding; the padding of the
 // last block is checked by the view itself.
 struct ContainerView::Cipher {
-  struct CipherFree {
-    void operator()(EVP_CIPHER* owned) const { EVP_CIPHER_free(owned); }
-  };
-  struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* owned) const { EVP_CIPHER_CTX_free(owned); }
-  };
-  std::unique_ptr<EVP_CIPHER, CipherFree> cipher;
-  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx;
+  CipherPtr cipher;
+  CipherCtxPtr ctx;
   unsigned char key[kKeySize] = {};
 
   ~Cipher() { OPENSSL_cleanse(key, sizeof key); }

@@ -9,17 +9,13 @@
 #include <new>
 
 #include "crypto/cipher_errors.h"
+#include "crypto/openssl_handles.h"
 #include "platform/atomic_file.h"
 #include "platform/file_handle.h"
 
 namespace crypto {
 
 namespace {
-
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 constexpr std::size_t kBlockSize = 16;
 constexpr std::size_t kBufferAlignment = 4096;

@@ -15,21 +15,13 @@
 #include "crypto/cipher_errors.h"
 #include "crypto/encodings.h"
 #include "crypto/file_cipher.h"
+#include "crypto/openssl_handles.h"
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
 
 namespace crypto {
 
 namespace {
-
-struct CipherFree {
-  void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
-};
-struct MdFree {
-  void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
-using MdPtr = std::unique_ptr<EVP_MD, MdFree>;
 
 constexpr std::size_t kBlockSize = 16;
 

@@ -50,12 +50,6 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string TemporaryFileName() {
-  char text[17] = {};
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(RandomNumber()));
-  return std::string(".~lomre") + text + ".tmp";
-}
-
 unsigned NewFileMode() { return static_cast<mode_t>(0666) & ~CurrentUmask(); }
 
 AtomicFile::AtomicFile(const std::string& target, Visibility visibility)

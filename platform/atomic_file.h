@@ -11,10 +11,6 @@
 
 namespace platform {
 
-// A fresh name for a temporary file beside its target (".~lomre" and 16
-// random hexadecimal digits, ".tmp").
-std::string TemporaryFileName();
-
 // The mode a new file normally gets: 0666 less the process's umask.
 unsigned NewFileMode();
 

@@ -40,10 +40,7 @@ constexpr int kNameAttempts = 64;
 // unlinked before anything is written to it.
 int OpenUnlinked(const std::string& folder) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    char suffix[17] = {};
-    std::snprintf(suffix, sizeof suffix, "%016llx",
-                  static_cast<unsigned long long>(RandomNumber()));
-    const std::string path = folder + "/.~lomre" + suffix + ".spool";
+    const std::string path = folder + "/" + TemporaryFileName();
     const RemoveOnInterrupt onInterrupt(path);
     const int fd = ::open(path.c_str(), OpenFlags(File::Mode::CreateExclusive), 0600);
     if (fd >= 0) {

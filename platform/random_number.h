@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
 // A number from a generator seeded by the system's random source, one
 // generator per thread.
 std::uint64_t RandomNumber();
+
+// A fresh name for a temporary file beside its target (".~lomre" and 16
+// random hexadecimal digits, ".tmp").
+std::string TemporaryFileName();
 
 }  // namespace platform

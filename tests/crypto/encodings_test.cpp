@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base64_vectors.h"
+
 namespace {
 
 std::string Hex(const std::string& bytes) {
@@ -16,16 +18,7 @@ std::string Base64(const std::string& bytes) {
 }
 
 TEST(EncodingsTest, Base64VectorsBothWays) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-  };
-  for (const auto& [plain, encoded] : cases) {
+  for (const auto& [plain, encoded] : crypto_testing::kBase64Vectors) {
     EXPECT_EQ(Base64(plain), encoded) << plain;
     EXPECT_EQ(crypto::FromBase64(encoded), std::string(plain)) << encoded;
   }

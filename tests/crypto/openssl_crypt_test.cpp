@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "base64_vectors.h"
 #include "test_support.h"
 
 using crypto::OpenSslCrypt;
 using testing_support::HaveProgram;
+using testing_support::kContainerIvHex;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
+using testing_support::Sha256Hex;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -46,15 +49,6 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// SHA-256 of raw bytes, straight from the library, to tell which bytes the
-// component hashed.
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  return ToHex(std::vector<std::uint8_t>(digest, digest + length));
-}
-
 std::unique_ptr<crypto::OpenSslCrypt> MakeCrypt() {
   auto crypt = crypto::OpenSslCrypt::Create();
   EXPECT_NE(crypt, nullptr);
@@ -72,8 +66,6 @@ std::unique_ptr<crypto::OpenSslCrypt> RawCrypt(const std::string& keyHex,
   crypt->SetIvFromText(ivHex, "hex");
   return crypt;
 }
-
-const std::string kContainerIvHex = "36303238343035353631383730393436";
 
 // An instance keyed as a container is: the key is the SHA-256 of the
 // password, the vector the container's fixed one.
@@ -150,17 +142,8 @@ TEST(OpenSslCryptTest, GateHashToText) {
 }
 
 TEST(OpenSslCryptTest, Base64Vectors) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-  };
   auto crypt = MakeCrypt();
-  for (const auto& [plain, encoded] : cases) {
+  for (const auto& [plain, encoded] : crypto_testing::kBase64Vectors) {
     EXPECT_EQ(crypt->EncodeBytes(Bytes(plain), "base64"), encoded) << plain;
   }
   EXPECT_EQ(crypt->EncodeBytes({0x00, 0xab, 0xff}, "hex"), "00ABFF");

@@ -19,20 +19,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-// SHA-256 of the bytes as lower-case hex, straight from the library.
-std::string Sha256Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(digits[digest[i] >> 4]);
-    text.push_back(digits[digest[i] & 15]);
-  }
-  return text;
-}
-
 std::unique_ptr<crypto::CryptComponent> ContainerCrypt(const std::string& password) {
   auto crypt = crypto::CreateCryptComponent();
   EXPECT_NE(crypt, nullptr);
@@ -40,17 +26,15 @@ std::unique_ptr<crypto::CryptComponent> ContainerCrypt(const std::string& passwo
   return crypt;
 }
 
-const std::string kContainerIvHex = "36303238343035353631383730393436";
-
 TEST(ContainerTest, SetUpMatchesOpenSslEnc) {
   if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
   TempDir dir;
   const std::string plain = RandomBytes(777, 3);
   WriteFile(dir / "plain", plain);
   ASSERT_EQ(ContainerCrypt("hemmelig")->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
-  const auto peer =
-      RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", Sha256Hex("hemmelig"), "-iv",
-                  kContainerIvHex, "-in", dir / "sealed", "-out", dir / "back"});
+  const auto peer = RunProcess(
+      {"openssl", "enc", "-d", "-aes-256-cbc", "-K", testing_support::Sha256Hex("hemmelig"), "-iv",
+       testing_support::kContainerIvHex, "-in", dir / "sealed", "-out", dir / "back"});
   ASSERT_EQ(peer.exitCode, 0) << peer.err;
   EXPECT_TRUE(ReadFile(dir / "back") == plain);
 }

@@ -27,8 +27,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-const std::string kIvHex = "36303238343035353631383730393436";
-
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 template <typename... Parts>
@@ -200,7 +198,7 @@ TEST_F(LomreTest, PublicToolsOpenAContainer) {
               0);
     const ProcessResult dec =
         RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", KeyHex(p.printfBytes), "-iv",
-                    kIvHex, "-in", container, "-out", work_ / "c.zip"});
+                    testing_support::kContainerIvHex, "-in", container, "-out", work_ / "c.zip"});
     ASSERT_EQ(dec.exitCode, 0) << dec.err;
     const ProcessResult test = RunProcess({"unzip", "-t", work_ / "c.zip"});
     EXPECT_EQ(test.exitCode, 0) << test.out;
@@ -222,8 +220,8 @@ TEST_F(LomreTest, OpensWhatPublicToolsSeal) {
     SCOPED_TRACE(p.label);
     const std::string container = work_ / "theirs.orvlomre";
     const ProcessResult enc =
-        RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", KeyHex(p.printfBytes), "-iv", kIvHex,
-                    "-in", work_ / "in.zip", "-out", container});
+        RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", KeyHex(p.printfBytes), "-iv",
+                    testing_support::kContainerIvHex, "-in", work_ / "in.zip", "-out", container});
     ASSERT_EQ(enc.exitCode, 0) << enc.err;
     const std::string out = work_ / ("out" + std::to_string(round++));
     const ProcessResult opened = Decrypt(p.password, container, out);
@@ -269,8 +267,9 @@ TEST_F(LomreTest, DecryptFailuresExitWithTwo) {
   }());
   // An archive with no entries, sealed by openssl.
   WriteFile(work_ / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-  ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", KeyHex("pw"), "-iv", kIvHex, "-in",
-                        work_ / "empty.zip", "-out", work_ / "empty.orvlomre"})
+  ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", KeyHex("pw"), "-iv",
+                        testing_support::kContainerIvHex, "-in", work_ / "empty.zip", "-out",
+                        work_ / "empty.orvlomre"})
                 .exitCode,
             0);
   struct Case {

@@ -39,10 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kIvHex = "36303238343035353631383730393436";
-// SHA-256 of "pw".
-const std::string kKeyHex = "30c952fab122c3f9759f02a6d95c3758b246b4fee239957b2d4fee46e26170c4";
-
 bool HasTemporaryName(const std::string& folder) {
   for (const auto& name : ListFolder(folder)) {
     if (name.rfind(".~lomre", 0) == 0) {
@@ -300,8 +296,9 @@ TEST_F(LomreOpenTest, ArchivesOfOtherProgramsOpen) {
     options.workingDir = src;
     const ProcessResult made = testing_support::RunShell(maker.command, options);
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", kKeyHex, "-iv", kIvHex, "-in",
-                          work_ / "made.zip", "-out", work_ / "made.orvlomre"})
+    ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"),
+                          "-iv", testing_support::kContainerIvHex, "-in", work_ / "made.zip",
+                          "-out", work_ / "made.orvlomre"})
                   .exitCode,
               0);
     const std::string out = work_ / (std::string("out-") + maker.program);

@@ -215,20 +215,14 @@ TEST_F(OpenContainerTest, ViewReadsWhatOpenSslSeals) {
   if (!testing_support::HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
   const std::string plain = RandomBytes(100003, 8);
   WriteFile(work_ / "plain", plain);
-  const auto key = Key("pw");
-  std::string keyHex;
-  for (const auto byte : key) {
-    static const char* digits = "0123456789abcdef";
-    keyHex += digits[byte >> 4];
-    keyHex += digits[byte & 15];
-  }
-  ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", keyHex, "-iv",
-                        "36303238343035353631383730393436", "-in", work_ / "plain", "-out",
+  ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"),
+                        "-iv", testing_support::kContainerIvHex, "-in", work_ / "plain", "-out",
                         work_ / "sealed"})
                 .exitCode,
             0);
   std::string error;
-  const auto view = crypto::ContainerView::Open(work_ / "sealed", key, jobs::kContainerIv, error);
+  const auto view =
+      crypto::ContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
   ASSERT_NE(view, nullptr) << error;
   std::string whole(plain.size(), '\0');
   EXPECT_EQ(view->ReadAt(0, whole.data(), whole.size()), plain.size());

@@ -40,8 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kIvHex = "36303238343035353631383730393436";
-
 // Text that compresses like prose: words from a small vocabulary.
 std::string TextBytes(std::size_t size, std::uint32_t seed) {
   static const char* const kWords[] = {"the ",   "archive ", "of ",     "sealed ", "files ",
@@ -116,11 +114,11 @@ class SealTest : public ::testing::Test {
 
   // The archive inside a container, written beside it as <container>.zip.
   static std::string OpenWithOpenssl(const std::string& container) {
-    const std::string key =
-        RunShell("printf pw | openssl dgst -sha256 -r | cut -c1-64").out.substr(0, 64);
+    const std::string key = testing_support::Sha256Hex("pw");
     const std::string zip = container + ".zip";
-    const ProcessResult r = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv",
-                                        kIvHex, "-in", container, "-out", zip});
+    const ProcessResult r =
+        RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv",
+                    testing_support::kContainerIvHex, "-in", container, "-out", zip});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return zip;
   }

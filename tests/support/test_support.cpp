@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -293,6 +294,19 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
   close(master);
   WaitForChild(pid, result);
   return result;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+  static const char* const digits = "0123456789abcdef";
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(digits[digest[i] >> 4]);
+    text.push_back(digits[digest[i] & 15]);
+  }
+  return text;
 }
 
 }  // namespace testing_support

@@ -94,4 +94,9 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
                             const std::vector<TerminalExchange>& dialogue,
                             const ProcessOptions& options = {});
 
+// What `openssl enc` needs to read or write a container: the SHA-256 of the
+// password's bytes as the key, and the container's fixed IV, both in hex.
+inline const std::string kContainerIvHex = "36303238343035353631383730393436";
+std::string Sha256Hex(const std::string& bytes);
+
 }  // namespace testing_support
