@@ -5,10 +5,15 @@
 #include <exception>
 
 #include "platform/interrupt_cleanup.h"
+#include "platform/standard_streams.h"
 #include "ui/password_dlg.h"
 #include "ui/windowed_start.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a descriptor of its own.
+  if (!platform::FillClosedStandardDescriptors()) {
+    return 1;
+  }
   // Before Qt starts any thread.
   platform::InstallInterruptCleanup();
   QApplication app(argc, argv);

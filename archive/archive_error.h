@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace archive {
 
@@ -55,11 +56,17 @@ class ESpoolFailed : public EArchiveError {
   std::error_code code_;
 };
 
-// A source file grew while it was packed, past what the local header
+// A source file changed size while it was packed: it was cut short or
+// appended to while it was read, or it grew past what the local header
 // written before its data can describe.
 class ESourceChanged : public EArchiveError {
  public:
-  ESourceChanged() : EArchiveError("File changed while it was packed") {}
+  explicit ESourceChanged(std::string path)
+      : EArchiveError("File changed while it was packed: " + path), path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // zlib reported an error.

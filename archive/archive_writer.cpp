@@ -156,6 +156,7 @@ class PartialArchive {
 // what its blocks have added up to.
 struct PendingEntry {
   PackedEntry entry;
+  std::string path;  // the source file, as the list named it
   std::uint64_t sizeAtOpening = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
 };
@@ -209,14 +210,15 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, BlockDeflater& defla
     Skip(path, SkipReason::NameTaken, "a file named " + name + " is already packed");
     return;
   }
-  // Only regular files are opened: opening a pipe could wait forever.
   if (!platform::FileExists(path)) {
     Skip(path, SkipReason::NotFound, "not found");
     return;
   }
+  // The name may have become a FIFO or a device since it was looked at: the
+  // open never waits, and what was opened is checked below.
   platform::File source;
   try {
-    source = platform::File(path, platform::File::Mode::Read);
+    source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::FileError& error) {
     Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message());
     return;
@@ -243,7 +245,14 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, BlockDeflater& defla
   entry.localZip64Sizes = Overflows32(stat->size) || Overflows32(bounds.Bound(stat->size));
   names.insert(NameKey(name));
 
-  deflater.AddSource(source, 0);
+  added.path = path;
+  const std::uint64_t read = deflater.AddSource(source, 0);
+  // A file cut short or appended to while it was read holds neither its old
+  // nor its new content in the archive.
+  const auto atEnd = platform::DescribeOpenFile(source);
+  if (read != stat->size || !atEnd || atEnd->size != stat->size) {
+    throw ESourceChanged(path);
+  }
   source.Close();
 }
 
@@ -266,7 +275,7 @@ void TArchiveWriter::Impl::TakeBlock(const BlockDeflater::Block& block, ArchiveO
   // A file that grew past 4 GiB while it was read no longer matches what
   // was found out about it at opening.
   if (!current.entry.localZip64Sizes && Overflows32(info.uncompressedSize)) {
-    throw ESourceChanged();
+    throw ESourceChanged(current.path);
   }
   if (Overflows32(info.compressedSize)) {
     current.entry.localZip64Sizes = true;

@@ -57,6 +57,8 @@ std::string Seal(crypto::EncryptStream& container, const std::vector<std::string
     return failure.what();
   } catch (const archive::ENotEnoughRoom&) {
     return crypto::NoRoomText(targetFile);
+  } catch (const archive::ESourceChanged& failure) {
+    return SourceChangedLine(failure.path());
   } catch (const archive::ESpoolFailed& failure) {
     return crypto::FileFailureText(crypto::FileStage::Write, failure.code(), {}, targetFile);
   }
@@ -85,7 +87,8 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
   if (files.empty()) {
     return fail(PackingProblem(files, 0, {}));
   }
-  // A link at the target is followed: the file it names is replaced.
+  // A link at the target is followed where the kernel would follow it: the
+  // file it names is replaced.
   const platform::WriteTarget target = platform::ExamineWriteTarget(targetFile);
   if (std::string refusal = TargetRefusal(target, targetFile); !refusal.empty()) {
     return fail(refusal);

@@ -48,6 +48,10 @@ std::string CannotPackLine(const std::string& path, archive::SkipReason kind) {
   return "Kan ikke pakke filen " + path + " (" + SkipReasonText(kind) + ")";
 }
 
+std::string SourceChangedLine(const std::string& path) {
+  return "Kan ikke pakke filen " + path + " (filen ble endret mens den ble pakket)";
+}
+
 std::string TargetRefusal(const platform::WriteTarget& target, const std::string& targetFile) {
   switch (target.kind) {
     case platform::WriteTarget::Kind::New:
@@ -61,6 +65,8 @@ std::string TargetRefusal(const platform::WriteTarget& target, const std::string
       return "Målet er ikke en vanlig fil: " + targetFile;
     case platform::WriteTarget::Kind::Unresolved:
       return "Lenken peker ikke til en fil: " + targetFile;
+    case platform::WriteTarget::Kind::LinkRefused:
+      return "Lenken kan ikke følges: " + targetFile;
   }
   return "Kan ikke skrive filen " + targetFile;
 }

@@ -39,6 +39,8 @@ inline constexpr const char* kNothingToEncrypt = "Ingen filer å kryptere";
 const char* SkipReasonText(archive::SkipReason kind);
 // The line that names a file left out of a seal and why.
 std::string CannotPackLine(const std::string& path, archive::SkipReason kind);
+// The line that names a file that changed while it was packed.
+std::string SourceChangedLine(const std::string& path);
 // Why the container may not be written at `targetFile`, or empty when it may.
 std::string TargetRefusal(const platform::WriteTarget& target, const std::string& targetFile);
 

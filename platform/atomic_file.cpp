@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 
@@ -20,22 +19,18 @@ namespace {
 
 constexpr int kNameAttempts = 64;
 
-// The process's file-creation mask, read without changing it (umask() would
-// set it, which races with other threads creating files).
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      try {
-        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-      } catch (const std::exception&) {
-        break;
-      }
-    }
-  }
-  return 022;
+// The file-creation mask, taken while the program starts, before any thread
+// exists: umask() can only be read by setting it, which would race with
+// other threads creating files. Nothing in the program changes it later.
+mode_t ReadUmask() noexcept {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
 }
+
+const mode_t kUmaskAtStart = ReadUmask();
+
+mode_t CurrentUmask() { return kUmaskAtStart; }
 
 // Makes a rename in `folder` survive a crash; best effort, as not every
 // file system can sync a folder.

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// The mode a new file normally gets: 0666 less the process's umask.
+// The mode a new file normally gets: 0666 less the umask the program
+// started with.
 unsigned NewFileMode();
 
 class AtomicFile {

@@ -23,6 +23,8 @@ int OpenFlags(File::Mode mode) {
   switch (mode) {
     case File::Mode::Read:
       return O_RDONLY | O_CLOEXEC;
+    case File::Mode::ReadWithoutWaiting:
+      return O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     case File::Mode::ReadWrite:
       return O_RDWR | O_CLOEXEC;
     case File::Mode::CreateExclusive:
@@ -113,12 +115,21 @@ bool File::TryOpen(const std::string& path, Mode mode, File& out) {
   if (fd < 0) {
     return false;
   }
-  if (mode == Mode::Read || mode == Mode::ReadWrite) {
+  if (mode == Mode::Read || mode == Mode::ReadWrite || mode == Mode::ReadWithoutWaiting) {
     struct stat st {};
     // A folder opens for reading on Linux; callers expect a file.
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);
       errno = EISDIR;
+      return false;
+    }
+  }
+  if (mode == Mode::ReadWithoutWaiting) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
       return false;
     }
   }

@@ -18,7 +18,12 @@ class FileError : public std::system_error {
 class File {
  public:
   enum class Mode {
-    Read,             // existing file, read only
+    Read,  // existing file, read only
+    // Existing file, read only, opened without waiting: a FIFO without a
+    // writer or a device that would block opens at once (so the caller can
+    // look at what it opened and refuse it), and a terminal never becomes
+    // the controlling one. Reads block as usual once it is open.
+    ReadWithoutWaiting,
     ReadWrite,        // existing file, read and write
     CreateExclusive,  // new file, owner read/write only; fails when anything exists there
     // A file with no name in the folder that `path` names (read and write,

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/standard_streams.h"
+
 namespace platform {
 
 namespace {
@@ -47,6 +49,11 @@ constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT}
 }  // namespace
 
 SecretLine ReadFirstLineOfDescriptor(int fd) {
+  // A standard descriptor that was closed now reads /dev/null; it is still
+  // the closed descriptor the caller gave, not an empty source.
+  if (StandardDescriptorWasClosed(fd)) {
+    return Failure(std::strerror(EBADF));
+  }
   std::string line;
   // One byte at a time, so whatever follows the line stays unread for
   // whoever reads the descriptor next.

@@ -173,6 +173,10 @@ TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
       {"a folder", Command(Seal("file:folder")), cannot + "file:folder: Is a directory\r\n"},
       {"closed descriptor", Command(Seal("fd:7")) + " 7<&-",
        cannot + "fd:7: Bad file descriptor\r\n"},
+      // No descriptor of the program's own may take the closed one's place
+      // and be read instead; `timeout` ends the run if one is waited on.
+      {"closed standard input", "timeout -s KILL 20 " + Command(Seal("stdin")) + " <&-",
+       cannot + "stdin: Bad file descriptor\r\n"},
       {"descriptor that is no number", Command(Seal("fd:x1")),
        cannot + "fd:x1: not a descriptor number\r\n"},
       {"no terminal", "setsid -w " + Command(Seal("tty")) + " </dev/null",

@@ -2,6 +2,7 @@
 // guarantees of exclusive creation and replacing renames.
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,6 +192,27 @@ TEST(FileHandleTest, ReadSeekAndTimes) {
   EXPECT_EQ(file.Position(), 10u);
   EXPECT_TRUE(file.SetLastWriteSeconds(1600000000));
   EXPECT_EQ(platform::DescribeOpenFile(file)->lastWrite, 1600000000);
+}
+
+// A source is opened without waiting: a FIFO with no writer opens at once
+// and shows as no regular file; once open, reads block as usual.
+TEST(FileHandleTest, ReadWithoutWaitingNeverWaitsOnAFifo) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const int code = testing_support::RunInChild([&] {
+    ::alarm(10);  // a wait on the FIFO ends the child by a signal
+    platform::File fifo(dir / "fifo", platform::File::Mode::ReadWithoutWaiting);
+    const auto info = platform::DescribeOpenFile(fifo);
+    return info && !info->regular ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+
+  WriteFile(dir / "f", "0123456789");
+  platform::File file(dir / "f", platform::File::Mode::ReadWithoutWaiting);
+  EXPECT_EQ(::fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+  char buffer[16] = {};
+  EXPECT_EQ(file.ReadFull(buffer, sizeof buffer), 10u);
+  EXPECT_STREQ(buffer, "0123456789");
 }
 
 // A full disk shows as a short write, not as an error or a crash: the file
