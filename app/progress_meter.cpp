@@ -38,8 +38,8 @@ std::string FormatProgressLine(std::uint64_t done, std::uint64_t total, double s
   if (total > 0) {
     const std::uint64_t shown = std::min(done, total);
     // Whole percent, rounded down: 100% only once everything is done.
-    const auto percent = static_cast<unsigned>(static_cast<double>(shown) * 100.0 /
-                                               static_cast<double>(total));
+    const auto percent =
+        static_cast<unsigned>(static_cast<double>(shown) * 100.0 / static_cast<double>(total));
     char head[8];
     std::snprintf(head, sizeof head, "%3u%%", std::min(percent, 100U));
     line = head;

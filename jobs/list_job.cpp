@@ -26,8 +26,7 @@ std::string FormatDosDateTime(std::uint32_t dosDateTime) {
   const std::uint32_t time = dosDateTime & 0xFFFF;
   char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
-                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F,
-                (time & 0x1F) * 2);
+                (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
   return text;
 }
 

@@ -110,9 +110,9 @@ if damage:
   // watched folder.
   std::string SealWithOpenssl(const std::string& plain, const std::string& name) {
     const std::string container = work_ / name;
-    const ProcessResult sealed = RunProcess(
-        {"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"), "-iv",
-         testing_support::kContainerIvHex, "-in", plain, "-out", container});
+    const ProcessResult sealed =
+        RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"), "-iv",
+                    testing_support::kContainerIvHex, "-in", plain, "-out", container});
     EXPECT_EQ(sealed.exitCode, 0) << sealed.err;
     return container;
   }
@@ -204,8 +204,7 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
        0,
        listing},
       {"options of other modes are ignored",
-       {"-list", "-password=pw", "-files=a;b", "-to_file=x", "-to_folder=y",
-        "-file=good.orvlomre"},
+       {"-list", "-password=pw", "-files=a;b", "-to_file=x", "-to_folder=y", "-file=good.orvlomre"},
        0,
        listing},
       {"an unknown option still ends the run",
@@ -256,10 +255,9 @@ TEST_F(CheckListCliTest, ListingOfOwnSealDecodesStoredNames) {
   std::filesystem::create_directories(folder);
   WriteFile(folder + "/\xC3\xB8l.txt", "beer");
   WriteFile(folder + "/\xCE\xA9.txt", "ohm!!");
-  const ProcessResult sealed =
-      Lomre({"-encrypt", "-password=pw",
-             "-files=" + folder + "/\xC3\xB8l.txt;" + folder + "/\xCE\xA9.txt",
-             "-to_file=own.orvlomre"});
+  const ProcessResult sealed = Lomre(
+      {"-encrypt", "-password=pw",
+       "-files=" + folder + "/\xC3\xB8l.txt;" + folder + "/\xCE\xA9.txt", "-to_file=own.orvlomre"});
   ASSERT_EQ(sealed.exitCode, 0) << sealed.out << sealed.err;
   const ProcessResult r = Lomre({"-list", "-password=pw", "-file=own.orvlomre"});
   EXPECT_EQ(r.exitCode, 0);
@@ -277,9 +275,9 @@ TEST_F(CheckListCliTest, ListingOfOwnSealDecodesStoredNames) {
 // A listing that cannot be written whole is no success.
 TEST_F(CheckListCliTest, ListingToAFullDeviceFails) {
   SealWithOpenssl(MakeZip({{"a.txt", "alpha"}}), "one.orvlomre");
-  const ProcessResult r = testing_support::RunShell(
-      "'" + BuiltProgram("lomre") + "' -list -password=pw -file='" + (work_ / "one.orvlomre") +
-      "' >/dev/full");
+  const ProcessResult r =
+      testing_support::RunShell("'" + BuiltProgram("lomre") + "' -list -password=pw -file='" +
+                                (work_ / "one.orvlomre") + "' >/dev/full");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "Cannot write the listing to standard output\r\n");
 }

@@ -112,9 +112,8 @@ TEST_F(ProgressMeterCliTest, TerminalLeftBlankOrUntouched) {
   const ProcessResult off = RunOnTerminal(seal, {}, Options({"LOMRE_PROGRESS=0"}));
   EXPECT_EQ(off.exitCode, 0);
   EXPECT_EQ(off.out, "");
-  const ProcessResult tested =
-      RunOnTerminal(Lomre({"-test", "-password=pw", "-file=mid.orvlomre"}), {},
-                    Options({"LOMRE_PROGRESS=0"}));
+  const ProcessResult tested = RunOnTerminal(Lomre({"-test", "-password=pw", "-file=mid.orvlomre"}),
+                                             {}, Options({"LOMRE_PROGRESS=0"}));
   EXPECT_EQ(tested.exitCode, 0);
   EXPECT_EQ(tested.out, "");
 }

@@ -91,8 +91,8 @@ TEST(ProgressMeterTest, ShorterLineCoversTheLongerOne) {
     meter.Report(kMiB, 10 * kMiB, start + milliseconds(3600 * 1000));
     meter.Report(10 * kMiB, 10 * kMiB, start + milliseconds(3601 * 1000));
   }
-  EXPECT_EQ(screen.Bytes(), "\r" + longer + "\r" + shorter + "  \r" +
-                                std::string(longer.size(), ' ') + "\r");
+  EXPECT_EQ(screen.Bytes(),
+            "\r" + longer + "\r" + shorter + "  \r" + std::string(longer.size(), ' ') + "\r");
 }
 
 TEST(ProgressMeterTest, LineIsCutToTheTerminalWidth) {

@@ -1,11 +1,11 @@
 // The format of a listing line: DOS times as they were stored, and names
 // whose control characters cannot split a line or reach a terminal.
+#include "jobs/list_job.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "jobs/list_job.h"
 
 namespace {
 
@@ -48,8 +48,10 @@ TEST(ListJobTest, ControlCharactersTable) {
       {std::string("nul\0x", 5), "nul\\x00x"},
       {"esc\x1B[2J", "esc\\x1B[2J"},
       {"del\x7F", "del\\x7F"},
-      {"csi\xC2\x9B" "1m", "csi\\xC2\\x9B1m"},  // U+009B, a C1 control
-      {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},         // U+00A0 is no control
+      {"csi\xC2\x9B"
+       "1m",
+       "csi\\xC2\\x9B1m"},               // U+009B, a C1 control
+      {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},  // U+00A0 is no control
       {"cut\xC2", "cut\xC2"},
       {"", ""},
   };
