@@ -2,6 +2,7 @@
 #include "app/progress_meter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -20,7 +21,7 @@ std::string Duration(double seconds) {
   if (!(seconds >= 0) || seconds > 99.0 * 3600) {
     return "--:--";
   }
-  const auto whole = static_cast<unsigned long>(seconds + 0.5);
+  const auto whole = static_cast<unsigned long>(std::lround(seconds));
   char text[32];
   if (whole >= 3600) {
     std::snprintf(text, sizeof text, "%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);
