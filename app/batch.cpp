@@ -2,15 +2,22 @@
 #include "app/batch.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/password_source.h"
+#include "app/progress_meter.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/file_routines.h"
+#include "jobs/list_job.h"
+#include "jobs/test_job.h"
 #include "platform/ascii_case.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace app {
 
@@ -67,6 +74,10 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
       options.mode = "encrypt";
     } else if (key == "-decrypt") {
       options.mode = "decrypt";
+    } else if (key == "-test") {
+      options.mode = "test";
+    } else if (key == "-list") {
+      options.mode = "list";
     } else if (key == "-password") {
       options.password = value;
       options.passwordSource.reset();
@@ -126,27 +137,80 @@ int ReadPasswordSource(Options& options, std::FILE* out) {
   return -1;
 }
 
-int Run(const std::vector<std::string>& args, std::FILE* out, const jobs::JobServices& services) {
+// The progress meter, drawn only for a person at a terminal: with standard
+// error redirected, or with LOMRE_PROGRESS=0, a run writes exactly what it
+// would without one.
+std::unique_ptr<ProgressMeter> MeterFor(std::FILE* err) {
+  if (!platform::IsTerminal(err) || platform::EnvironmentVariable("LOMRE_PROGRESS") == "0") {
+    return nullptr;
+  }
+  return std::make_unique<ProgressMeter>(err, platform::TerminalColumns(err));
+}
+
+// The caller's services with the meter added to its progress callback.
+jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter) {
+  if (meter == nullptr) {
+    return services;
+  }
+  jobs::JobServices metered = services;
+  metered.progress = [caller = services.progress, draw = meter->Callback()](std::uint64_t done,
+                                                                            std::uint64_t total) {
+    if (caller) {
+      caller(done, total);
+    }
+    draw(done, total);
+  };
+  return metered;
+}
+
+// -decrypt, -test and -list read one container named by -file.
+int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
+                   const jobs::JobServices& services) {
+  if (options.password.empty()) {
+    return MissingPassword(out);
+  }
+  if (!platform::FileExists(options.file)) {
+    WriteMessage(out, "Wrong parameter: -file=" + options.file + kLineEnd + "File does not exist.");
+    return kExitMissingFile;
+  }
+  if (options.mode == "list") {
+    // Only the directory is read: too quick for a meter.
+    std::string listing;
+    const jobs::JobResult result =
+        jobs::ListContainer(options.password, options.file, listing, services);
+    if (result.outcome == jobs::JobOutcome::Done) {
+      std::fwrite(listing.data(), 1, listing.size(), out);
+      // A listing cut short by a full disk or a closed pipe is no success.
+      if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        throw std::runtime_error("Cannot write the listing to standard output");
+      }
+    }
+    return ExitCodeOf(result);
+  }
+  const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
+  const jobs::JobServices metered = WithMeter(services, meter.get());
+  if (options.mode == "test") {
+    return ExitCodeOf(jobs::TestContainer(options.password, options.file, metered));
+  }
+  return ExitCodeOf(
+      jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, metered));
+}
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+        const jobs::JobServices& services) {
   Options options;
   if (int code = ReadOptions(args, options, out); code >= 0) {
     return code;
   }
-  if (options.mode == "decrypt" || options.mode == "encrypt") {
+  const bool onContainer =
+      options.mode == "decrypt" || options.mode == "test" || options.mode == "list";
+  if (onContainer || options.mode == "encrypt") {
     if (int code = ReadPasswordSource(options, out); code >= 0) {
       return code;
     }
   }
-  if (options.mode == "decrypt") {
-    if (options.password.empty()) {
-      return MissingPassword(out);
-    }
-    if (!platform::FileExists(options.file)) {
-      WriteMessage(out,
-                   "Wrong parameter: -file=" + options.file + kLineEnd + "File does not exist.");
-      return kExitMissingFile;
-    }
-    return ExitCodeOf(
-        jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, services));
+  if (onContainer) {
+    return RunOnContainer(options, out, err, services);
   }
   if (options.mode == "encrypt") {
     if (options.password.empty()) {
@@ -159,8 +223,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, const jobs::JobSer
         return kExitMissingFile;
       }
     }
-    return ExitCodeOf(
-        jobs::EncryptFiles(options.password, options.files, options.toFile, false, services));
+    const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
+    return ExitCodeOf(jobs::EncryptFiles(options.password, options.files, options.toFile, false,
+                                         WithMeter(services, meter.get())));
   }
   WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
   WriteMessage(out, kUsage);
@@ -172,7 +237,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, const jobs::JobSer
 int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
              const jobs::JobServices& services) {
   try {
-    return Run(args, out, services);
+    return Run(args, out, err, services);
   } catch (const std::exception& e) {
     WriteMessage(err, std::string(e.what()) + kLineEnd);
   } catch (...) {

@@ -26,7 +26,7 @@ add_custom_command(OUTPUT ${lomre_changelog}
   COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/docs/debian/changelog > ${lomre_changelog}
   DEPENDS ${CMAKE_SOURCE_DIR}/docs/debian/changelog VERBATIM)
 add_custom_target(lomre_docs ALL DEPENDS ${lomre_compressed} ${lomre_changelog})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${lomre_changelog}
+install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${lomre_changelog} ${CMAKE_SOURCE_DIR}/docs/security.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orv-lomre)
 
 set(CPACK_GENERATOR DEB)

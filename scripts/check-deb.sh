@@ -28,7 +28,8 @@ for path in \
   ./usr/share/icons/hicolor/scalable/apps/no.orv.Lomre.svg \
   ./usr/share/man/man1/lomre.1.gz ./usr/share/man/man1/lomre-gui.1.gz \
   ./usr/share/man/man1/lomre-set-password.1.gz \
-  ./usr/share/doc/orv-lomre/copyright ./usr/share/doc/orv-lomre/changelog.gz; do
+  ./usr/share/doc/orv-lomre/copyright ./usr/share/doc/orv-lomre/changelog.gz \
+  ./usr/share/doc/orv-lomre/security.md; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 if grep -vE '^\./(usr/.*)?$' <<<"$contents"; then

@@ -1,0 +1,100 @@
+// Formatting and drawing of the progress line.
+#include "app/progress_meter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+std::string Printed(const char* format, double a, double b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+std::string Duration(double seconds) {
+  // Past 99 hours the figure says nothing a person can use.
+  if (!(seconds >= 0) || seconds > 99.0 * 3600) {
+    return "--:--";
+  }
+  const auto whole = static_cast<unsigned long>(std::lround(seconds));
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lu:%02lu", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FormatProgressLine(std::uint64_t done, std::uint64_t total, double seconds) {
+  const double rate = seconds > 0 ? static_cast<double>(done) / kMiB / seconds : 0.0;
+  std::string line;
+  if (total > 0) {
+    const std::uint64_t shown = std::min(done, total);
+    // Whole percent, rounded down: 100% only once everything is done.
+    const auto percent =
+        static_cast<unsigned>(static_cast<double>(shown) * 100.0 / static_cast<double>(total));
+    char head[8];
+    std::snprintf(head, sizeof head, "%3u%%", std::min(percent, 100U));
+    line = head;
+    line += Printed("  %.1f of %.1f MiB", static_cast<double>(shown) / kMiB,
+                    static_cast<double>(total) / kMiB);
+  } else {
+    line = Printed("%.1f MiB", static_cast<double>(done) / kMiB);
+  }
+  line += Printed("  %.1f MiB/s", rate);
+  if (total > 0) {
+    const double left = static_cast<double>(total - std::min(done, total)) / kMiB;
+    line += "  " + (rate > 0 ? Duration(left / rate) : std::string("--:--")) + " left";
+  }
+  return line;
+}
+
+ProgressMeter::ProgressMeter(std::FILE* out, unsigned columns, Clock::time_point start)
+    : out_(out), columns_(columns), start_(start), lastDrawn_(start) {}
+
+ProgressMeter::~ProgressMeter() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (shown_ > 0) {
+    Write("\r" + std::string(shown_, ' ') + "\r");
+  }
+}
+
+void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (now - lastDrawn_ < kInterval) {
+    return;
+  }
+  lastDrawn_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::string line = FormatProgressLine(done, total, seconds);
+  // The last column is left free: a terminal wraps when it is written.
+  if (columns_ > 1 && line.size() > columns_ - 1) {
+    line.resize(columns_ - 1);
+  }
+  const std::size_t length = line.size();
+  if (length < shown_) {
+    line.append(shown_ - length, ' ');
+  }
+  Write("\r" + line);
+  shown_ = std::max(shown_, length);
+}
+
+interfaces::ProgressCallback ProgressMeter::Callback() {
+  return [this](std::uint64_t done, std::uint64_t total) { Report(done, total, Clock::now()); };
+}
+
+void ProgressMeter::Write(const std::string& bytes) {
+  // A terminal that cannot be written to is no reason to fail the job.
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  std::fflush(out_);
+}
+
+}  // namespace app

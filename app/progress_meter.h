@@ -1,0 +1,56 @@
+// The progress line that the console build draws on a terminal while a job
+// runs: percent, MiB done of MiB in all, MiB/s and the time left. It is
+// redrawn at most ten times a second and erased when the meter goes away,
+// so a finished run leaves the terminal as a run without it would.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "interfaces/progress.h"
+
+namespace app {
+
+// The text of the line for `done` of `total` bytes after `seconds`, e.g.
+// " 42%  84.0 of 200.0 MiB  12.3 MiB/s  0:09 left". Without a total
+// (0) only the MiB done and the rate; the time left shows as "--:--" until
+// there is a rate to tell it by.
+std::string FormatProgressLine(std::uint64_t done, std::uint64_t total, double seconds);
+
+class ProgressMeter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kInterval{100};
+
+  // Draws on `out`, which the caller has found to be a terminal `columns`
+  // wide (0 when unknown); a line is cut to fit, so it never wraps. The
+  // first line is drawn one interval after `start`: a job that ends sooner
+  // shows nothing.
+  ProgressMeter(std::FILE* out, unsigned columns, Clock::time_point start = Clock::now());
+  // Erases the line, when one was drawn.
+  ~ProgressMeter();
+  ProgressMeter(const ProgressMeter&) = delete;
+  ProgressMeter& operator=(const ProgressMeter&) = delete;
+
+  // Takes a report of the job; redraws when an interval has passed since
+  // the last drawing. Safe to call from any thread.
+  void Report(std::uint64_t done, std::uint64_t total, Clock::time_point now);
+
+  // A callback for the jobs that reports at the time it is called.
+  interfaces::ProgressCallback Callback();
+
+ private:
+  void Write(const std::string& bytes);
+
+  std::mutex mutex_;
+  std::FILE* out_;
+  unsigned columns_;
+  Clock::time_point start_;
+  Clock::time_point lastDrawn_;
+  std::size_t shown_ = 0;  // characters of the line on the screen
+};
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// Opening a container's archive for reading in place.
+#include "jobs/container_archive.h"
+
+#include <exception>
+
+#include "jobs/container.h"
+#include "jobs/job_messages.h"
+
+namespace jobs {
+
+JobResult OpenContainerArchive(const std::string& password, const std::string& containerFile,
+                               const JobServices& services, ContainerArchive& opened) {
+  const std::unique_ptr<crypto::CryptComponent> crypt = MakeCryptComponent(services);
+  if (!crypt) {
+    return {JobOutcome::CipherUnavailable, CipherUnavailableMessage()};
+  }
+  SetUpContainerCipher(*crypt, password);
+  std::string error;
+  opened.view =
+      crypto::ContainerView::Open(containerFile, crypt->HashToBytes(password), kContainerIv, error);
+  if (!opened.view) {
+    return {JobOutcome::Failed, error};
+  }
+  const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
+  opened.reader.SetSource(opened.view.get());
+  opened.reader.SetProgress(services.progress);
+  try {
+    opened.reader.ReadDirectory();
+  } catch (const std::exception&) {
+    return {JobOutcome::Failed, damaged};
+  }
+  if (opened.reader.EntryCount() == 0) {
+    return {JobOutcome::Failed, damaged};
+  }
+  return {};
+}
+
+}  // namespace jobs

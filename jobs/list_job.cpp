@@ -1,0 +1,91 @@
+// The listing job and the format of its lines.
+#include "jobs/list_job.h"
+
+#include <cstdio>
+
+#include "jobs/container_archive.h"
+
+namespace jobs {
+
+namespace {
+
+void AppendEscapedByte(std::string& out, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  out += escaped;
+}
+
+std::uint32_t DaysInMonth(std::uint32_t year, std::uint32_t month) {
+  static constexpr std::uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::string FormatDosDateTime(std::uint32_t dosDateTime) {
+  const std::uint32_t date = dosDateTime >> 16;
+  const std::uint32_t time = dosDateTime & 0xFFFF;
+  const std::uint32_t year = 1980 + (date >> 9);
+  const std::uint32_t month = (date >> 5) & 0x0F;
+  const std::uint32_t day = date & 0x1F;
+  const std::uint32_t hour = time >> 11;
+  const std::uint32_t minute = (time >> 5) & 0x3F;
+  const std::uint32_t second = (time & 0x1F) * 2;
+  // Checked here rather than through the system's time functions: those
+  // read the time zone again on every call, which a listing of 65,535
+  // entries would feel.
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 59) {
+    return "0000-00-00 00:00:00";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", year, month, day, hour, minute,
+                second);
+  return text;
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c0 = byte < 0x20 || byte == 0x7F;
+    // U+0080..U+009F are C2 80..C2 9F in UTF-8; a terminal may act on them.
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c1) {
+      AppendEscapedByte(out, byte);
+      AppendEscapedByte(out, static_cast<unsigned char>(text[++i]));
+    } else if (c0) {
+      AppendEscapedByte(out, byte);
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string ListingLine(const archive::TZipHeaderInfo& entry) {
+  return std::to_string(entry.uncompressedSize) + '\t' + FormatDosDateTime(entry.dosDateTime) +
+         '\t' + EscapeControlCharacters(entry.fileName) + '\n';
+}
+
+JobResult ListContainer(const std::string& password, const std::string& containerFile,
+                        std::string& listing, const JobServices& services) {
+  listing.clear();
+  ContainerArchive opened;
+  if (JobResult result = OpenContainerArchive(password, containerFile, services, opened);
+      result.outcome != JobOutcome::Done) {
+    return result;
+  }
+  for (const archive::TZipHeaderInfo& entry : opened.reader.Entries()) {
+    if (!entry.fileName.empty()) {
+      listing += ListingLine(entry);
+    }
+  }
+  return {};
+}
+
+}  // namespace jobs

@@ -1,0 +1,114 @@
+// The progress line: what it says, how often it is drawn, and that it is
+// erased without a trace.
+#include "app/progress_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using app::FormatProgressLine;
+using app::ProgressMeter;
+using std::chrono::milliseconds;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+TEST(ProgressMeterTest, LineTable) {
+  const struct {
+    std::uint64_t done;
+    std::uint64_t total;
+    double seconds;
+    const char* line;
+  } cases[] = {
+      {0, 200 * kMiB, 0.0, "  0%  0.0 of 200.0 MiB  0.0 MiB/s  --:-- left"},
+      {84 * kMiB, 200 * kMiB, 2.0, " 42%  84.0 of 200.0 MiB  42.0 MiB/s  0:03 left"},
+      {200 * kMiB - 1, 200 * kMiB, 4.0, " 99%  200.0 of 200.0 MiB  50.0 MiB/s  0:00 left"},
+      {200 * kMiB, 200 * kMiB, 4.0, "100%  200.0 of 200.0 MiB  50.0 MiB/s  0:00 left"},
+      // More done than the total was (a file that grew): never past 100%.
+      {300 * kMiB, 200 * kMiB, 4.0, "100%  200.0 of 200.0 MiB  75.0 MiB/s  0:00 left"},
+      {kMiB, 7200 * kMiB, 1.0, "  0%  1.0 of 7200.0 MiB  1.0 MiB/s  1:59:59 left"},
+      {1, 1000 * 1000 * kMiB, 10.0, "  0%  0.0 of 1000000.0 MiB  0.0 MiB/s  --:-- left"},
+      {5 * kMiB, 0, 2.0, "5.0 MiB  2.5 MiB/s"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatProgressLine(c.done, c.total, c.seconds), c.line);
+  }
+}
+
+// What a meter wrote, read back from an in-memory stream.
+class Screen {
+ public:
+  Screen() : file_(open_memstream(&data_, &size_)) {}
+  ~Screen() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  std::FILE* file() { return file_; }
+  std::string Bytes() {
+    std::fflush(file_);
+    return {data_, size_};
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+TEST(ProgressMeterTest, DrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
+  Screen screen;
+  const auto start = ProgressMeter::Clock::time_point{};
+  const std::string first = " 20%  2.0 of 10.0 MiB  20.0 MiB/s  0:00 left";
+  const std::string last = "100%  10.0 of 10.0 MiB  10.0 MiB/s  0:00 left";
+  {
+    ProgressMeter meter(screen.file(), 80, start);
+    meter.Report(kMiB, 10 * kMiB, start + milliseconds(50));
+    EXPECT_EQ(screen.Bytes(), "");  // too soon: a short job shows nothing
+    meter.Report(2 * kMiB, 10 * kMiB, start + milliseconds(100));
+    EXPECT_EQ(screen.Bytes(), "\r" + first);
+    meter.Report(3 * kMiB, 10 * kMiB, start + milliseconds(199));
+    EXPECT_EQ(screen.Bytes(), "\r" + first);
+    meter.Report(10 * kMiB, 10 * kMiB, start + milliseconds(1000));
+    EXPECT_EQ(screen.Bytes(), "\r" + first + "\r" + last);
+  }
+  EXPECT_EQ(screen.Bytes(),
+            "\r" + first + "\r" + last + "\r" + std::string(last.size(), ' ') + "\r");
+}
+
+TEST(ProgressMeterTest, ShorterLineCoversTheLongerOne) {
+  Screen screen;
+  const auto start = ProgressMeter::Clock::time_point{};
+  const std::string longer = " 10%  1.0 of 10.0 MiB  0.0 MiB/s  9:00:00 left";
+  const std::string shorter = "100%  10.0 of 10.0 MiB  0.0 MiB/s  0:00 left";
+  {
+    ProgressMeter meter(screen.file(), 0, start);
+    meter.Report(kMiB, 10 * kMiB, start + milliseconds(3600 * 1000));
+    meter.Report(10 * kMiB, 10 * kMiB, start + milliseconds(3601 * 1000));
+  }
+  EXPECT_EQ(screen.Bytes(),
+            "\r" + longer + "\r" + shorter + "  \r" + std::string(longer.size(), ' ') + "\r");
+}
+
+TEST(ProgressMeterTest, LineIsCutToTheTerminalWidth) {
+  Screen screen;
+  const auto start = ProgressMeter::Clock::time_point{};
+  {
+    ProgressMeter meter(screen.file(), 20, start);
+    meter.Report(kMiB, 10 * kMiB, start + milliseconds(500));
+  }
+  EXPECT_EQ(screen.Bytes(), "\r 10%  1.0 of 10.0 M\r" + std::string(19, ' ') + "\r");
+}
+
+TEST(ProgressMeterTest, NothingDrawnNothingErased) {
+  Screen screen;
+  { ProgressMeter meter(screen.file(), 80); }
+  EXPECT_EQ(screen.Bytes(), "");
+}
+
+}  // namespace
