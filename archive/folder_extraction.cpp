@@ -35,15 +35,23 @@ constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
 constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
 // Descriptors left for what else the job may open while it extracts.
 constexpr std::size_t kSpareDescriptors = 8;
+// Fewer than this left, and the extraction does not start: one for the file
+// being written, the rest for the C++ and system libraries, which may need
+// one for a moment and misbehave without it.
+constexpr std::size_t kFewestDescriptors = 4;
 
 // How many entries may be with the workers at once. Each holds its file
 // open, and one more is open while the next entry is read, so they stay
 // within the descriptors the process has left. 0: decode on this thread.
+// Raises ETooManyOpenFiles when too few are left to start.
 std::size_t EntriesInFlight(unsigned threads) {
+  const std::size_t spare = platform::SpareDescriptors();
+  if (spare < kFewestDescriptors) {
+    throw ETooManyOpenFiles(std::error_code(EMFILE, std::generic_category()));
+  }
   if (threads <= 1) {
     return 0;
   }
-  const std::size_t spare = platform::SpareDescriptors();
   const std::size_t files = spare > kSpareDescriptors ? spare - kSpareDescriptors : 0;
   const std::size_t wanted = std::size_t{2} * threads;
   return files > 1 ? std::min(wanted, files - 1) : 0;

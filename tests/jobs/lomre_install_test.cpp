@@ -380,7 +380,7 @@ TEST_F(LomreInstallTest, SigquitLeavesTheFolderAsItWas) {
 
 // With `ulimit -n 32`, 20,000 entries open on one thread and on sixteen:
 // the files held open at once stay under the limit.
-TEST_F(LomreInstallTest, LowDescriptorLimitStillOpens) {
+TEST_F(LomreInstallTest, LowDescriptorLimitStillOpens_Slow) {
   constexpr int kMany = 20000;
   const std::string container = Seal({}, kMany);
   for (const char* threads : {"1", "16"}) {
@@ -398,30 +398,48 @@ TEST_F(LomreInstallTest, LowDescriptorLimitStillOpens) {
   }
 }
 
-// Descriptors taken before the job starts, more and more of them under
-// `ulimit -n 32`: each run either opens every file or ends with exit code 1
-// and the reason on standard error, the folder as it was. Never exit code 2
-// (an entry that could not be written) and never silence.
+// Under `ulimit -n 32`, with all but a few descriptors taken before the job
+// starts: each run either opens every file or ends with exit code 1 and
+// the reason on standard error, the folder as it was. Never exit code 2 (an
+// entry that could not be written) and never silence.
 TEST_F(LomreInstallTest, RunningOutOfDescriptorsIsAnUnexpectedFailure) {
-  constexpr int kMany = 200;
+  constexpr int kMany = 40;
   const std::string container = Seal({}, kMany);
+  // Takes every descriptor there is, gives `free` of them back, and runs
+  // the rest of the arguments.
+  const std::string leaveFree = R"(
+import os, resource, sys
+resource.setrlimit(resource.RLIMIT_NOFILE, (32, 32))
+taken = []
+try:
+    while True:
+        taken.append(os.open("/dev/null", os.O_RDONLY))
+except OSError:
+    pass
+free = int(sys.argv[1])
+for fd in taken[len(taken) - free:]:
+    os.close(fd)
+for fd in taken[:len(taken) - free]:
+    os.set_inheritable(fd, True)
+os.execv(sys.argv[2], sys.argv[2:])
+)";
   bool ranOut = false;
-  for (int taken = 0; taken <= 24; taken += 2) {
+  bool opened = false;
+  // Fewer than 6 free and the sanitizers' own checks cannot run.
+  for (int free = 6; free <= 11; ++free) {
     for (const char* threads : {"1", "16"}) {
-      SCOPED_TRACE(std::to_string(taken) + " taken, threads " + threads);
+      SCOPED_TRACE(std::to_string(free) + " free, threads " + threads);
       const std::string folder =
-          OldManyFolder("taken" + std::to_string(taken) + "-" + threads, kMany / 2);
+          OldManyFolder("free" + std::to_string(free) + "-" + threads, kMany / 2);
       const FolderSnapshot before = SnapshotOf(folder);
       ProcessOptions options;
       options.extraEnv = {std::string("LOMRE_THREADS=") + threads};
-      const ProcessResult r = testing_support::RunProcess(
-          {"bash", "-c",
-           "ulimit -n 32 && for i in $(seq " + std::to_string(taken) +
-               "); do exec {fd}</dev/null; done; exec \"$0\" \"$@\"",
-           BuiltProgram("lomre"), "-decrypt", "-password=pw", "-file=" + container,
-           "-to_folder=" + folder},
+      const ProcessResult r = RunProcess(
+          {"python3", "-c", leaveFree, std::to_string(free), BuiltProgram("lomre"), "-decrypt",
+           "-password=pw", "-file=" + container, "-to_folder=" + folder},
           options);
       if (r.exitCode == 0) {
+        opened = true;
         EXPECT_EQ(NewFiles(folder, kMany), kMany);
       } else {
         ranOut = true;
@@ -433,6 +451,7 @@ TEST_F(LomreInstallTest, RunningOutOfDescriptorsIsAnUnexpectedFailure) {
     }
   }
   EXPECT_TRUE(ranOut) << "no run ran out of descriptors";
+  EXPECT_TRUE(opened) << "no run opened";
 }
 
 // An open into a folder that does not exist yet, interrupted while the
