@@ -222,10 +222,8 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
       damaged.failed.push_back(PrintableEntryName(entry.fileName));
       continue;
     }
-    const bool creatable =
-        IsCreatableFileName(entry.fileName) && entry.fileName.size() <= nameMax;
-    const auto kind =
-        creatable ? folder.KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
+    const bool creatable = IsCreatableFileName(entry.fileName) && entry.fileName.size() <= nameMax;
+    const auto kind = creatable ? folder.KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
     // A link is replaced, never followed; a read-only file stays as it is;
     // in a sticky folder another user's file cannot be replaced.
     if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
@@ -311,8 +309,8 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
       auto bytes = std::make_shared<std::vector<unsigned char>>(
           static_cast<std::size_t>(entry.compressedSize));
       readInput(bytes->data(), bytes->size());
-      while (!inFlight.empty() && (inFlight.size() >= mostInFlight ||
-                                   bytesInFlight + bytes->size() > kBytesInFlight)) {
+      while (!inFlight.empty() &&
+             (inFlight.size() >= mostInFlight || bytesInFlight + bytes->size() > kBytesInFlight)) {
         if (!waitOldest()) {
           staging.Drain(true);
           return damagedSoFar();

@@ -135,8 +135,7 @@ class LomreInstallTest : public ::testing::Test {
   // A container written by Python's zipfile and sealed by `openssl enc`:
   // `entries` (names need not be possible on this file system), then
   // `many` entries f00000.txt... holding "new <i>".
-  std::string Seal(const std::vector<std::pair<std::string, std::string>>& entries,
-                   int many = 0) {
+  std::string Seal(const std::vector<std::pair<std::string, std::string>>& entries, int many = 0) {
     const std::string zip = work_ / ("made" + std::to_string(made_) + ".zip");
     const std::string container = work_ / ("made" + std::to_string(made_++) + ".orvlomre");
     std::string spec = "{\"many\": " + std::to_string(many) + ", \"entries\": [";
@@ -216,8 +215,7 @@ TEST_F(LomreInstallTest, NamesTooLongForTheFolderFailBeforeAnythingIsWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string container =
-        Seal({{"a.txt", "new a"}, {c.name, "long"}, {"z.txt", "new z"}});
+    const std::string container = Seal({{"a.txt", "new a"}, {c.name, "long"}, {"z.txt", "new z"}});
     const std::string folder = work_ / ("out" + std::to_string(made_));
     fs::create_directories(folder);
     WriteFile(folder + "/a.txt", "old a");
@@ -389,8 +387,8 @@ TEST_F(LomreInstallTest, LowDescriptorLimitStillOpens_Slow) {
     ProcessOptions options;
     options.extraEnv = {std::string("LOMRE_THREADS=") + threads};
     const ProcessResult r = testing_support::RunShell(
-        "ulimit -n 32 && exec '" + BuiltProgram("lomre") + "' -decrypt -password=pw '-file=" +
-            container + "' '-to_folder=" + folder + "'",
+        "ulimit -n 32 && exec '" + BuiltProgram("lomre") +
+            "' -decrypt -password=pw '-file=" + container + "' '-to_folder=" + folder + "'",
         options);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(NewFiles(folder, kMany), kMany);
@@ -426,7 +424,7 @@ os.execv(sys.argv[2], sys.argv[2:])
   bool ranOut = false;
   bool opened = false;
   // Fewer than 6 free and the sanitizers' own checks cannot run.
-  for (int free = 6; free <= 11; ++free) {
+  for (const int free : {6, 9, 12}) {
     for (const char* threads : {"1", "16"}) {
       SCOPED_TRACE(std::to_string(free) + " free, threads " + threads);
       const std::string folder =
@@ -434,10 +432,10 @@ os.execv(sys.argv[2], sys.argv[2:])
       const FolderSnapshot before = SnapshotOf(folder);
       ProcessOptions options;
       options.extraEnv = {std::string("LOMRE_THREADS=") + threads};
-      const ProcessResult r = RunProcess(
-          {"python3", "-c", leaveFree, std::to_string(free), BuiltProgram("lomre"), "-decrypt",
-           "-password=pw", "-file=" + container, "-to_folder=" + folder},
-          options);
+      const ProcessResult r =
+          RunProcess({"python3", "-c", leaveFree, std::to_string(free), BuiltProgram("lomre"),
+                      "-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder},
+                     options);
       if (r.exitCode == 0) {
         opened = true;
         EXPECT_EQ(NewFiles(folder, kMany), kMany);

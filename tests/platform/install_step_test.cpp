@@ -39,8 +39,8 @@ std::map<std::string, std::string> State(const std::string& folder) {
     } else {
       what = ReadFile(path);
     }
-    state[name] = what + " #" + std::to_string(st.st_ino) + " mode " +
-                  std::to_string(st.st_mode & 07777);
+    state[name] =
+        what + " #" + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode & 07777);
   }
   return state;
 }
@@ -62,9 +62,12 @@ class InstallStepTest : public ::testing::TestWithParam<bool> {
     WriteFile(folder + "/b.txt", "old b");
     WriteFile(work_ / "outside.txt", "outside");
     std::filesystem::create_symlink(work_ / "outside.txt", folder + "/c.txt");
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {".t1", "new a"}, {".t2", "new c"}, {".t3", "new n"}, {".t4", "new b"},
-             {".t5", "newer a"}}) {
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{".t1", "new a"},
+                                                          {".t2", "new c"},
+                                                          {".t3", "new n"},
+                                                          {".t4", "new b"},
+                                                          {".t5", "newer a"}}) {
       WriteFile(folder + "/" + name, bytes);
     }
     return folder;
@@ -164,7 +167,7 @@ TEST_P(InstallStepTest, FolderAtATargetFailsThePlace) {
 INSTANTIATE_TEST_SUITE_P(RenameFlags, InstallStepTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? std::string("WithoutExchange")
-                                             : std::string("WithExchange");
+                                              : std::string("WithExchange");
                          });
 
 }  // namespace
