@@ -44,6 +44,14 @@ class ECantWriteUCF : public EArchiveError {
   ECantWriteUCF() : EArchiveError("Cant write uncompressed file") {}
 };
 
+// No file could be opened to extract into: the process or the system has
+// no descriptor left. No fault of the archive or of the target.
+class ETooManyOpenFiles : public EArchiveError {
+ public:
+  explicit ETooManyOpenFiles(std::error_code code)
+      : EArchiveError("Cannot open a file to extract into: " + code.message()) {}
+};
+
 // The file that holds an entry's data until its header is written could
 // not be made, written or read back.
 class ESpoolFailed : public EArchiveError {

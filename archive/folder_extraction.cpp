@@ -1,11 +1,13 @@
 // Extracts every entry into one open folder, all or nothing.
 #include "archive/folder_extraction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "archive/archive_error.h"
@@ -13,8 +15,10 @@
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
 #include "platform/atomic_file.h"
+#include "platform/descriptor_limit.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
+#include "platform/install_step.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/random_number.h"
 #include "platform/worker_threads.h"
@@ -29,6 +33,29 @@ constexpr int kNameAttempts = 64;
 constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
 // Compressed bytes read ahead for the workers, at most.
 constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
+// Descriptors left for what else the job may open while it extracts.
+constexpr std::size_t kSpareDescriptors = 8;
+// Fewer than this left, and the extraction does not start: one for the file
+// being written, the rest for the C++ and system libraries, which may need
+// one for a moment and misbehave without it.
+constexpr std::size_t kFewestDescriptors = 4;
+
+// How many entries may be with the workers at once. Each holds its file
+// open, and one more is open while the next entry is read, so they stay
+// within the descriptors the process has left. 0: decode on this thread.
+// Raises ETooManyOpenFiles when too few are left to start.
+std::size_t EntriesInFlight(unsigned threads) {
+  const std::size_t spare = platform::SpareDescriptors();
+  if (spare < kFewestDescriptors) {
+    throw ETooManyOpenFiles(std::error_code(EMFILE, std::generic_category()));
+  }
+  if (threads <= 1) {
+    return 0;
+  }
+  const std::size_t files = spare > kSpareDescriptors ? spare - kSpareDescriptors : 0;
+  const std::size_t wanted = std::size_t{2} * threads;
+  return files > 1 ? std::min(wanted, files - 1) : 0;
+}
 
 using Outcome = ExtractionResult::Outcome;
 
@@ -90,6 +117,9 @@ class Staging {
         entries_.push_back(std::move(entry));
         return entries_.back().get();
       }
+      if (errno == EMFILE || errno == ENFILE) {
+        throw ETooManyOpenFiles(std::error_code(errno, std::generic_category()));
+      }
       if (errno != EEXIST) {
         break;
       }
@@ -116,13 +146,25 @@ class Staging {
     }
   }
 
-  // Renames every temporary file into place, in order. The name of the
-  // target that could not be replaced, if any.
+  // Puts every temporary file in place, in order, in one step: until the
+  // last one is in place every file it replaces stays whole, and any
+  // failure puts them all back. The name of the target that could not be
+  // replaced, if any.
   std::optional<std::string> Install() {
     for (auto& entry : entries_) {
-      if (!folder_.Install(entry->temporary, entry->target, entry->readOnly)) {
+      if (!folder_.PrepareInstall(entry->temporary, entry->target, entry->readOnly)) {
         return entry->target;
       }
+    }
+    platform::InstallStep step(folder_);
+    for (auto& entry : entries_) {
+      if (!step.Place(entry->temporary, entry->target)) {
+        step.Undo();
+        return entry->target;
+      }
+    }
+    step.Commit();
+    for (auto& entry : entries_) {
       entry->temporary.clear();
       entry->cleanup.reset();
     }
@@ -165,12 +207,13 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
 }
 
 // Names and targets are checked before anything is written: an entry this
-// reader cannot decode, or a target that cannot be replaced, fails the
-// whole extraction at once.
+// reader cannot decode, a name too long for the folder, or a target that
+// cannot be replaced, fails the whole extraction at once.
 ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
                            const platform::OpenFolder& folder) {
   ExtractionResult damaged{Outcome::DamagedEntry, {}};
   ExtractionResult blocked{Outcome::TargetFailed, {}};
+  const std::size_t nameMax = folder.NameMax();
   for (const auto& entry : entries) {
     if (entry.fileName.empty()) {
       continue;  // a folder entry creates nothing
@@ -179,11 +222,13 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
       damaged.failed.push_back(PrintableEntryName(entry.fileName));
       continue;
     }
-    const auto kind = IsCreatableFileName(entry.fileName) ? folder.KindOf(entry.fileName)
-                                                          : platform::OpenFolder::Kind::Other;
-    // A link is replaced, never followed; a read-only file stays as it is.
+    const bool creatable = IsCreatableFileName(entry.fileName) && entry.fileName.size() <= nameMax;
+    const auto kind = creatable ? folder.KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
+    // A link is replaced, never followed; a read-only file stays as it is;
+    // in a sticky folder another user's file cannot be replaced.
     if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
-        (kind == platform::OpenFolder::Kind::File && folder.IsReadOnlyFile(entry.fileName))) {
+        (kind == platform::OpenFolder::Kind::File && folder.IsReadOnlyFile(entry.fileName)) ||
+        (kind != platform::OpenFolder::Kind::Missing && !folder.MayReplace(entry.fileName))) {
       blocked.failed.push_back(PrintableEntryName(entry.fileName));
     }
   }
@@ -228,6 +273,7 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
 
   Staging staging(folder, threads);
   auto& inFlight = staging.InFlight();
+  const std::size_t mostInFlight = EntriesInFlight(staging.Pool().Threads());
   std::uint64_t bytesInFlight = 0;
   const auto damagedSoFar = [&staging]() {
     ExtractionResult result{Outcome::DamagedEntry, {}};
@@ -257,14 +303,14 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
       return {Outcome::TargetFailed, {PrintableEntryName(entry.fileName)}};
     }
     SeekToEntryData(input, entry);
-    if (staging.Pool().Threads() > 1 && entry.compressedSize <= kSmallEntry) {
+    if (mostInFlight > 0 && entry.compressedSize <= kSmallEntry) {
       // Small entries: the compressed bytes are read here, in order, and a
       // worker decodes and writes them.
       auto bytes = std::make_shared<std::vector<unsigned char>>(
           static_cast<std::size_t>(entry.compressedSize));
       readInput(bytes->data(), bytes->size());
-      while (!inFlight.empty() && (inFlight.size() >= std::size_t{2} * staging.Pool().Threads() ||
-                                   bytesInFlight + bytes->size() > kBytesInFlight)) {
+      while (!inFlight.empty() &&
+             (inFlight.size() >= mostInFlight || bytesInFlight + bytes->size() > kBytesInFlight)) {
         if (!waitOldest()) {
           staging.Drain(true);
           return damagedSoFar();

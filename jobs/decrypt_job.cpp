@@ -15,6 +15,7 @@
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
 #include "platform/file_system.h"
+#include "platform/made_folders.h"
 
 namespace jobs {
 
@@ -112,10 +113,15 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
 
   // Every entry is decoded once and checked before any of them replaces a
   // file: a failure leaves the folder as it was.
+  // A folder made for the files goes again when the open fails or is
+  // interrupted.
+  platform::MadeFolders made(folder);
   archive::ExtractionResult result;
   try {
     result = reader.ExtractAllOrNothing();
   } catch (const archive::ECantWriteUCF&) {
+    throw;
+  } catch (const archive::ETooManyOpenFiles&) {
     throw;
   } catch (const archive::EArchiveError&) {
     // The archive ends inside an entry, or its Deflate data are invalid.
@@ -123,6 +129,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   }
   switch (result.outcome) {
     case archive::ExtractionResult::Outcome::Done:
+      made.Keep();
       break;
     case archive::ExtractionResult::Outcome::DamagedEntry:
       show(damaged);

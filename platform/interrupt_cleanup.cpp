@@ -1,8 +1,10 @@
-// Removes registered temporary files when SIGINT, SIGTERM or SIGHUP ends the job.
+// Removes registered temporary files when SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// ends the job.
 #include "platform/interrupt_cleanup.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +20,17 @@ namespace {
 struct Registered {
   int folderFd;
   std::string name;
+  bool folder;
 };
 
 std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Taken by the watcher before anything else, and held by a step that must
+// finish before the process may end.
+std::mutex& HoldMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -32,7 +42,7 @@ std::map<std::uint64_t, Registered>& Registry() {
 }
 std::uint64_t nextId = 1;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The handler only passes the signal on: removing files is no work for a
 // signal handler, and the watcher thread can take the registry's lock.
@@ -50,11 +60,14 @@ extern "C" void PassSignalOn(int signalNumber) {
   while (read(signalPipe[0], &byte, 1) != 1) {
   }
   const int signalNumber = byte;
-  // The lock is never released: a job thread that wants to register another
-  // file now waits until the process is gone.
+  // Neither lock is ever released: a job thread that wants to register
+  // another file, or to start a step that must not be cut, now waits until
+  // the process is gone.
+  HoldMutex().lock();
   RegistryMutex().lock();
-  for (const auto& [id, file] : Registry()) {
-    unlinkat(file.folderFd, file.name.c_str(), 0);
+  // Newest first: the files in a folder go before the folder.
+  for (auto it = Registry().rbegin(); it != Registry().rend(); ++it) {
+    unlinkat(it->second.folderFd, it->second.name.c_str(), it->second.folder ? AT_REMOVEDIR : 0);
   }
   signal(signalNumber, SIG_DFL);
   sigset_t only;
@@ -88,12 +101,33 @@ RemoveOnInterrupt::RemoveOnInterrupt(std::string path)
 RemoveOnInterrupt::RemoveOnInterrupt(int folderFd, std::string name) {
   const std::lock_guard<std::mutex> lock(RegistryMutex());
   id_ = nextId++;
-  Registry().emplace(id_, Registered{folderFd, std::move(name)});
+  Registry().emplace(id_, Registered{folderFd, std::move(name), false});
+}
+
+RemoveOnInterrupt::RemoveOnInterrupt(FolderTag /*tag*/, std::string path) {
+  // The caller holds the registry's lock.
+  id_ = nextId++;
+  Registry().emplace(id_, Registered{AT_FDCWD, std::move(path), true});
+}
+
+std::unique_ptr<RemoveOnInterrupt> RemoveOnInterrupt::MakeFolder(const std::string& path) {
+  // Made and registered under the lock: the watcher either removes it or
+  // runs before it exists, and a folder that was already there is never
+  // registered.
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<RemoveOnInterrupt>(new RemoveOnInterrupt(FolderTag{}, path));
 }
 
 RemoveOnInterrupt::~RemoveOnInterrupt() {
   const std::lock_guard<std::mutex> lock(RegistryMutex());
   Registry().erase(id_);
 }
+
+HoldInterrupts::HoldInterrupts() { HoldMutex().lock(); }
+
+HoldInterrupts::~HoldInterrupts() { HoldMutex().unlock(); }
 
 }  // namespace platform

@@ -1,17 +1,20 @@
-// Temporary files that must not outlive an interrupted job: SIGINT, SIGTERM
-// and SIGHUP remove every registered file before the process ends.
+// Temporary files that must not outlive an interrupted job: SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT remove every registered file (and every registered
+// folder that is empty by then) before the process ends by that signal.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
 
 // Called once at the start of main(), before any other thread starts.
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that hand the signal to a
-// watcher thread; the watcher removes every registered file and then ends
-// the process by the same signal. Ignores SIGXFSZ, so a file-size limit makes
-// a write fail (and be reported) instead of killing the process.
+// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that hand the
+// signal to a watcher thread; the watcher removes every registered file and
+// folder, newest first, and then ends the process by the same signal.
+// Ignores SIGXFSZ, so a file-size limit makes a write fail (and be reported)
+// instead of killing the process.
 void InstallInterruptCleanup();
 
 // While alive, the named file is removed if the process is interrupted. The
@@ -29,8 +32,27 @@ class RemoveOnInterrupt {
   RemoveOnInterrupt(RemoveOnInterrupt&&) = delete;
   RemoveOnInterrupt& operator=(RemoveOnInterrupt&&) = delete;
 
+  // Makes the folder `path` (its parent must exist) and registers it, in one
+  // step the watcher cannot come between: an interrupt removes it when it is
+  // empty by then. Null when it cannot be made (errno is kept).
+  static std::unique_ptr<RemoveOnInterrupt> MakeFolder(const std::string& path);
+
  private:
-  std::uint64_t id_;
+  struct FolderTag {};
+  RemoveOnInterrupt(FolderTag /*tag*/, std::string path);
+
+  std::uint64_t id_ = 0;
+};
+
+// While alive, an interrupt waits: the watcher does nothing until the holder
+// has finished a step that must not be cut in two (files renamed into place,
+// or put back). Then it cleans up and ends the process as usual.
+class HoldInterrupts {
+ public:
+  HoldInterrupts();
+  ~HoldInterrupts();
+  HoldInterrupts(const HoldInterrupts&) = delete;
+  HoldInterrupts& operator=(const HoldInterrupts&) = delete;
 };
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 #include "platform/open_folder.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,22 @@
 #include "platform/atomic_file.h"
 
 namespace platform {
+
+namespace {
+
+// CAP_FOWNER in the effective set: the right to act on files of any owner.
+bool MayActForAnyOwner() {
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  header.pid = 0;
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) {
+    return ::geteuid() == 0;
+  }
+  return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+}  // namespace
 
 OpenFolder::OpenFolder(const std::string& path) : path_(path) {
   do {
@@ -58,15 +76,24 @@ bool OpenFolder::CreateExclusive(const std::string& name, File& out) {
   return true;
 }
 
-bool OpenFolder::Install(const std::string& from, const std::string& to, bool readOnly) {
-  int fd = -1;
-  do {
-    fd = ::openat(fd_, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return false;
+std::size_t OpenFolder::NameMax() const {
+  const long most = ::fpathconf(fd_, _PC_NAME_MAX);
+  // No limit known: the one of every Linux file system in use.
+  return most > 0 ? static_cast<std::size_t>(most) : std::size_t{255};
+}
+
+bool OpenFolder::MayReplace(const std::string& name) const {
+  struct stat folder {};
+  struct stat file {};
+  if (::fstat(fd_, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+      ::fstatat(fd_, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+    return true;  // not sticky, or nothing there to replace
   }
-  const File file(fd, path_ + "/" + from);
+  const uid_t self = ::geteuid();
+  return self == file.st_uid || self == folder.st_uid || MayActForAnyOwner();
+}
+
+bool OpenFolder::PrepareInstall(const std::string& from, const std::string& to, bool readOnly) {
   auto mode = static_cast<mode_t>(NewFileMode());
   struct stat existing {};
   if (::fstatat(fd_, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -75,15 +102,13 @@ bool OpenFolder::Install(const std::string& from, const std::string& to, bool re
     mode = existing.st_mode & 07777;
     // Only root may hand the file to its old owner; for anyone else the
     // owner is already right or cannot be changed.
-    (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+    (void)!::fchownat(fd_, from.c_str(), existing.st_uid, existing.st_gid, AT_SYMLINK_NOFOLLOW);
   }
   if (readOnly) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   }
-  if (::fchmod(fd, mode) != 0) {
-    return false;
-  }
-  return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0;
+  // `from` is this job's own file, created exclusively: no link to follow.
+  return ::fchmodat(fd_, from.c_str(), mode, 0) == 0;
 }
 
 bool OpenFolder::Remove(const std::string& name) { return ::unlinkat(fd_, name.c_str(), 0) == 0; }

@@ -4,6 +4,7 @@
 // keeps temporary ones; links inside it are never followed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/file_handle.h"
@@ -33,11 +34,18 @@ class OpenFolder {
   // is kept).
   bool CreateExclusive(const std::string& name, File& out);
 
-  // Gives the file `from` its final mode and renames it over `to`,
-  // replacing a file or link there. The mode is that of the regular file
-  // it replaces, or the mode a new file gets; `readOnly` clears every write
-  // bit. False when anything fails; `to` is then as it was.
-  bool Install(const std::string& from, const std::string& to, bool readOnly);
+  // The longest name a file in this folder may have, in bytes.
+  std::size_t NameMax() const;
+  // False when the caller may not replace or remove the file `name`: in a
+  // sticky folder (like /tmp) only the file's owner, the folder's owner
+  // and a process allowed to act for any owner may.
+  bool MayReplace(const std::string& name) const;
+
+  // Gives the file `from` the mode it will have as `to`: that of the
+  // regular file there now (and its owner, as root), or the mode a new file
+  // gets; `readOnly` clears every write bit. Only `from` changes. False when
+  // it cannot.
+  bool PrepareInstall(const std::string& from, const std::string& to, bool readOnly);
 
   // Removes the file or link `name`. False on failure.
   bool Remove(const std::string& name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -57,7 +58,71 @@ TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
   EXPECT_EQ(ReadFile(kept), "stays");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanupTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+// A folder made for the output goes with the temporary file in it; a folder
+// that was there before stays, and so does a made one that is not empty.
+TEST_P(InterruptCleanupTest, RemovesMadeFoldersAfterTheFilesInThem) {
+  const int signalNumber = GetParam();
+  const TempDir dir;
+  const std::string before = dir / "before";
+  ASSERT_EQ(mkdir(before.c_str(), 0777), 0);
+  const std::string full = dir / "full";
+
+  const int status = RunInChild([&] {
+    platform::InstallInterruptCleanup();
+    const auto top = platform::RemoveOnInterrupt::MakeFolder(dir / "made");
+    const auto inner = platform::RemoveOnInterrupt::MakeFolder(dir / "made/inner");
+    const auto again = platform::RemoveOnInterrupt::MakeFolder(before);
+    const auto other = platform::RemoveOnInterrupt::MakeFolder(full);
+    if (!top || !inner || again || !other) {
+      return 1;
+    }
+    const platform::RemoveOnInterrupt temporary(dir / "made/inner/~part.tmp");
+    WriteFile(dir / "made/inner/~part.tmp", "part");
+    WriteFile(full + "/someone-elses.txt", "stays");
+    kill(getpid(), signalNumber);
+    for (;;) {
+      pause();
+    }
+    return 0;
+  });
+
+  EXPECT_EQ(status, -signalNumber);
+  EXPECT_FALSE(Exists(dir / "made"));
+  EXPECT_TRUE(Exists(before));
+  EXPECT_EQ(ReadFile(full + "/someone-elses.txt"), "stays");
+}
+
+// A signal that comes while interrupts are held waits until the holder is
+// done; then the files are removed and the process ends by the signal.
+TEST_P(InterruptCleanupTest, HeldInterruptWaitsForTheStep) {
+  const int signalNumber = GetParam();
+  const TempDir dir;
+  const std::string temporary = dir / "~held.tmp";
+  const std::string finished = dir / "finished.txt";
+
+  const int status = RunInChild([&] {
+    platform::InstallInterruptCleanup();
+    const platform::RemoveOnInterrupt registered(temporary);
+    WriteFile(temporary, "part");
+    {
+      const platform::HoldInterrupts hold;
+      kill(getpid(), signalNumber);
+      usleep(200 * 1000);  // the watcher has had every chance to run
+      WriteFile(finished, Exists(temporary) ? "step finished first" : "cut");
+    }
+    for (;;) {
+      pause();
+    }
+    return 0;
+  });
+
+  EXPECT_EQ(status, -signalNumber);
+  EXPECT_EQ(ReadFile(finished), "step finished first");
+  EXPECT_FALSE(Exists(temporary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanupTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 TEST(InterruptCleanup, FileSizeLimitIsAFailedWriteNotAKill) {
   const TempDir dir;

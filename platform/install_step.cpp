@@ -1,0 +1,168 @@
+// Files swapped into place, with the old ones kept until the end.
+#include "platform/install_step.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/random_number.h"
+
+namespace platform {
+
+namespace {
+
+// Tries before giving up when the name at a target keeps changing under us,
+// or a backup name is taken.
+constexpr int kAttempts = 64;
+
+// The file system (or the kernel) does not know the flag.
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+}  // namespace
+
+InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
+    : folder_(folder), refuseExchange_(refuseExchange) {}
+
+InstallStep::~InstallStep() { Undo(); }
+
+bool InstallStep::Place(const std::string& from, const std::string& to) {
+  const int fd = folder_.Descriptor();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat at {};
+    if (::fstatat(fd, to.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(at.st_mode)) {
+        errno = EISDIR;
+        return false;
+      }
+      if (!refuseExchange_) {
+        if (Swap(from, to)) {
+          return true;
+        }
+        if (errno == ENOENT) {
+          continue;  // the target went in the meantime
+        }
+        if (!Unsupported(errno)) {
+          return false;
+        }
+        refuseExchange_ = true;
+      }
+      if (BackUpAndReplace(from, to)) {
+        return true;
+      }
+      if (errno == ENOENT) {
+        continue;
+      }
+      return false;
+    }
+    if (!refuseExchange_) {
+      if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        placed_.push_back({How::Added, from, to, {}});
+        return true;
+      }
+      if (errno == EEXIST) {
+        continue;  // the target came in the meantime
+      }
+      if (!Unsupported(errno)) {
+        return false;
+      }
+      refuseExchange_ = true;
+    }
+    // A hard link never replaces what is there.
+    if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
+      placed_.push_back({How::Linked, from, to, {}});
+      return true;
+    }
+    if (errno != EEXIST) {
+      return false;
+    }
+  }
+  errno = EBUSY;
+  return false;
+}
+
+bool InstallStep::Swap(const std::string& from, const std::string& to) {
+  const int fd = folder_.Descriptor();
+  if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE) != 0) {
+    return false;
+  }
+  // A folder put at the target after it was looked at is put back, not
+  // taken as an old file to remove.
+  struct stat out {};
+  if (::fstatat(fd, from.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(out.st_mode)) {
+    ::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE);
+    errno = EISDIR;
+    return false;
+  }
+  placed_.push_back({How::Swapped, from, to, {}});
+  return true;
+}
+
+bool InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
+  const int fd = folder_.Descriptor();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string backup = TemporaryFileName();
+    // The old file (or link) gets a second name; the rename then replaces
+    // only the first.
+    if (::linkat(fd, to.c_str(), fd, backup.c_str(), 0) != 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      return false;
+    }
+    if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0) {
+      const int error = errno;
+      ::unlinkat(fd, backup.c_str(), 0);
+      errno = error;
+      return false;
+    }
+    placed_.push_back({How::BackedUp, from, to, std::move(backup)});
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+void InstallStep::Commit() {
+  const int fd = folder_.Descriptor();
+  for (const auto& placed : placed_) {
+    switch (placed.how) {
+      case How::Swapped:
+      case How::Linked:
+        ::unlinkat(fd, placed.from.c_str(), 0);
+        break;
+      case How::BackedUp:
+        ::unlinkat(fd, placed.backup.c_str(), 0);
+        break;
+      case How::Added:
+        break;
+    }
+  }
+  placed_.clear();
+}
+
+void InstallStep::Undo() {
+  const int fd = folder_.Descriptor();
+  for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+    switch (it->how) {
+      case How::Swapped:
+        ::renameat2(fd, it->from.c_str(), fd, it->to.c_str(), RENAME_EXCHANGE);
+        break;
+      case How::Added:
+        ::renameat(fd, it->to.c_str(), fd, it->from.c_str());
+        break;
+      case How::BackedUp:
+        // The new file goes; the old one is back under its name.
+        ::renameat(fd, it->backup.c_str(), fd, it->to.c_str());
+        break;
+      case How::Linked:
+        ::unlinkat(fd, it->to.c_str(), 0);
+        break;
+    }
+  }
+  placed_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// What a folder holds, as far as a person could tell one state from another:
+// names, kinds, bytes, modes, owners and times (links not followed).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace testing_support {
+
+struct SnapshotItem {
+  std::string kind;     // "file", "link" or "folder"
+  std::string content;  // bytes of a file, target of a link
+  unsigned mode = 0;
+  unsigned owner = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const SnapshotItem&) const = default;
+};
+using FolderSnapshot = std::map<std::string, SnapshotItem>;
+
+// The items of `folder`, and of the folders in it, by their paths relative
+// to it.
+FolderSnapshot SnapshotOf(const std::string& folder);
+
+}  // namespace testing_support
