@@ -57,9 +57,9 @@ if cmake --build "$build" --target help | grep -q '^inflate_differential_fuzzer:
   python3 - "$deflated" <<'PY'
 import os, sys, zlib
 folder = sys.argv[1]
-text = b"".join(b"line %d of the ledger, account %d\n" % (i, i % 97) for i in range(3000))
-noise = os.urandom(5000)
-streams = {"empty": b"", "text": text, "noise": noise, "mixed": text[:20000] + noise + text[:9000]}
+text = b"".join(b"line %d of the ledger, account %d\n" % (i, i % 97) for i in range(400))
+noise = os.urandom(3000)
+streams = {"empty": b"", "text": text, "noise": noise, "mixed": text[:6000] + noise + text[:3000]}
 for name, data in streams.items():
     for level, strategy in ((0, zlib.Z_DEFAULT_STRATEGY), (1, zlib.Z_DEFAULT_STRATEGY),
                             (6, zlib.Z_DEFAULT_STRATEGY), (9, zlib.Z_FIXED), (6, zlib.Z_HUFFMAN_ONLY)):
@@ -69,7 +69,8 @@ for name, data in streams.items():
             with open(os.path.join(folder, f"{name}-{level}-{strategy}-{piece}"), "wb") as out:
                 out.write(bytes([piece]) + raw)
 PY
+  # A large stream cut into 1-byte pieces takes seconds under the sanitizers.
   "$build/bin/inflate_differential_fuzzer" "$deflated" \
-    -max_total_time="$inflate_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$inflate_seconds" -max_len=16384 -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1
 fi

@@ -182,4 +182,53 @@ TEST(Inflaters, WritersBlocksStoredAndDeflatedReadBackWithEachInflater) {
   }
 }
 
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// One dynamic block each, made bit by bit: ISA-L inflates Huffman codes that
+// leave codes unused, zlib refuses them ("invalid literal/lengths set",
+// "invalid distances set"). Neither is ever written by a Deflate encoder.
+// Whatever an inflater makes of such a stream, the entry passes only when
+// that output has the size and CRC-32 its header records.
+TEST(Inflaters, IncompleteHuffmanCodesPassOnlyWithTheRecordedSizeAndCrc) {
+  // The code lengths of the 257 literal/length symbols are mostly zero.
+  const std::string zeros(97, '0');
+  const std::string moreZeros(156, '0');
+  struct Case {
+    const char* label;
+    std::string stream;
+    std::string isalOutput;
+  };
+  const Case cases[] = {
+      {"literal/length code of two 2-bit codes",
+       FromHex("05e00190244992244902" + zeros + "1" + moreZeros + "1022"), "a"},
+      {"distance code of two 2-bit codes",
+       FromHex("0de10190244992244902" + zeros + "2" + moreZeros + "10119900"), "aaaa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string other(c.isalOutput.size(), 'b');
+    EXPECT_EQ(Decode(Inflater::Zlib, c.stream, c.isalOutput.size(), Crc(c.isalOutput)).result,
+              std::nullopt);
+    if (!archive::IsalBuiltIn()) {
+      continue;
+    }
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, other.size(), Crc(other)).result,
+              DecodeResult::CrcMismatch);
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() + 1, Crc(c.isalOutput)).result,
+              DecodeResult::TooSmall);
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() - 1, Crc(c.isalOutput)).result,
+              DecodeResult::TooLarge);
+    const Decoded recorded =
+        Decode(Inflater::Isal, c.stream, c.isalOutput.size(), Crc(c.isalOutput));
+    EXPECT_EQ(recorded.result, DecodeResult::Passed);
+    EXPECT_EQ(recorded.output, c.isalOutput);
+  }
+}
+
 }  // namespace
