@@ -4,53 +4,79 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <utility>
 
+#include "archive/compressibility.h"
 #include "archive/zlib_deflate.h"
 
 namespace archive {
 
-// Deflate streams kept for reuse: each needs some 300 KiB, so a stream is
-// made once per thread that needs one, not once per block.
+// Deflate streams kept for reuse, by level: each needs some 300 KiB, so a
+// stream is made once per thread that needs one, not once per block.
 struct BlockDeflater::Deflaters {
   explicit Deflaters(int packLevel) : level(packLevel) {}
 
-  std::unique_ptr<ZlibDeflater> Take() {
+  std::unique_ptr<ZlibDeflater> Take(int wanted) {
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      if (!idle.empty()) {
-        std::unique_ptr<ZlibDeflater> deflater = std::move(idle.back());
-        idle.pop_back();
+      auto& pool = idle[wanted];
+      if (!pool.empty()) {
+        std::unique_ptr<ZlibDeflater> deflater = std::move(pool.back());
+        pool.pop_back();
         return deflater;
       }
     }
-    return std::make_unique<ZlibDeflater>(level);
+    return std::make_unique<ZlibDeflater>(wanted);
   }
 
-  void Give(std::unique_ptr<ZlibDeflater> deflater) {
+  void Give(int wanted, std::unique_ptr<ZlibDeflater> deflater) {
     const std::lock_guard<std::mutex> lock(mutex);
-    idle.push_back(std::move(deflater));
+    idle[wanted].push_back(std::move(deflater));
   }
 
   int level;
   std::mutex mutex;
-  std::vector<std::unique_ptr<ZlibDeflater>> idle;
+  std::map<int, std::vector<std::unique_ptr<ZlibDeflater>>> idle;
 };
 
 namespace {
 
-void Compress(BlockDeflater::Block& block, ZlibDeflater& deflater) {
+// Level 1 for the probe of compressibility, level 0 for stored blocks.
+constexpr int kProbeLevel = 1;
+constexpr int kStoreLevel = 0;
+
+// A block that would not compress is written as stored blocks: still part
+// of the source's one Deflate stream, at the cost of a copy instead of a
+// search for matches that are not there. A source of one block keeps
+// zlib's own bytes.
+int LevelFor(const BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) {
+  const bool onlyBlock = block.dictionarySize == 0 && block.last;
+  if (onlyBlock || deflaters.level == kStoreLevel) {
+    return deflaters.level;
+  }
+  std::unique_ptr<ZlibDeflater> probe = deflaters.Take(kProbeLevel);
+  const bool worth = WorthDeflating(block.in.data() + block.dictionarySize, block.Size(), *probe);
+  deflaters.Give(kProbeLevel, std::move(probe));
+  return worth ? deflaters.level : kStoreLevel;
+}
+
+void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) {
   const unsigned char* data = block.in.data() + block.dictionarySize;
   const std::size_t size = block.Size();
   block.crc = static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, size));
-  deflater.Restart(block.in.data(), block.dictionarySize);
+  const int level = LevelFor(block, deflaters);
+  std::unique_ptr<ZlibDeflater> deflater = deflaters.Take(level);
+  // Stored blocks refer to nothing before them.
+  deflater->Restart(block.in.data(), level == kStoreLevel ? 0 : block.dictionarySize);
   block.out.clear();
-  deflater.Compress(data, size,
-                    block.last ? ZlibDeflater::Flush::Finish : ZlibDeflater::Flush::Sync,
-                    [&block](const unsigned char* bytes, std::size_t count) {
-                      block.out.insert(block.out.end(), bytes, bytes + count);
-                    });
+  deflater->Compress(data, size,
+                     block.last ? ZlibDeflater::Flush::Finish : ZlibDeflater::Flush::Sync,
+                     [&block](const unsigned char* bytes, std::size_t count) {
+                       block.out.insert(block.out.end(), bytes, bytes + count);
+                     });
+  deflaters.Give(level, std::move(deflater));
 }
 
 }  // namespace
@@ -102,11 +128,8 @@ void BlockDeflater::Queue(std::unique_ptr<Block> block) {
     HandOldest();
   }
   std::shared_ptr<Block> shared(std::move(block));
-  std::future<void> done = pool_.Submit([shared, deflaters = deflaters_] {
-    std::unique_ptr<ZlibDeflater> deflater = deflaters->Take();
-    Compress(*shared, *deflater);
-    deflaters->Give(std::move(deflater));
-  });
+  std::future<void> done =
+      pool_.Submit([shared, deflaters = deflaters_] { Compress(*shared, *deflaters); });
   queued_.emplace_back(std::move(shared), std::move(done));
 }
 

@@ -2,10 +2,11 @@
 // blocks of kBlockSize; every block is compressed on its own, primed with
 // the 32 KiB before it, and ends in a sync flush (the last block of a
 // source: the end of the stream), so a source's blocks joined in order are
-// one raw Deflate stream. The bytes depend only on the data and the level,
-// never on the number of threads; a source of one block or less gives
-// exactly the bytes of a single zlib stream. Blocks of several small
-// sources are compressed side by side.
+// one raw Deflate stream. A block of a larger source whose bytes would not
+// compress (archive/compressibility.h) is written as stored blocks instead.
+// The bytes depend only on the data and the level, never on the number of
+// threads; a source of one block or less gives exactly the bytes of a single
+// zlib stream. Blocks of several small sources are compressed side by side.
 #pragma once
 
 #include <cstddef>
@@ -55,8 +56,10 @@ class BlockDeflater {
   // Hands every block still queued to the consumer.
   void Finish();
 
- private:
+  // The streams kept for reuse between blocks, by level.
   struct Deflaters;
+
+ private:
   void Queue(std::unique_ptr<Block> block);
   void HandOldest();
 

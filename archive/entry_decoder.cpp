@@ -4,11 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "archive/archive_error.h"
+#include "archive/raw_inflate.h"
 #include "archive/zip_format.h"
-#include "archive/zlib_inflate.h"
 
 namespace archive {
 
@@ -87,26 +88,35 @@ DecodeResult CopyStored(const TZipHeaderInfo& entry, const CompressedReader& rea
 }
 
 DecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
-                     CheckedOutput& output) {
+                     CheckedOutput& output, Inflater kind) {
   std::vector<unsigned char> in(kChunkSize);
   std::vector<unsigned char> out(kOutputSize);
   std::uint64_t remaining = entry.compressedSize;
-  ZlibInflater inflater;
+  const std::unique_ptr<RawInflater> inflater = MakeInflater(kind);
+  if (!inflater) {
+    throw EZCompressionError();
+  }
   while (true) {
-    if (inflater.InputLeft() == 0 && remaining > 0) {
+    if (inflater->InputLeft() == 0 && remaining > 0) {
       const std::size_t got = NextCompressed(read, in, remaining);
-      inflater.SetInput(in.data(), got);
+      inflater->SetInput(in.data(), got);
     }
-    const auto step = inflater.Inflate(out.data(), out.size());
+    const std::size_t inputBefore = inflater->InputLeft();
+    const auto step = inflater->Inflate(out.data(), out.size());
     if (!output.Put(out.data(), step.produced)) {
       return DecodeResult::TooLarge;
     }
     if (step.streamEnd) {
       return output.Verdict(entry.crc32);
     }
-    // Room was left in the output, so zlib wants input that is not there.
-    if (step.produced < out.size() && inflater.InputLeft() == 0 && remaining == 0) {
+    // Room was left in the output, so the inflater wants input that is not
+    // there.
+    if (step.produced < out.size() && inflater->InputLeft() == 0 && remaining == 0) {
       return DecodeResult::IncompleteStream;
+    }
+    // A step that neither took input nor gave output would repeat forever.
+    if (step.produced == 0 && inflater->InputLeft() == inputBefore && inputBefore > 0) {
+      throw EZCompressionError();
     }
   }
 }
@@ -135,12 +145,17 @@ void SeekToEntryData(ArchiveInput& input, const TZipHeaderInfo& entry) {
 }
 
 DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
-                             const DecodeSink& sink) {
+                             const DecodeSink& sink, Inflater inflater) {
   CheckedOutput output(sink, entry.uncompressedSize);
   if (entry.method == zip::kMethodStored) {
     return CopyStored(entry, read, output);
   }
-  return Inflate(entry, read, output);
+  return Inflate(entry, read, output, inflater);
+}
+
+DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
+                             const DecodeSink& sink) {
+  return DecodeEntryData(entry, read, sink, ReaderInflater());
 }
 
 DecodeResult DecodeEntry(ArchiveInput& input, const TZipHeaderInfo& entry, const DecodeSink& sink,

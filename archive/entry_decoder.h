@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "archive/archive_input.h"
+#include "archive/raw_inflate.h"
 #include "archive/zip_records.h"
 
 namespace archive {
@@ -45,6 +46,9 @@ void SeekToEntryData(ArchiveInput& input, const TZipHeaderInfo& entry);
 // passes through.
 DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
                              const DecodeSink& sink);
+// The same with a chosen inflater (the one above is ReaderInflater()'s).
+DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
+                             const DecodeSink& sink, Inflater inflater);
 
 // Decodes `entry` from its local header on. Raises EFatalUnzipError when the
 // archive ends inside the entry's data and EZCompressionError when the

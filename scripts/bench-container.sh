@@ -3,7 +3,9 @@
 # pipeline that does the same work with public tools (zip -6 + openssl enc;
 # openssl enc -d + unzip -t + unzip), alternating the two, and reports the
 # median ratios and the peak memory. Sealing is measured per workload (the
-# text file, the random file, the small files, all together), with the
+# text file, the random file, the small files, all three together, a mixed
+# file of text and random bytes in turn, a file of one random run repeated),
+# with the
 # default thread count and with LOMRE_THREADS=1, and the archive's size is
 # set against zip -6. Then checks the peak memory of sealing and opening one
 # 1 GiB file.
@@ -14,6 +16,8 @@
 # $TMPDIR by default), BENCH_SKIP_BUILD=1 to use the lomre already built in build/,
 # BENCH_TEXT_MIB and BENCH_RANDOM_MIB (sizes of the two large files; 512 and
 # 256 by default), BENCH_SMALL (number of small files; 2000),
+# BENCH_MIXED_MIB (the mixed file: 1 MiB of text and 1 MiB of random bytes in
+# turn; 256), BENCH_REPEATED_MIB (one random 64 KiB run repeated; 128),
 # BENCH_THREADS (the default thread count measured; 2).
 set -euo pipefail
 
@@ -21,6 +25,8 @@ rounds=${1:-5}
 text_mib=${BENCH_TEXT_MIB:-512}
 random_mib=${BENCH_RANDOM_MIB:-256}
 small_count=${BENCH_SMALL:-2000}
+mixed_mib=${BENCH_MIXED_MIB:-256}
+repeated_mib=${BENCH_REPEATED_MIB:-128}
 threads=${BENCH_THREADS:-2}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build"
@@ -76,7 +82,33 @@ for i in range(small_count):
 PY
 head -c $((random_mib * 1024 * 1024)) /dev/urandom >"$work/data/random.bin"
 fi
-du -sh "$work/data/journal.txt" "$work/data/random.bin" "$work/data/small" | sed 's/^/   /'
+if [[ ! -f "$work/data/repeated.bin" ]]; then
+python3 - "$work/data" "$mixed_mib" "$repeated_mib" <<'PY'
+import os, sys
+root, mixed_mib, repeated_mib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+mib = 1024 * 1024
+# The mixed file: 1 MiB of the journal's text and 1 MiB of random bytes in
+# turn, as documents and photos packed into one file.
+with open(os.path.join(root, "journal.txt"), "rb") as text, \
+        open(os.path.join(root, "mixed.bin"), "wb") as out:
+    for i in range(mixed_mib):
+        if i % 2 == 0:
+            piece = text.read(mib)
+            if len(piece) < mib:
+                text.seek(0)
+                piece = text.read(mib)
+            out.write(piece)
+        else:
+            out.write(os.urandom(mib))
+# The repeated file: one random 64 KiB run, again and again.
+run = os.urandom(64 * 1024)
+with open(os.path.join(root, "repeated.bin"), "wb") as out:
+    for _ in range(repeated_mib * 16):
+        out.write(run)
+PY
+fi
+du -sh "$work/data/journal.txt" "$work/data/random.bin" "$work/data/small" \
+  "$work/data/mixed.bin" "$work/data/repeated.bin" | sed 's/^/   /'
 
 # Paths relative to the data folder keep the list of 2,000 files well
 # inside the limit of one command-line argument.
@@ -84,10 +116,10 @@ cd "$work/data"
 small=""
 for f in small/*; do small+="${small:+;}$f"; done
 declare -A lists=([text]="journal.txt" [random]="random.bin" [small]="$small"
-  [all]="journal.txt;random.bin;$small")
+  [all]="journal.txt;random.bin;$small" [mixed]="mixed.bin" [repeated]="repeated.bin")
 declare -A zipargs=([text]="journal.txt" [random]="random.bin" [small]="small/*"
-  [all]="journal.txt random.bin small/*")
-workloads=(text random small all)
+  [all]="journal.txt random.bin small/*" [mixed]="mixed.bin" [repeated]="repeated.bin")
+workloads=(text random small all mixed repeated)
 
 # Runs a command under /usr/bin/time; appends "seconds kilobytes" to $1.
 measure() {
@@ -173,8 +205,9 @@ pipeline_open() {
 export -f pipeline_open
 small=""
 for f in small/*; do small+="${small:+;}$f"; done
-workloads=(text random small)
-declare -A sources=([text]="journal.txt" [random]="random.bin" [small]="$small")
+workloads=(text random small mixed repeated)
+declare -A sources=([text]="journal.txt" [random]="random.bin" [small]="$small"
+  [mixed]="mixed.bin" [repeated]="repeated.bin")
 for w in "${workloads[@]}"; do
   "$lomre" -encrypt "-password=$password" "-files=${sources[$w]}" "-to_file=$work/w-$w.orvlomre"
   : >"$work/open-lomre-$w" >"$work/open-pipe-$w"
@@ -216,34 +249,38 @@ print("== results (median seconds, peak RSS)")
 ok = True
 sizes = {r[0]: (int(r[1]), int(r[2])) for r in (l.split() for l in open(f"{work}/sizes"))}
 print("   sealing against zip -6 + openssl enc:")
-for w in ("text", "random", "small", "all"):
+seal_targets = {"random": 0.15, "all": 0.40}
+for w in ("text", "random", "small", "all", "mixed", "repeated"):
     pt, _ = load(f"enc-{w}-pipe")
     ours, zipped = sizes[w]
-    line = f"   {w:>6}: pipeline {statistics.median(pt):7.2f} s"
+    line = f"   {w:>8}: pipeline {statistics.median(pt):7.2f} s"
     for n in (threads, "1"):
         lt, lm = load(f"enc-{w}-lomre{n}")
         ratio = statistics.median(lt) / statistics.median(pt)
-        if w == "all" and n == threads:
-            ok &= ratio <= 0.55 and max(lm) / 1024 <= 16
+        if n == threads:
+            ok &= ratio <= seal_targets.get(w, 1.0) and max(lm) / 1024 <= 16
         line += (f" | {n} thread{'s' if n != '1' else ''}: {statistics.median(lt):7.2f} s"
                  f" ratio {ratio:.2f} peak {max(lm) / 1024:5.1f} MiB")
     size_ratio = ours / zipped
     ok &= size_ratio <= 1.01
     print(line + f" | archive {ours} bytes = {size_ratio:.4f} of zip -6")
-print(f"   (targets: all with {threads} threads <= 0.55 of the pipeline, peak <= 16 MiB; "
-      "archive <= 1.01 of zip -6)")
+print(f"   (targets with {threads} threads: random <= 0.15 and all <= 0.40 of the pipeline, "
+      "peak <= 16 MiB; archive <= 1.01 of zip -6)")
 print(f"   opening against openssl enc -d + unzip -t + unzip -o, per workload ({threads} threads):")
-for w in ("text", "random", "small"):
+open_targets = {"text": 0.18}
+for w in ("text", "random", "small", "mixed", "repeated"):
     lt, lm = load(f"open-lomre-{w}")
     pt, pm = load(f"open-pipe-{w}")
     ratio = statistics.median(lt) / statistics.median(pt)
-    print(f"     {w:6}: lomre {statistics.median(lt):7.2f} s  pipeline {statistics.median(pt):7.2f} s"
-          f"  ratio {ratio:.2f}  lomre peak {max(lm) / 1024:.1f} MiB")
+    ok &= ratio <= open_targets.get(w, 1.0) and max(lm) / 1024 <= 16
+    target = f" (target <= {open_targets[w]:.2f})" if w in open_targets else ""
+    print(f"     {w:8}: lomre {statistics.median(lt):7.2f} s  pipeline {statistics.median(pt):7.2f} s"
+          f"  ratio {ratio:.2f}{target}  lomre peak {max(lm) / 1024:.1f} MiB")
 lt, lm = load("lomre-dec")
 pt, pm = load("pipe-dec")
 ratio = statistics.median(lt) / statistics.median(pt)
-ok &= ratio <= 0.30 and max(lm) / 1024 <= 16
-print(f"     all   : ratio {ratio:.2f} (target <= 0.30), lomre peak {max(lm) / 1024:.1f} MiB"
+ok &= ratio <= 0.15 and max(lm) / 1024 <= 16
+print(f"     all     : ratio {ratio:.2f} (target <= 0.15), lomre peak {max(lm) / 1024:.1f} MiB"
       " (target <= 16 MiB)")
 for what in ("enc", "dec"):
     t, m = load(f"gib-{what}")

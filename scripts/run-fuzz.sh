@@ -6,6 +6,8 @@
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
+# Where the build has ISA-L, the two inflaters are then fuzzed side by side
+# (half the time again, or LOMRE_FUZZ_INFLATE_SECONDS).
 set -eu
 
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
@@ -42,3 +44,33 @@ done
 "$build/bin/container_view_fuzzer" "$sealed" \
   -max_total_time="$half" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$findings/" -print_final_stats=1
+
+# The two inflaters of the reader side by side on the same raw Deflate data,
+# where the build has ISA-L; its own time (LOMRE_FUZZ_INFLATE_SECONDS, else
+# half the time above). Seeds are raw streams of every block type; the first
+# byte of an input is how the stream is cut into pieces.
+inflate_seconds="${LOMRE_FUZZ_INFLATE_SECONDS:-$half}"
+if cmake --build "$build" --target help | grep -q '^inflate_differential_fuzzer:'; then
+  cmake --build "$build" --target inflate_differential_fuzzer -j2
+  deflated="$build/corpus-inflate"
+  mkdir -p "$deflated"
+  python3 - "$deflated" <<'PY'
+import os, sys, zlib
+folder = sys.argv[1]
+text = b"".join(b"line %d of the ledger, account %d\n" % (i, i % 97) for i in range(400))
+noise = os.urandom(3000)
+streams = {"empty": b"", "text": text, "noise": noise, "mixed": text[:6000] + noise + text[:3000]}
+for name, data in streams.items():
+    for level, strategy in ((0, zlib.Z_DEFAULT_STRATEGY), (1, zlib.Z_DEFAULT_STRATEGY),
+                            (6, zlib.Z_DEFAULT_STRATEGY), (9, zlib.Z_FIXED), (6, zlib.Z_HUFFMAN_ONLY)):
+        c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
+        raw = c.compress(data) + c.flush()
+        for piece in (0, 31, 255):
+            with open(os.path.join(folder, f"{name}-{level}-{strategy}-{piece}"), "wb") as out:
+                out.write(bytes([piece]) + raw)
+PY
+  # A large stream cut into 1-byte pieces takes seconds under the sanitizers.
+  "$build/bin/inflate_differential_fuzzer" "$deflated" \
+    -max_total_time="$inflate_seconds" -max_len=16384 -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" -print_final_stats=1
+fi

@@ -11,6 +11,8 @@
 #include "archive/archive_error.h"
 #include "archive/archive_writer.h"
 #include "archive/block_deflate.h"
+#include "archive/compressibility.h"
+#include "archive/zlib_deflate.h"
 #include "interfaces/archive_sink.h"
 #include "platform/file_handle.h"
 #include "test_support.h"
@@ -92,6 +94,27 @@ Compressed BlockDeflate(const std::string& path, unsigned threads) {
   return result;
 }
 
+// Blocks of text and of random bytes in turn, as in a folder of documents
+// and photos packed into one file.
+std::string Mixed(int blocks) {
+  std::string data;
+  for (int i = 0; i < blocks; ++i) {
+    data += i % 2 == 0 ? Text(kBlock) : RandomBytes(kBlock, static_cast<std::uint32_t>(i));
+  }
+  return data;
+}
+
+// One random run repeated: only the search for matches can compress it.
+std::string Repeated(std::size_t run, std::size_t size) {
+  const std::string once = RandomBytes(run, 5);
+  std::string data;
+  while (data.size() < size) {
+    data += once;
+  }
+  data.resize(size);
+  return data;
+}
+
 std::uint32_t Crc(const std::string& data) {
   return static_cast<std::uint32_t>(
       crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
@@ -125,6 +148,8 @@ TEST(ParallelDeflate, ManyBlocksMakeOneStreamWithTheSameBytesForAnyThreadCount) 
       {"exactly two blocks", Text(2 * kBlock)},
       {"one block and a byte", Text(kBlock + 1)},
       {"random", RandomBytes(3 * kBlock + 5, 9)},
+      {"text and random bytes in turn", Mixed(6)},
+      {"a random run repeated", Repeated(4096, 3 * kBlock + 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -146,6 +171,66 @@ TEST(ParallelDeflate, TextStaysWithinOnePercentOfOneStream) {
   const double blocks = static_cast<double>(BlockDeflate(dir / "f", 2).data.size());
   const double single = static_cast<double>(ZlibDeflate(text).size());
   EXPECT_LE(blocks, single * 1.01) << blocks << " against " << single;
+}
+
+// Whether a block is searched for matches or stored is decided from its own
+// bytes: what Deflate can shrink is deflated, noise is stored.
+TEST(ParallelDeflate, OnlyBlocksThatWouldNotCompressAreStored) {
+  struct Case {
+    const char* label;
+    std::string data;
+    bool worth;
+  };
+  std::string sixteenValues = RandomBytes(kBlock, 8);
+  for (char& c : sixteenValues) c = static_cast<char>(c & 0x0f);
+  const Case cases[] = {
+      {"random bytes", RandomBytes(kBlock, 3), false},
+      {"text", Text(kBlock), true},
+      {"zeros", std::string(kBlock, '\0'), true},
+      {"random bytes of sixteen values", sixteenValues, true},
+      {"a random 4 KiB run repeated", Repeated(4096, kBlock), true},
+      {"a random 12 KiB run repeated", Repeated(12 * 1024, kBlock), true},
+      // Farther apart than Deflate's 32 KiB window: no Deflate finds the
+      // repeats (see below), so nothing is lost by storing.
+      {"a random 64 KiB run repeated", Repeated(64 * 1024, kBlock), false},
+      {"a short block", RandomBytes(100, 4), true},
+      {"empty", "", true},
+  };
+  archive::ZlibDeflater probe(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.data.data());
+    EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), probe), c.worth);
+    EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), probe), c.worth) << "a second time";
+  }
+  const std::string far = Repeated(64 * 1024, 4 * kBlock);
+  EXPECT_GE(ZlibDeflate(far).size(), far.size());
+}
+
+// Stored blocks cost no size: the stream stays within 1% of one zlib stream
+// of the whole data, and data that only the search for matches can shrink
+// still shrinks.
+TEST(ParallelDeflate, StoredBlocksKeepTheSizeOfOneStream) {
+  TempDir dir;
+  struct Case {
+    const char* label;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"text and random bytes in turn", Mixed(16)},
+      {"random bytes", RandomBytes(8 * kBlock, 12)},
+      {"a random 4 KiB run repeated", Repeated(4096, 8 * kBlock)},
+      {"a random 64 KiB run repeated", Repeated(64 * 1024, 8 * kBlock)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(dir / "f", c.data);
+    const double blocks = static_cast<double>(BlockDeflate(dir / "f", 2).data.size());
+    const double single = static_cast<double>(ZlibDeflate(c.data).size());
+    EXPECT_LE(blocks, single * 1.01) << blocks << " against " << single;
+  }
+  WriteFile(dir / "f", Repeated(4096, 8 * kBlock));
+  EXPECT_LT(BlockDeflate(dir / "f", 2).data.size(), 8 * kBlock / 20);
 }
 
 // The writer's archive is the same for any thread count, small files and

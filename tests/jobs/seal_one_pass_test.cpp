@@ -159,9 +159,12 @@ TEST_F(SealTest, ThreadCountsGiveTheSameContainer) {
   for (const char* tool : {"openssl", "unzip", "7z", "bsdtar", "python3"}) {
     if (!HaveProgram(tool)) GTEST_SKIP() << tool << " missing (scripts/install-deps.sh)";
   }
-  // One large file of many blocks, and 500 small files of every kind.
+  // One large file of many blocks, one of random bytes (its blocks stored),
+  // and 500 small files of every kind.
   fs::create_directories(work_ / "large");
   WriteLargeFile(work_ / "large/mixed.bin", 9);
+  fs::create_directories(work_ / "random");
+  WriteFile(work_ / "random/random.bin", RandomBytes((std::size_t{5} << 20) + 4321, 21));
   WriteFile(work_ / "large/text.txt", TextBytes((std::size_t{3} << 20) + 12345, 3));
   fs::create_directories(work_ / "small");
   std::string smallList;
@@ -180,6 +183,7 @@ TEST_F(SealTest, ThreadCountsGiveTheSameContainer) {
   };
   const Case cases[] = {
       {"large", (work_ / "large/mixed.bin") + ";" + (work_ / "large/text.txt"), work_ / "large", 2},
+      {"random", work_ / "random/random.bin", work_ / "random", 1},
       {"small", smallList, work_ / "small", 500},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,64 @@
+// A cheap verdict on whether Deflate would gain anything on a block.
+#include "archive/compressibility.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "archive/zlib_deflate.h"
+
+namespace archive {
+
+namespace {
+
+// Below this many bits of order-0 entropy per byte, Huffman coding alone
+// saves more than about 1%: always deflate.
+constexpr double kNoiseEntropyBits = 7.9;
+// The probe covers this much of the block. Matches farther apart than this
+// go unseen by the probe; they are rare in data whose bytes are spread this
+// evenly, and the cost of the probe grows with its length.
+constexpr std::size_t kProbeSize = std::size_t{16} * 1024;
+// The probe must save at least 1 byte in 100 for the block to be deflated.
+constexpr std::size_t kPercentKept = 99;
+
+double EntropyBitsPerByte(const unsigned char* data, std::size_t size) {
+  // Four tables side by side keep successive increments independent.
+  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    ++counts[0][data[i]];
+    ++counts[1][data[i + 1]];
+    ++counts[2][data[i + 2]];
+    ++counts[3][data[i + 3]];
+  }
+  for (; i < size; ++i) {
+    ++counts[0][data[i]];
+  }
+  double bits = 0;
+  const auto total = static_cast<double>(size);
+  for (std::size_t b = 0; b < 256; ++b) {
+    const std::uint32_t count = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+    if (count > 0) {
+      const double p = count / total;
+      bits -= p * std::log2(p);
+    }
+  }
+  return bits;
+}
+
+}  // namespace
+
+bool WorthDeflating(const unsigned char* data, std::size_t size, ZlibDeflater& probe) {
+  if (size == 0 || EntropyBitsPerByte(data, size) < kNoiseEntropyBits) {
+    return true;
+  }
+  const std::size_t sample = std::min(size, kProbeSize);
+  std::size_t compressed = 0;
+  probe.Restart(nullptr, 0);
+  probe.Compress(data, sample, ZlibDeflater::Flush::Finish,
+                 [&compressed](const unsigned char*, std::size_t count) { compressed += count; });
+  return compressed * 100 < sample * kPercentKept;
+}
+
+}  // namespace archive

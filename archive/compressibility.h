@@ -1,0 +1,19 @@
+// Whether a block of data is worth searching for matches: a cheap verdict
+// from the block's own bytes, so that data already compressed (photos,
+// videos, archives) can be stored at copying speed instead of deflated.
+#pragma once
+
+#include <cstddef>
+
+namespace archive {
+
+class ZlibDeflater;
+
+// False when the bytes look incompressible: a byte histogram near uniform,
+// and a level-1 probe over the first part of the data that saves almost
+// nothing. The probe runs on `probe` (a deflater of level 1), so repeats
+// within Deflate's window are not mistaken for noise. The verdict depends
+// only on the bytes.
+bool WorthDeflating(const unsigned char* data, std::size_t size, ZlibDeflater& probe);
+
+}  // namespace archive

@@ -1,0 +1,234 @@
+// Both inflaters of the reader (ISA-L's where the build has it, zlib's
+// always) give the same verdict on the same entry data: the same output for
+// a valid stream, the same refusal of an invalid one, and the size and
+// CRC-32 checks on top of either. The other reader tests run with each
+// inflater through LOMRE_INFLATE (tests/CMakeLists.txt).
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_error.h"
+#include "archive/block_deflate.h"
+#include "archive/entry_decoder.h"
+#include "archive/raw_inflate.h"
+#include "archive/zip_format.h"
+#include "platform/file_handle.h"
+#include "test_support.h"
+
+namespace {
+
+using archive::BlockDeflater;
+using archive::DecodeResult;
+using archive::Inflater;
+using testing_support::RandomBytes;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+std::vector<Inflater> BuiltInflaters() {
+  std::vector<Inflater> kinds{Inflater::Zlib};
+  if (archive::IsalBuiltIn()) {
+    kinds.push_back(Inflater::Isal);
+  }
+  return kinds;
+}
+
+const char* Name(Inflater kind) { return kind == Inflater::Isal ? "ISA-L" : "zlib"; }
+
+std::uint32_t Crc(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+std::string Text(std::size_t size) {
+  std::string text;
+  std::uint32_t state = 11;
+  while (text.size() < size) {
+    state = state * 1103515245U + 12345U;
+    text += "entry " + std::to_string((state >> 8) % 7000) + " of the ledger, account " +
+            std::to_string((state >> 19) % 90) + "\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+// Raw Deflate at level 6, primed with `dictionary` when one is given.
+std::string Deflate(const std::string& data, const std::string& dictionary = "") {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  if (!dictionary.empty()) {
+    EXPECT_EQ(deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                   static_cast<uInt>(dictionary.size())),
+              Z_OK);
+  }
+  std::string out(deflateBound(&stream, data.size()) + 16, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// What decoding an entry comes to: a result, or nothing when the inflater
+// refused the data (EZCompressionError).
+struct Decoded {
+  std::optional<DecodeResult> result;
+  std::string output;
+};
+
+Decoded Decode(Inflater kind, const std::string& compressed, std::uint64_t size,
+               std::uint32_t crc) {
+  archive::TZipHeaderInfo entry;
+  entry.method = archive::zip::kMethodDeflated;
+  entry.compressedSize = compressed.size();
+  entry.uncompressedSize = size;
+  entry.crc32 = crc;
+  std::size_t offset = 0;
+  const archive::CompressedReader read = [&](unsigned char* buffer, std::size_t n) {
+    ASSERT_LE(offset + n, compressed.size());
+    std::memcpy(buffer, compressed.data() + offset, n);
+    offset += n;
+  };
+  Decoded decoded;
+  try {
+    decoded.result = archive::DecodeEntryData(
+        entry, read,
+        [&](const unsigned char* data, std::size_t n) {
+          decoded.output.append(reinterpret_cast<const char*>(data), n);
+        },
+        kind);
+  } catch (const archive::EZCompressionError&) {
+    decoded.result.reset();
+  }
+  return decoded;
+}
+
+struct StreamCase {
+  const char* label;
+  std::string compressed;
+  std::uint64_t size;
+  std::uint32_t crc;
+  std::optional<DecodeResult> expected;  // nothing: refused as invalid Deflate
+};
+
+std::vector<StreamCase> StreamCases() {
+  const std::string text = Text(700 * 1024);  // several output buffers
+  const std::string deflated = Deflate(text);
+  const std::string hello = "hello";
+  const std::string dictionary = Text(32 * 1024);
+  std::vector<StreamCase> cases = {
+      {"empty final block", std::string("\x03\x00", 2), 0, 0, DecodeResult::Passed},
+      {"one stored block", std::string("\x01\x05\x00\xfa\xff", 5) + hello, 5, Crc(hello),
+       DecodeResult::Passed},
+      {"text over many output buffers", deflated, text.size(), Crc(text), DecodeResult::Passed},
+      {"bytes after the end of the stream", deflated + "trailing", text.size(), Crc(text),
+       DecodeResult::Passed},
+      {"stream cut in half", deflated.substr(0, deflated.size() / 2), text.size(), Crc(text),
+       DecodeResult::IncompleteStream},
+      {"size claimed larger", deflated, text.size() + 1, Crc(text), DecodeResult::TooSmall},
+      {"size claimed smaller", deflated, text.size() - 1, Crc(text), DecodeResult::TooLarge},
+      {"CRC-32 that does not match", deflated, text.size(), Crc(text) ^ 1U,
+       DecodeResult::CrcMismatch},
+      {"reserved block type", std::string("\x07\x00", 2), 0, 0, std::nullopt},
+      {"stored length and its complement disagree", std::string("\x01\x05\x00\x00\x00", 5) + hello,
+       5, Crc(hello), std::nullopt},
+      {"distance before the start of the output", Deflate(text.substr(0, 4096), dictionary), 4096,
+       Crc(text.substr(0, 4096)), std::nullopt},
+  };
+  return cases;
+}
+
+TEST(Inflaters, EveryStreamGivesTheSameVerdictWithEachInflater) {
+  for (const auto& c : StreamCases()) {
+    SCOPED_TRACE(c.label);
+    for (const Inflater kind : BuiltInflaters()) {
+      SCOPED_TRACE(Name(kind));
+      const Decoded decoded = Decode(kind, c.compressed, c.size, c.crc);
+      EXPECT_EQ(decoded.result, c.expected);
+    }
+  }
+}
+
+// The writer's blocks, stored ones among them, make one stream that each
+// inflater reads back as it was.
+TEST(Inflaters, WritersBlocksStoredAndDeflatedReadBackWithEachInflater) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 4; ++i) {
+    data += Text(BlockDeflater::kBlockSize) +
+            RandomBytes(BlockDeflater::kBlockSize, static_cast<std::uint32_t>(i));
+  }
+  data += Text(999);
+  WriteFile(dir / "mixed", data);
+  std::string compressed;
+  BlockDeflater deflater(6, 2, [&](const BlockDeflater::Block& block) {
+    compressed.append(reinterpret_cast<const char*>(block.out.data()), block.out.size());
+  });
+  platform::File source(dir / "mixed", platform::File::Mode::Read);
+  deflater.AddSource(source, 0);
+  deflater.Finish();
+  for (const Inflater kind : BuiltInflaters()) {
+    SCOPED_TRACE(Name(kind));
+    const Decoded decoded = Decode(kind, compressed, data.size(), Crc(data));
+    EXPECT_EQ(decoded.result, DecodeResult::Passed);
+    EXPECT_TRUE(decoded.output == data);
+  }
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// One dynamic block each, made bit by bit: ISA-L inflates Huffman codes that
+// leave codes unused, zlib refuses them ("invalid literal/lengths set",
+// "invalid distances set"). Neither is ever written by a Deflate encoder.
+// Whatever an inflater makes of such a stream, the entry passes only when
+// that output has the size and CRC-32 its header records.
+TEST(Inflaters, IncompleteHuffmanCodesPassOnlyWithTheRecordedSizeAndCrc) {
+  // The code lengths of the 257 literal/length symbols are mostly zero.
+  const std::string zeros(97, '0');
+  const std::string moreZeros(156, '0');
+  struct Case {
+    const char* label;
+    std::string stream;
+    std::string isalOutput;
+  };
+  const Case cases[] = {
+      {"literal/length code of two 2-bit codes",
+       FromHex("05e00190244992244902" + zeros + "1" + moreZeros + "1022"), "a"},
+      {"distance code of two 2-bit codes",
+       FromHex("0de10190244992244902" + zeros + "2" + moreZeros + "10119900"), "aaaa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string other(c.isalOutput.size(), 'b');
+    EXPECT_EQ(Decode(Inflater::Zlib, c.stream, c.isalOutput.size(), Crc(c.isalOutput)).result,
+              std::nullopt);
+    if (!archive::IsalBuiltIn()) {
+      continue;
+    }
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, other.size(), Crc(other)).result,
+              DecodeResult::CrcMismatch);
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() + 1, Crc(c.isalOutput)).result,
+              DecodeResult::TooSmall);
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() - 1, Crc(c.isalOutput)).result,
+              DecodeResult::TooLarge);
+    const Decoded recorded =
+        Decode(Inflater::Isal, c.stream, c.isalOutput.size(), Crc(c.isalOutput));
+    EXPECT_EQ(recorded.result, DecodeResult::Passed);
+    EXPECT_EQ(recorded.output, c.isalOutput);
+  }
+}
+
+}  // namespace
