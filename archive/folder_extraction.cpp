@@ -33,7 +33,8 @@ constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
 using Outcome = ExtractionResult::Outcome;
 
 // One entry on its way into the folder: its temporary file, removed when
-// the job is interrupted, and what it becomes.
+// the job is interrupted, and what it becomes. An entry that is only
+// checked has no file.
 struct StagedEntry {
   std::string temporary;
   std::string target;
@@ -52,9 +53,10 @@ struct InFlightEntry {
 
 // The temporary files of one extraction. Whatever has not been installed
 // is removed when it goes away, after every worker has finished with it.
+// Without a folder it stages nothing on disk: the entries are only checked.
 class Staging {
  public:
-  Staging(platform::OpenFolder& folder, unsigned threads) : folder_(folder), pool_(threads) {}
+  Staging(platform::OpenFolder* folder, unsigned threads) : folder_(folder), pool_(threads) {}
   ~Staging() {
     Drain();
     for (auto& entry : entries_) {
@@ -62,7 +64,7 @@ class Staging {
         entry->file.reset();
       }
       if (!entry->temporary.empty()) {
-        folder_.Remove(entry->temporary);
+        folder_->Remove(entry->temporary);
       }
     }
   }
@@ -79,11 +81,15 @@ class Staging {
     auto entry = std::make_unique<StagedEntry>();
     entry->target = target;
     entry->readOnly = readOnly;
+    if (folder_ == nullptr) {
+      entries_.push_back(std::move(entry));
+      return entries_.back().get();
+    }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = platform::TemporaryFileName();
-      auto cleanup = std::make_unique<platform::RemoveOnInterrupt>(folder_.Descriptor(), name);
+      auto cleanup = std::make_unique<platform::RemoveOnInterrupt>(folder_->Descriptor(), name);
       platform::File file;
-      if (folder_.CreateExclusive(name, file)) {
+      if (folder_->CreateExclusive(name, file)) {
         entry->temporary = std::move(name);
         entry->cleanup = std::move(cleanup);
         entry->file = std::make_shared<platform::File>(std::move(file));
@@ -120,7 +126,7 @@ class Staging {
   // target that could not be replaced, if any.
   std::optional<std::string> Install() {
     for (auto& entry : entries_) {
-      if (!folder_.Install(entry->temporary, entry->target, entry->readOnly)) {
+      if (!folder_->Install(entry->temporary, entry->target, entry->readOnly)) {
         return entry->target;
       }
       entry->temporary.clear();
@@ -130,7 +136,7 @@ class Staging {
   }
 
  private:
-  platform::OpenFolder& folder_;
+  platform::OpenFolder* folder_;
   std::vector<std::unique_ptr<StagedEntry>> entries_;
   std::deque<InFlightEntry> inFlight_;
   platform::TaskPool pool_;
@@ -146,8 +152,12 @@ DecodeSink FileSink(platform::File& file) {
 }
 
 // Decodes one entry into its temporary file and closes the file with the
-// entry's time.
+// entry's time; without a file the output is only checked.
 void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read) {
+  if (!staged.file) {
+    staged.result = DecodeEntryData(entry, read, [](const unsigned char*, std::size_t) {});
+    return;
+  }
   platform::File& file = *staged.file;
   staged.result = DecodeEntryData(entry, read, FileSink(file));
   if (staged.result != DecodeResult::Passed) {
@@ -166,9 +176,9 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
 
 // Names and targets are checked before anything is written: an entry this
 // reader cannot decode, or a target that cannot be replaced, fails the
-// whole extraction at once.
+// whole extraction at once. Without a folder only the entries are checked.
 ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
-                           const platform::OpenFolder& folder) {
+                           const platform::OpenFolder* folder) {
   ExtractionResult damaged{Outcome::DamagedEntry, {}};
   ExtractionResult blocked{Outcome::TargetFailed, {}};
   for (const auto& entry : entries) {
@@ -179,11 +189,14 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
       damaged.failed.push_back(PrintableEntryName(entry.fileName));
       continue;
     }
-    const auto kind = IsCreatableFileName(entry.fileName) ? folder.KindOf(entry.fileName)
+    if (folder == nullptr) {
+      continue;
+    }
+    const auto kind = IsCreatableFileName(entry.fileName) ? folder->KindOf(entry.fileName)
                                                           : platform::OpenFolder::Kind::Other;
     // A link is replaced, never followed; a read-only file stays as it is.
     if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
-        (kind == platform::OpenFolder::Kind::File && folder.IsReadOnlyFile(entry.fileName))) {
+        (kind == platform::OpenFolder::Kind::File && folder->IsReadOnlyFile(entry.fileName))) {
       blocked.failed.push_back(PrintableEntryName(entry.fileName));
     }
   }
@@ -196,13 +209,11 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
   return {};
 }
 
-}  // namespace
-
-ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
-                                     const std::vector<TZipHeaderInfo>& entries,
-                                     platform::OpenFolder& folder,
-                                     const interfaces::ProgressCallback& progress,
-                                     unsigned threads) {
+// The one engine: decodes and checks every entry, and when `folder` is
+// given stages each in it and installs them all once every one has passed.
+ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+                           platform::OpenFolder* folder,
+                           const interfaces::ProgressCallback& progress, unsigned threads) {
   if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
     return refused;
   }
@@ -292,10 +303,28 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
   if (auto damaged = damagedSoFar(); !damaged.failed.empty()) {
     return damaged;
   }
+  if (folder == nullptr) {
+    return {};
+  }
   if (const auto blocked = staging.Install()) {
     return {Outcome::TargetFailed, {PrintableEntryName(*blocked)}};
   }
   return {};
+}
+
+}  // namespace
+
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
+                                     const std::vector<TZipHeaderInfo>& entries,
+                                     platform::OpenFolder& folder,
+                                     const interfaces::ProgressCallback& progress,
+                                     unsigned threads) {
+  return DecodeAll(input, entries, &folder, progress, threads);
+}
+
+ExtractionResult CheckAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+                          const interfaces::ProgressCallback& progress, unsigned threads) {
+  return DecodeAll(input, entries, nullptr, progress, threads);
 }
 
 }  // namespace archive
