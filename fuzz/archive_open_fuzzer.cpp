@@ -8,7 +8,8 @@
 // - a successful open after which a file differs from what its entry
 //   decodes to, a file not named by an entry changed, or a stray file is
 //   there;
-// - a test of every entry (TestAll) that disagrees with the open.
+// - a test of every entry (TestAll) that writes anything or disagrees with
+//   the open (checked on one input in four: it decodes every entry again).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzzing::ScratchFolder scratch("lomre-fuzz-open-");
   const std::string dest = scratch / "dest";
   MemorySource source(data, size);
+  // Most inputs run on one thread, which is fastest to fuzz; one in eight
+  // takes the path where workers decode small entries (the engine reads
+  // the count each time it runs).
+  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
 
   archive::TArchiveReader reader;
   reader.SetSource(&source);
@@ -165,10 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  const bool test = size % 4 == 1;
   bool passed = false;
-  const Ending tested = Run([&] { passed = reader.TestAll(); });
-  if (Snapshot(scratch.Path()) != before) {
-    Finding("the test of every entry changed the folder");
+  Ending tested = Ending::Returned;
+  if (test) {
+    tested = Run([&] { passed = reader.TestAll(); });
+    if (Snapshot(scratch.Path()) != before) {
+      Finding("the test of every entry changed the folder");
+    }
   }
 
   archive::ExtractionResult result;
@@ -177,15 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       opened == Ending::Returned && result.outcome == archive::ExtractionResult::Outcome::Done;
 
   // The test and the open run one engine: they agree on the archive.
-  if (tested == Ending::ArchiveError && done) {
+  if (test && tested == Ending::ArchiveError && done) {
     Finding("the test raised, the open succeeded");
   }
-  if (tested == Ending::Returned && passed &&
+  if (test && tested == Ending::Returned && passed &&
       (opened == Ending::ArchiveError ||
        result.outcome == archive::ExtractionResult::Outcome::DamagedEntry)) {
     Finding("the test passed, the open found a damaged entry");
   }
-  if (done && reader.EntryCount() > 0 && !(tested == Ending::Returned && passed)) {
+  if (test && done && reader.EntryCount() > 0 && !(tested == Ending::Returned && passed)) {
     Finding("the open succeeded, the test did not pass");
   }
 
