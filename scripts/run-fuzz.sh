@@ -23,7 +23,7 @@ cmake --build "$build" --target $targets -j2
 
 findings="$build/findings"
 mkdir -p "$findings"
-count=$(echo $targets | wc -w)
+count=$(echo "$targets" | wc -w)
 share=$((seconds / count))
 [ "$share" -ge 1 ] || share=1
 
