@@ -90,7 +90,9 @@ DecodeResult CopyStored(const TZipHeaderInfo& entry, const CompressedReader& rea
 DecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
                      CheckedOutput& output, Inflater kind) {
   std::vector<unsigned char> in(kChunkSize);
-  std::vector<unsigned char> out(kOutputSize);
+  // Kept for the thread's next entry: allocating and zeroing 256 KiB for
+  // every entry costs more than inflating a small one.
+  thread_local std::vector<unsigned char> out(kOutputSize);
   std::uint64_t remaining = entry.compressedSize;
   const std::unique_ptr<RawInflater> inflater = MakeInflater(kind);
   if (!inflater) {

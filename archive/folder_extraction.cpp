@@ -60,7 +60,8 @@ std::size_t EntriesInFlight(unsigned threads) {
 using Outcome = ExtractionResult::Outcome;
 
 // One entry on its way into the folder: its temporary file, removed when
-// the job is interrupted, and what it becomes.
+// the job is interrupted, and what it becomes. An entry that is only
+// checked has no file.
 struct StagedEntry {
   std::string temporary;
   std::string target;
@@ -79,9 +80,10 @@ struct InFlightEntry {
 
 // The temporary files of one extraction. Whatever has not been installed
 // is removed when it goes away, after every worker has finished with it.
+// Without a folder it stages nothing on disk: the entries are only checked.
 class Staging {
  public:
-  Staging(platform::OpenFolder& folder, unsigned threads) : folder_(folder), pool_(threads) {}
+  Staging(platform::OpenFolder* folder, unsigned threads) : folder_(folder), pool_(threads) {}
   ~Staging() {
     Drain();
     for (auto& entry : entries_) {
@@ -89,7 +91,7 @@ class Staging {
         entry->file.reset();
       }
       if (!entry->temporary.empty()) {
-        folder_.Remove(entry->temporary);
+        folder_->Remove(entry->temporary);
       }
     }
   }
@@ -106,11 +108,15 @@ class Staging {
     auto entry = std::make_unique<StagedEntry>();
     entry->target = target;
     entry->readOnly = readOnly;
+    if (folder_ == nullptr) {
+      entries_.push_back(std::move(entry));
+      return entries_.back().get();
+    }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = platform::TemporaryFileName();
-      auto cleanup = std::make_unique<platform::RemoveOnInterrupt>(folder_.Descriptor(), name);
+      auto cleanup = std::make_unique<platform::RemoveOnInterrupt>(folder_->Descriptor(), name);
       platform::File file;
-      if (folder_.CreateExclusive(name, file)) {
+      if (folder_->CreateExclusive(name, file)) {
         entry->temporary = std::move(name);
         entry->cleanup = std::move(cleanup);
         entry->file = std::make_shared<platform::File>(std::move(file));
@@ -152,11 +158,11 @@ class Staging {
   // replaced, if any.
   std::optional<std::string> Install() {
     for (auto& entry : entries_) {
-      if (!folder_.PrepareInstall(entry->temporary, entry->target, entry->readOnly)) {
+      if (!folder_->PrepareInstall(entry->temporary, entry->target, entry->readOnly)) {
         return entry->target;
       }
     }
-    platform::InstallStep step(folder_);
+    platform::InstallStep step(*folder_);
     for (auto& entry : entries_) {
       if (!step.Place(entry->temporary, entry->target)) {
         step.Undo();
@@ -172,7 +178,7 @@ class Staging {
   }
 
  private:
-  platform::OpenFolder& folder_;
+  platform::OpenFolder* folder_;
   std::vector<std::unique_ptr<StagedEntry>> entries_;
   std::deque<InFlightEntry> inFlight_;
   platform::TaskPool pool_;
@@ -188,8 +194,12 @@ DecodeSink FileSink(platform::File& file) {
 }
 
 // Decodes one entry into its temporary file and closes the file with the
-// entry's time.
+// entry's time; without a file the output is only checked.
 void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read) {
+  if (!staged.file) {
+    staged.result = DecodeEntryData(entry, read, [](const unsigned char*, std::size_t) {});
+    return;
+  }
   platform::File& file = *staged.file;
   staged.result = DecodeEntryData(entry, read, FileSink(file));
   if (staged.result != DecodeResult::Passed) {
@@ -208,12 +218,13 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
 
 // Names and targets are checked before anything is written: an entry this
 // reader cannot decode, a name too long for the folder, or a target that
-// cannot be replaced, fails the whole extraction at once.
+// cannot be replaced, fails the whole extraction at once. Without a folder
+// only the entries are checked.
 ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
-                           const platform::OpenFolder& folder) {
+                           const platform::OpenFolder* folder) {
   ExtractionResult damaged{Outcome::DamagedEntry, {}};
   ExtractionResult blocked{Outcome::TargetFailed, {}};
-  const std::size_t nameMax = folder.NameMax();
+  const std::size_t nameMax = folder != nullptr ? folder->NameMax() : 0;
   for (const auto& entry : entries) {
     if (entry.fileName.empty()) {
       continue;  // a folder entry creates nothing
@@ -222,13 +233,16 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
       damaged.failed.push_back(PrintableEntryName(entry.fileName));
       continue;
     }
+    if (folder == nullptr) {
+      continue;
+    }
     const bool creatable = IsCreatableFileName(entry.fileName) && entry.fileName.size() <= nameMax;
-    const auto kind = creatable ? folder.KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
+    const auto kind = creatable ? folder->KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
     // A link is replaced, never followed; a read-only file stays as it is;
     // in a sticky folder another user's file cannot be replaced.
     if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
-        (kind == platform::OpenFolder::Kind::File && folder.IsReadOnlyFile(entry.fileName)) ||
-        (kind != platform::OpenFolder::Kind::Missing && !folder.MayReplace(entry.fileName))) {
+        (kind == platform::OpenFolder::Kind::File && folder->IsReadOnlyFile(entry.fileName)) ||
+        (kind != platform::OpenFolder::Kind::Missing && !folder->MayReplace(entry.fileName))) {
       blocked.failed.push_back(PrintableEntryName(entry.fileName));
     }
   }
@@ -241,13 +255,11 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
   return {};
 }
 
-}  // namespace
-
-ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
-                                     const std::vector<TZipHeaderInfo>& entries,
-                                     platform::OpenFolder& folder,
-                                     const interfaces::ProgressCallback& progress,
-                                     unsigned threads) {
+// The one engine: decodes and checks every entry, and when `folder` is
+// given stages each in it and installs them all once every one has passed.
+ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+                           platform::OpenFolder* folder,
+                           const interfaces::ProgressCallback& progress, unsigned threads) {
   if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
     return refused;
   }
@@ -338,10 +350,28 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
   if (auto damaged = damagedSoFar(); !damaged.failed.empty()) {
     return damaged;
   }
+  if (folder == nullptr) {
+    return {};
+  }
   if (const auto blocked = staging.Install()) {
     return {Outcome::TargetFailed, {PrintableEntryName(*blocked)}};
   }
   return {};
+}
+
+}  // namespace
+
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
+                                     const std::vector<TZipHeaderInfo>& entries,
+                                     platform::OpenFolder& folder,
+                                     const interfaces::ProgressCallback& progress,
+                                     unsigned threads) {
+  return DecodeAll(input, entries, &folder, progress, threads);
+}
+
+ExtractionResult CheckAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+                          const interfaces::ProgressCallback& progress, unsigned threads) {
+  return DecodeAll(input, entries, nullptr, progress, threads);
 }
 
 }  // namespace archive

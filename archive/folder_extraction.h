@@ -39,4 +39,10 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
                                      const interfaces::ProgressCallback& progress,
                                      unsigned threads);
 
+// Decodes and checks `entries` as ExtractAllOrNothing does, writing
+// nothing: Done when every entry passed, else DamagedEntry with the
+// entries that did not. Raises as ExtractAllOrNothing does.
+ExtractionResult CheckAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+                          const interfaces::ProgressCallback& progress, unsigned threads);
+
 }  // namespace archive

@@ -1,6 +1,8 @@
 // Throughput of the archive layer next to plain zlib on the same data, in
 // one run: packing (TArchiveWriter::Pack) against raw Deflate at level 6,
-// and testing and extracting (TArchiveReader) against raw inflation of the
+// and testing and extracting through the engine both programs open with
+// (TArchiveReader::TestAll and ExtractAllOrNothing, the target file already
+// there, as when a container is opened again) against raw inflation of the
 // same Deflate data. Also shows that peak memory does not grow with the
 // size of the file packed.
 //
@@ -214,22 +216,21 @@ int main(int argc, char** argv) {
     archive::TArchiveReader reader;
     reader.SetZipName(zip);
     reader.SetDestDir(extractDir);
-    reader.SetOverwriteMode(archive::OverwriteMode::Always);
-    const auto readTimes =
-        BestTimes({[&] {
-                     if (!reader.TestAll()) throw std::runtime_error("test failed");
-                   },
-                   [&] {
-                     if (reader.ExtractAll() != 1) {
-                       throw std::runtime_error("extract failed");
-                     }
-                   },
-                   [&] { RawInflate(zip, false); }, [&] { RawInflate(zip, true); },
-                   [&] { RawInflate(zip, true, (dir / "raw-extract.dat").string()); }});
+    const auto readTimes = BestTimes(
+        {[&] {
+           if (!reader.TestAll()) throw std::runtime_error("test failed");
+         },
+         [&] {
+           if (reader.ExtractAllOrNothing().outcome != archive::ExtractionResult::Outcome::Done) {
+             throw std::runtime_error("extract failed");
+           }
+         },
+         [&] { RawInflate(zip, false); }, [&] { RawInflate(zip, true); },
+         [&] { RawInflate(zip, true, (dir / "raw-extract.dat").string()); }});
     Report("test (TestAll)", readTimes[0], readTimes[2], readTimes[3], size);
-    Report("extract (ExtractAll)", readTimes[1], readTimes[2], readTimes[3], size);
+    Report("extract (engine)", readTimes[1], readTimes[2], readTimes[3], size);
     std::printf("%-21s %7.1f MiB/s | zlib + crc32 + writing the file %7.1f MiB/s (%+5.1f%%)\n",
-                "extract (ExtractAll)", size / readTimes[1], size / readTimes[4],
+                "extract (engine)", size / readTimes[1], size / readTimes[4],
                 100.0 * (readTimes[1] - readTimes[4]) / readTimes[4]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "archive_bench: %s\n", e.what());

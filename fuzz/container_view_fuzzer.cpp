@@ -1,19 +1,26 @@
 // Feeds arbitrary bytes to the decrypting view as a container, under a fixed
-// key: the padding check, the view's seeking and the archive reader behind
-// it must end in a result or an archive or file error, never in a crash,
-// and must never write outside the target folder or leave a temporary file
-// behind.
+// key: the padding check and the view's seeking, nothing behind it (the
+// archive engine has a target of its own). Aborts, a finding, when the view
+// and a plain OpenSSL decryption of the whole input disagree on whether the
+// padding checks or on any byte, when a refusal does not say why, or when
+// reads at the edges, across block boundaries or in odd pieces give other
+// bytes than the whole.
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "archive/archive_reader.h"
 #include "crypto/container_view.h"
-#include "fuzz/reader_workout.h"
+#include "fuzz/scratch_folder.h"
 #include "jobs/container.h"
 
 namespace {
@@ -23,34 +30,88 @@ const std::vector<std::uint8_t> kKey = {
     0x30, 0xc9, 0x52, 0xfa, 0xb1, 0x22, 0xc3, 0xf9, 0x75, 0x9f, 0x02, 0xa6, 0xd9, 0x5c, 0x37, 0x58,
     0xb2, 0x46, 0xb4, 0xfe, 0xe2, 0x39, 0x95, 0x7b, 0x2d, 0x4f, 0xee, 0x46, 0xe2, 0x61, 0x70, 0xc4};
 
+[[noreturn]] void Finding(const char* what) {
+  std::fprintf(stderr, "container_view_fuzzer: %s\n", what);
+  std::abort();
+}
+
+// The whole input decrypted in one go (AES-256-CBC, PKCS#7), or false when
+// the padding does not check.
+bool DecryptWhole(const std::uint8_t* data, std::size_t size, std::string& plain) {
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+  const auto* iv = reinterpret_cast<const unsigned char*>(jobs::kContainerIv);
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, kKey.data(), iv) != 1) {
+    Finding("the cipher cannot be set up");
+  }
+  plain.assign(size + 16, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(plain.data());
+  int written = 0;
+  int last = 0;
+  if (size > 0 && EVP_DecryptUpdate(ctx.get(), out, &written, data, static_cast<int>(size)) != 1) {
+    return false;
+  }
+  if (EVP_DecryptFinal_ex(ctx.get(), out + written, &last) != 1) {
+    return false;
+  }
+  plain.resize(static_cast<std::size_t>(written + last));
+  return true;
+}
+
+// Reads `size` bytes at `at` through the view and compares them with the
+// whole plaintext.
+void ExpectRead(crypto::ContainerView& view, const std::string& plain, std::uint64_t at,
+                std::size_t size) {
+  std::vector<char> buffer(size + 1);
+  const std::size_t got = view.ReadAt(at, buffer.data(), size);
+  const std::size_t want = at >= plain.size() ? 0 : std::min<std::size_t>(size, plain.size() - at);
+  if (got != want ||
+      std::memcmp(buffer.data(), plain.data() + std::min<std::uint64_t>(at, plain.size()), got) !=
+          0) {
+    Finding("a read through the view gives other bytes than the whole");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzzing::Workspace ws("lomre-fuzz-view-", "in.orvlomre");
-  const std::string container = ws.WriteInput(data, size);
+  static const fuzzing::ScratchFolder scratch("lomre-fuzz-view-");
+  static const std::string container = scratch / "in.orvlomre";
+  std::ofstream(container, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+  std::string plain;
+  const bool whole = DecryptWhole(data, size, plain);
   std::string error;
   const auto view = crypto::ContainerView::Open(container, kKey, jobs::kContainerIv, error);
   if (!view) {
     if (error.empty()) {
-      std::abort();  // a refusal must say why
+      Finding("a refusal must say why");
+    }
+    if (whole) {
+      Finding("the view refused a container whose padding checks");
     }
     return 0;
   }
-  // Reads at the edges of the archive and across block boundaries.
-  const std::uint64_t plain = view->Size();
-  if (plain + 1 > size || plain + 16 < size) {
-    std::abort();  // the padding removes 1 to 16 bytes
+  if (!whole) {
+    Finding("the view opened a container whose padding does not check");
   }
-  unsigned char buffer[64];
-  for (const std::uint64_t at : {std::uint64_t{0}, plain / 2, plain > 17 ? plain - 17 : 0, plain}) {
-    if (view->ReadAt(at, buffer, sizeof buffer) !=
-        std::min<std::uint64_t>(sizeof buffer, plain - at)) {
-      std::abort();
-    }
+  if (view->Size() != plain.size()) {
+    Finding("the view's size is not that of the plaintext");
   }
-
-  archive::TArchiveReader reader;
-  reader.SetSource(view.get());
-  fuzzing::WorkOut(reader, ws, [&] { (void)reader.ExtractAllOrNothing(); });
+  // At the edges, across block boundaries, and past the end.
+  const std::uint64_t n = plain.size();
+  for (const std::uint64_t at :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{15}, std::uint64_t{16}, std::uint64_t{17},
+        n / 2, n > 17 ? n - 17 : 0, n > 0 ? n - 1 : 0, n, n + 5}) {
+    ExpectRead(*view, plain, at, 64);
+  }
+  // In pieces whose length follows the input, so they fall on and across
+  // block boundaries differently.
+  const std::size_t piece = 1 + (size > 0 ? data[0] % 47 : 0);
+  for (std::uint64_t at = 0; at < n; at += piece) {
+    ExpectRead(*view, plain, at, piece);
+  }
+  ExpectRead(*view, plain, 0, static_cast<std::size_t>(n) + 16);
   return 0;
 }

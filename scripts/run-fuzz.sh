@@ -1,55 +1,65 @@
 #!/bin/sh
 # Builds the fuzzers with clang (libFuzzer, ASan, UBSan) and runs each for a
-# bounded time: the archive reader over the hostile archives in tests/data,
-# and the decrypting container view over the same archives sealed with the
-# fuzzer's fixed key. The time is shared between the two.
+# bounded time: plain archives through the engine both programs open with,
+# seeded with the hostile archives in tests/data, and the decrypting
+# container view alone, seeded with the same archives sealed with the
+# fuzzer's fixed key. The time is shared between the targets. The targets
+# keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
 # Where the build has ISA-L, the two inflaters are then fuzzed side by side
-# (half the time again, or LOMRE_FUZZ_INFLATE_SECONDS).
+# (for as long as each target above, or LOMRE_FUZZ_INFLATE_SECONDS).
 set -eu
 
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
+targets="archive_open_fuzzer container_view_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
   -DLOMRE_BUILD_GUI=OFF -DLOMRE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target archive_reader_fuzzer container_view_fuzzer -j2
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets -j2
 
 findings="$build/findings"
 mkdir -p "$findings"
-half=$((seconds / 2))
-[ "$half" -ge 1 ] || half=1
+count=$(echo "$targets" | wc -w)
+share=$((seconds / count))
+[ "$share" -ge 1 ] || share=1
 
-# The fuzzers add inputs to their corpora; the committed seeds stay as they are.
-corpus="$build/corpus"
-mkdir -p "$corpus"
-cp "$root"/tests/data/*.zip "$corpus"/
-"$build/bin/archive_reader_fuzzer" "$corpus" \
-  -max_total_time="$half" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$findings/" -print_final_stats=1
+# run <target> <seed files>...: the fuzzers add inputs to a corpus of their
+# own; the committed seeds stay as they are.
+run() {
+  target="$1"
+  shift
+  corpus="$build/corpus-$target"
+  mkdir -p "$corpus"
+  cp "$@" "$corpus"/
+  "$build/bin/$target" "$corpus" \
+    -max_total_time="$share" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" -print_final_stats=1
+}
+
+run archive_open_fuzzer "$root"/tests/data/*.zip
 
 # Key: SHA-256 of "pw"; the fixed vector of every container.
 key=30c952fab122c3f9759f02a6d95c3758b246b4fee239957b2d4fee46e26170c4
 iv=36303238343035353631383730393436
-sealed="$build/corpus-container"
+sealed="$build/seeds-container"
 mkdir -p "$sealed"
 for zip in "$root"/tests/data/*.zip; do
   openssl enc -aes-256-cbc -K "$key" -iv "$iv" -in "$zip" \
     -out "$sealed/$(basename "$zip" .zip).orvlomre"
 done
-"$build/bin/container_view_fuzzer" "$sealed" \
-  -max_total_time="$half" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$findings/" -print_final_stats=1
+run container_view_fuzzer "$sealed"/*.orvlomre
 
 # The two inflaters of the reader side by side on the same raw Deflate data,
 # where the build has ISA-L; its own time (LOMRE_FUZZ_INFLATE_SECONDS, else
-# half the time above). Seeds are raw streams of every block type; the first
-# byte of an input is how the stream is cut into pieces.
-inflate_seconds="${LOMRE_FUZZ_INFLATE_SECONDS:-$half}"
+# the share of each target above). Seeds are raw streams of every block type;
+# the first byte of an input is how the stream is cut into pieces.
+inflate_seconds="${LOMRE_FUZZ_INFLATE_SECONDS:-$share}"
 if cmake --build "$build" --target help | grep -q '^inflate_differential_fuzzer:'; then
   cmake --build "$build" --target inflate_differential_fuzzer -j2
   deflated="$build/corpus-inflate"

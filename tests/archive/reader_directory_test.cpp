@@ -73,8 +73,7 @@ TEST(ReaderDirectory, OemAndUtf8NamesExtractUnderTheirOwnNames) {
     TArchiveReader reader;
     reader.SetZipName(CopyFixture(dir, fixture));
     reader.SetDestDir(dir / "out");
-    reader.SetOverwriteMode(archive::OverwriteMode::Always);
-    EXPECT_EQ(reader.ExtractAll(), 1);
+    EXPECT_EQ(reader.ExtractAllOrNothing().outcome, archive::ExtractionResult::Outcome::Done);
     EXPECT_EQ(testing_support::ListFolder(dir / "out"),
               std::vector<std::string>{reader.EntryFileName(0)});
   }

@@ -1,6 +1,8 @@
-// Extraction: hostile entry names stay inside DestDir, existing files are
-// replaced only when whole new ones are ready, read-only files and links
-// are handled as promised, and a full disk leaves no partial file.
+// Extraction through the engine both programs use: hostile entry names stay
+// inside DestDir, existing files are replaced only when whole new ones are
+// ready, read-only files and links are handled as promised, and a failure
+// (a damaged entry, a full disk, a target in the way) leaves the folder
+// byte for byte as it was.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,11 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using archive::OverwriteMode;
+using archive::ExtractionResult;
 using archive::TArchiveReader;
 using reader_test::CopyFixture;
 using reader_test::HasTemporaryFiles;
 using reader_test::ListTree;
+using reader_test::Snapshot;
+using Outcome = archive::ExtractionResult::Outcome;
 using testing_support::ListFolder;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -42,18 +46,16 @@ std::int64_t MTime(const std::string& path) {
   return st.st_mtime;
 }
 
-void SetMTime(const std::string& path, std::int64_t seconds) {
-  timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
-int Extract(const std::string& zip, const std::string& dest,
-            OverwriteMode mode = OverwriteMode::Always) {
+ExtractionResult Extract(const std::string& zip, const std::string& dest) {
   TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir(dest);
-  reader.SetOverwriteMode(mode);
-  return reader.ExtractAll();
+  return reader.ExtractAllOrNothing();
+}
+
+// Only the outcome and the entries behind it, for comparing.
+std::pair<Outcome, std::vector<std::string>> Summary(const ExtractionResult& result) {
+  return {result.outcome, result.failed};
 }
 
 struct TraversalCase {
@@ -61,6 +63,9 @@ struct TraversalCase {
   const char* created;  // the one file expected in DestDir, or "" for none
   const char* failed;   // the name reported as not extracted, or ""
 };
+
+// A name that cannot be created fails the whole open, which then removes
+// the folders it made: the tree is as it was.
 
 const TraversalCase kTraversal[] = {
     {"traversal_dotdot.zip", "x", ""},    {"traversal_absolute.zip", "x", ""},
@@ -80,25 +85,27 @@ TEST_P(EntryNameTraversal, WritesNothingOutsideDestDir) {
   // DestDir and its parent do not exist yet: both are created.
   const std::string dest = dir / "dest/deeper";
 
+  const auto before = Snapshot(dir.path());
   TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir(dest);
-  reader.SetOverwriteMode(OverwriteMode::Always);
   EXPECT_TRUE(reader.TestAll());
-  const int extracted = reader.ExtractAll();
+  const auto result = reader.ExtractAllOrNothing();
 
   const std::string created = c.created;
-  std::vector<std::string> expected = {"dest/", "dest/deeper/", "zip/",
-                                       std::string("zip/") + c.fixture};
+  std::vector<std::string> expected = {"zip/", std::string("zip/") + c.fixture};
   if (!created.empty()) {
-    expected.push_back("dest/deeper/" + created);
+    expected.insert(expected.end(), {"dest/", "dest/deeper/", "dest/deeper/" + created});
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListTree(dir.path()), expected);
-  EXPECT_EQ(extracted, created.empty() ? 0 : 1);
+  EXPECT_EQ(result.outcome, created.empty() ? Outcome::TargetFailed : Outcome::Done);
   const std::string failed = c.failed;
-  EXPECT_EQ(reader.FailedEntries(),
+  EXPECT_EQ(result.failed,
             failed.empty() ? std::vector<std::string>{} : std::vector<std::string>{failed});
+  if (created.empty()) {
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
   EXPECT_FALSE(fs::exists("/abs/x"));
 }
 
@@ -116,7 +123,7 @@ class Extraction : public ::testing::Test {
 
 TEST_F(Extraction, ReplacesAnExistingFileAndSetsTheEntryTime) {
   WriteFile(target_, "old");
-  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_).outcome, Outcome::Done);
   EXPECT_EQ(ReadFile(target_).size(), 1800u);
   EXPECT_EQ(MTime(target_), FixtureTime());
   EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
@@ -129,14 +136,14 @@ TEST_F(Extraction, ReplacedFileKeepsItsMode) {
                               fs::perms::group_write | fs::perms::others_read}) {
     WriteFile(target_, "old");
     fs::permissions(target_, mode);
-    EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+    EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_).outcome, Outcome::Done);
     EXPECT_EQ(ReadFile(target_).size(), 1800u);
     EXPECT_EQ(fs::status(target_).permissions(), mode);
   }
 }
 
 TEST_F(Extraction, TrailingSlashOnDestDirGivesTheSamePath) {
-  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_ + "/"), 1);
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_ + "/").outcome, Outcome::Done);
   EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
 }
 
@@ -145,39 +152,36 @@ TEST_F(Extraction, FailingEntryLeavesTheExistingFileIntact) {
                               "deflate_stream_cut.zip"}) {
     SCOPED_TRACE(fixture);
     WriteFile(target_, "precious");
-    TArchiveReader reader;
-    reader.SetZipName(Zip(fixture));
-    reader.SetDestDir(dest_);
-    reader.SetOverwriteMode(OverwriteMode::Always);
-    EXPECT_EQ(reader.ExtractAll(), 0);
-    EXPECT_EQ(reader.FailedEntries(), std::vector<std::string>{"a.txt"});
+    const auto before = Snapshot(dest_);
+    EXPECT_EQ(Summary(Extract(Zip(fixture), dest_)), Summary({Outcome::DamagedEntry, {"a.txt"}}));
     EXPECT_EQ(ReadFile(target_), "precious");
     EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(Snapshot(dest_), before);
   }
 }
 
 TEST_F(Extraction, RaisedErrorLeavesTheExistingFileIntact) {
   WriteFile(target_, "precious");
+  const auto before = Snapshot(dest_);
   EXPECT_THROW(Extract(Zip("compressed_size_huge.zip"), dest_), archive::EFatalUnzipError);
   EXPECT_EQ(ReadFile(target_), "precious");
   EXPECT_EQ(ListFolder(dest_), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(Snapshot(dest_), before);
 }
 
 TEST_F(Extraction, ReadOnlyTargetIsNotReplaced) {
   WriteFile(target_, "kept");
   fs::permissions(target_, fs::perms::owner_read | fs::perms::group_read);
-  TArchiveReader reader;
-  reader.SetZipName(Zip("good_deflated.zip"));
-  reader.SetDestDir(dest_);
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), 0);
-  EXPECT_EQ(reader.FailedEntries(), std::vector<std::string>{"a.txt"});
+  const auto before = Snapshot(dest_);
+  EXPECT_EQ(Summary(Extract(Zip("good_deflated.zip"), dest_)),
+            Summary({Outcome::TargetFailed, {"a.txt"}}));
   EXPECT_EQ(ReadFile(target_), "kept");
   EXPECT_FALSE(HasTemporaryFiles(dest_));
+  EXPECT_EQ(Snapshot(dest_), before);
 }
 
 TEST_F(Extraction, ReadOnlyAttributeClearsEveryWriteBit) {
-  EXPECT_EQ(Extract(Zip("readonly_entry.zip"), dest_), 1);
+  EXPECT_EQ(Extract(Zip("readonly_entry.zip"), dest_).outcome, Outcome::Done);
   const auto perms = fs::status(dest_ + "/ro.txt").permissions();
   EXPECT_EQ(perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
             fs::perms::none);
@@ -188,7 +192,7 @@ TEST_F(Extraction, LinkAtTheTargetIsReplacedNotFollowed) {
   const std::string outside = dir_ / "outside.txt";
   WriteFile(outside, "outside");
   fs::create_symlink(outside, target_);
-  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_).outcome, Outcome::Done);
   EXPECT_FALSE(fs::is_symlink(target_));
   EXPECT_EQ(ReadFile(target_).size(), 1800u);
   EXPECT_EQ(ReadFile(outside), "outside");
@@ -196,85 +200,31 @@ TEST_F(Extraction, LinkAtTheTargetIsReplacedNotFollowed) {
 
 TEST_F(Extraction, DanglingLinkAtTheTargetIsReplaced) {
   fs::create_symlink(dir_ / "nowhere/file", target_);
-  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_), 1);
+  EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_).outcome, Outcome::Done);
   EXPECT_FALSE(fs::is_symlink(target_));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
 TEST_F(Extraction, FolderInTheWayIsNotExtractedAndNothingIsLeft) {
   fs::create_directory(target_);
-  TArchiveReader reader;
-  reader.SetZipName(Zip("good_deflated.zip"));
-  reader.SetDestDir(dest_);
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), 0);
-  EXPECT_EQ(reader.FailedEntries(), std::vector<std::string>{"a.txt"});
+  const auto before = Snapshot(dest_);
+  EXPECT_EQ(Summary(Extract(Zip("good_deflated.zip"), dest_)),
+            Summary({Outcome::TargetFailed, {"a.txt"}}));
   EXPECT_TRUE(fs::is_directory(target_));
   EXPECT_FALSE(HasTemporaryFiles(dest_));
+  EXPECT_EQ(Snapshot(dest_), before);
 }
 
 TEST_F(Extraction, BadTimeIsNormalisedBeforeItIsSet) {
-  EXPECT_EQ(Extract(Zip("bad_time.zip"), dest_), 1);
+  EXPECT_EQ(Extract(Zip("bad_time.zip"), dest_).outcome, Outcome::Done);
   // 2021-01-01 23:59:58 local time.
   const std::uint32_t dos =
       (((2021u - 1980u) << 9 | 1u << 5 | 1u) << 16) | (23u << 11 | 59u << 5 | 29u);
   EXPECT_EQ(MTime(target_), *platform::DosDateTimeToUnix(dos));
 }
 
-struct OverwriteCase {
-  const char* name;
-  OverwriteMode mode;
-  std::int64_t existingOffset;  // existing file's time relative to the entry's
-  int prompt;                   // -1: no prompt set; 0/1: the prompt's answer
-  bool replaced;
-};
-
-const OverwriteCase kOverwrite[] = {
-    {"Always", OverwriteMode::Always, 0, -1, true},
-    {"Never", OverwriteMode::Never, -3600, -1, false},
-    {"IfNewerWithOlderFile", OverwriteMode::IfNewer, -3600, -1, true},
-    {"IfNewerWithNewerFile", OverwriteMode::IfNewer, 3600, -1, false},
-    {"IfNewerWithSameTime", OverwriteMode::IfNewer, 0, -1, false},
-    {"IfOlderWithNewerFile", OverwriteMode::IfOlder, 3600, -1, true},
-    {"IfOlderWithOlderFile", OverwriteMode::IfOlder, -3600, -1, false},
-    {"PromptWithoutCallback", OverwriteMode::Prompt, 0, -1, false},
-    {"PromptAnsweredYes", OverwriteMode::Prompt, 0, 1, true},
-    {"PromptAnsweredNo", OverwriteMode::Prompt, 0, 0, false},
-};
-
-class OverwriteModes : public ::testing::TestWithParam<OverwriteCase> {};
-
-TEST_P(OverwriteModes, DecideWhetherAnExistingFileIsReplaced) {
-  const auto& c = GetParam();
-  TempDir dir;
-  const std::string target = dir / "dest/a.txt";
-  fs::create_directory(dir / "dest");
-  WriteFile(target, "existing");
-  SetMTime(target, FixtureTime() + c.existingOffset);
-
-  TArchiveReader reader;
-  reader.SetZipName(CopyFixture(dir, "good_deflated.zip"));
-  reader.SetDestDir(dir / "dest");
-  reader.SetOverwriteMode(c.mode);
-  std::vector<std::string> asked;
-  if (c.prompt >= 0) {
-    reader.SetOverwritePrompt([&](const std::string& name) {
-      asked.push_back(name);
-      return c.prompt == 1;
-    });
-  }
-  EXPECT_EQ(reader.ExtractAll(), c.replaced ? 1 : 0);
-  EXPECT_EQ(ReadFile(target) != "existing", c.replaced);
-  if (c.prompt >= 0) {
-    EXPECT_EQ(asked, std::vector<std::string>{"a.txt"});
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, OverwriteModes, ::testing::ValuesIn(kOverwrite),
-                         [](const ::testing::TestParamInfo<OverwriteCase>& param) {
-                           return std::string(param.param.name);
-                         });
-
+// All or nothing: the small file, though it was written whole, is not put
+// in place either.
 TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   TempDir dir;
   const std::string small = dir / "small.txt";
@@ -286,6 +236,8 @@ TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", zip, small, big}).exitCode, 0);
   const std::string dest = dir / "dest";
   fs::create_directory(dest);
+  WriteFile(dest + "/small.txt", "old small\n");
+  const auto before = Snapshot(dest);
 
   // A file-size limit makes writes beyond 64 KiB fail as a full disk does.
   const int code = testing_support::RunInChild([&] {
@@ -301,7 +253,8 @@ TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ListFolder(dest), std::vector<std::string>{"small.txt"});
-  EXPECT_EQ(ReadFile(dest + "/small.txt"), "small\n");
+  EXPECT_EQ(ReadFile(dest + "/small.txt"), "old small\n");
+  EXPECT_EQ(Snapshot(dest), before);
 }
 
 TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
@@ -317,34 +270,30 @@ TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
     if (!testing_support::BecomeNobody()) {
       return 3;
     }
-    TArchiveReader reader;
-    reader.SetZipName(zip);
-    reader.SetDestDir(dest);
-    reader.SetOverwriteMode(OverwriteMode::Always);
-    const int extracted = reader.ExtractAll();
-    return extracted == 0 && reader.FailedEntries() == std::vector<std::string>{"a.txt"} ? 0 : 1;
+    return Summary(Extract(zip, dest)) == Summary({Outcome::TargetFailed, {"a.txt"}}) ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(ListFolder(dest).empty());
 }
 
+// Entries above 1 MiB are decoded as they are read, so progress comes in
+// chunks whatever the thread count.
 TEST(ExtractionProgress, ReportsEveryChunkUpToTheTotal) {
   TempDir dir;
   const std::string data = dir / "data.bin";
-  WriteFile(data, testing_support::RandomBytes(std::size_t{200} * 1024));
+  WriteFile(data, testing_support::RandomBytes(std::size_t{1200} * 1024));
   const std::string zip = dir / "data.zip";
   ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", "-0", zip, data}).exitCode, 0);
   TArchiveReader reader;
   reader.SetZipName(zip);
   reader.SetDestDir(dir / "out");
-  reader.SetOverwriteMode(OverwriteMode::Always);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   reader.SetProgress(
       [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-  EXPECT_EQ(reader.ExtractAll(), 1);
-  ASSERT_GE(calls.size(), 7u);  // 200 KiB in chunks of 32 KiB
+  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
+  ASSERT_GE(calls.size(), 7u);  // 1200 KiB in chunks of 32 KiB
   EXPECT_EQ(calls.back().first, calls.back().second);
-  EXPECT_EQ(calls.back().second, 200u * 1024u);
+  EXPECT_EQ(calls.back().second, 1200u * 1024u);
   for (std::size_t i = 1; i < calls.size(); ++i) {
     EXPECT_GT(calls[i].first, calls[i - 1].first);
   }

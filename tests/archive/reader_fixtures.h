@@ -1,12 +1,22 @@
 // Small helpers shared by the reader tests: fixture paths, copies of
-// fixtures into a scratch folder, and a listing of what extraction left.
+// fixtures into a scratch folder, a listing of what extraction left, a
+// snapshot of a folder to compare before and after, and what an archive's
+// entries decode to.
 #pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "archive/archive_input.h"
+#include "archive/entry_decoder.h"
+#include "archive/safe_names.h"
+#include "archive/zip_directory.h"
 #include "support/test_support.h"
 
 namespace reader_test {
@@ -45,6 +55,59 @@ inline bool HasTemporaryFiles(const std::string& folder) {
     }
   }
   return false;
+}
+
+// Everything below `root` that an extraction could change, by relative
+// path: the kind, the permission bits, the time and the bytes of each file,
+// the target of each link. Two equal snapshots mean the tree is byte for
+// byte as it was. A missing `root` gives an empty snapshot; the folder's
+// own time is left out, since temporary files come and go in it.
+inline std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  struct stat top {};
+  if (::lstat(root.c_str(), &top) != 0) {
+    return out;
+  }
+  out["."] = std::to_string(top.st_mode);
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = item.path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      out[path] = "vanished";
+      continue;
+    }
+    std::string what = std::to_string(st.st_mode) + " ";
+    if (S_ISREG(st.st_mode)) {
+      what += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+              testing_support::ReadFile(path);
+    } else if (S_ISLNK(st.st_mode)) {
+      what += std::filesystem::read_symlink(item.path()).string();
+    }
+    out[std::filesystem::relative(item.path(), root).string()] = what;
+  }
+  return out;
+}
+
+// What each file entry of `zip` decodes to, by the name it is extracted
+// under (a later entry of the same name wins). Entries that do not pass are
+// left out.
+inline std::map<std::string, std::string> DecodedEntries(const std::string& zip) {
+  archive::ArchiveInput input(zip);
+  const auto directory = archive::ReadZipDirectory(input);
+  std::map<std::string, std::string> out;
+  for (const auto& entry : directory.entries) {
+    if (!archive::IsCreatableFileName(entry.fileName)) {
+      continue;
+    }
+    std::string bytes;
+    const auto sink = [&bytes](const unsigned char* data, std::size_t size) {
+      bytes.append(reinterpret_cast<const char*>(data), size);
+    };
+    if (archive::DecodeEntry(input, entry, sink, {}) == archive::DecodeResult::Passed) {
+      out[entry.fileName] = bytes;
+    }
+  }
+  return out;
 }
 
 }  // namespace reader_test

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using archive::OverwriteMode;
+using Outcome = archive::ExtractionResult::Outcome;
 using archive::TArchiveReader;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
@@ -61,9 +61,9 @@ void ExpectExtractsTo(const std::string& zip, const Sources& sources, const std:
   reader.SetDestDir(dest);
   EXPECT_TRUE(reader.TestAll());
   ASSERT_EQ(reader.EntryCount(), static_cast<int>(sources.files.size()));
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), reader.EntryCount());
-  EXPECT_TRUE(reader.FailedEntries().empty());
+  const auto result = reader.ExtractAllOrNothing();
+  EXPECT_EQ(result.outcome, Outcome::Done);
+  EXPECT_TRUE(result.failed.empty());
   for (const auto& [name, bytes] : sources.files) {
     EXPECT_EQ(ReadFile(std::string(dest).append("/").append(name)), bytes) << name;
   }
@@ -118,8 +118,7 @@ TEST(ReaderPeers, InfoZipFromStandardInput) {
   reader.SetZipName(dir / "stdin.zip");
   reader.SetDestDir(dir / "dest");
   EXPECT_TRUE(reader.TestAll());
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), 1);
+  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
   EXPECT_EQ(ReadFile(dir / "dest/-"), data);
 }
 
@@ -164,8 +163,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as zf:
   reader.SetZipName(dir / "folders.zip");
   reader.SetDestDir(dir / "dest");
   EXPECT_TRUE(reader.TestAll());
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), 2);
+  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
   EXPECT_EQ(ListFolder(dir / "dest"), std::vector<std::string>{"inner.txt"});
 }
 
@@ -199,8 +197,7 @@ TEST_F(ReaderWriterRoundTrip, OneFileComesBackWithItsBytesTimeAndState) {
   EXPECT_TRUE(reader.TestAll());
   ASSERT_EQ(reader.EntryCount(), 1);
   EXPECT_EQ(reader.EntryFileName(0), "report.txt");
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), 1);
+  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
 
   const std::string extracted = dir_ / "out/report.txt";
   EXPECT_EQ(ReadFile(extracted), bytes);
@@ -226,8 +223,7 @@ TEST_F(ReaderWriterRoundTrip, OemAndUtf8NamesComeBackUnchanged) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(reader.EntryFileName(i), names[static_cast<std::size_t>(i)]);
   }
-  reader.SetOverwriteMode(OverwriteMode::Always);
-  EXPECT_EQ(reader.ExtractAll(), 3);
+  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
   for (const auto& name : names) {
     EXPECT_EQ(ReadFile(dir_ / ("out/" + name)), name);
   }

@@ -1,0 +1,247 @@
+// Feeds arbitrary bytes, as a plain archive held in memory, to the engine
+// both programs open with (TArchiveReader::ExtractAllOrNothing), over a
+// folder that already holds files named like some of the entries (or, for
+// some inputs, a folder that does not exist yet). Aborts, a finding, on:
+// - anything raised but an archive or file error;
+// - an open that did not succeed and changed the folder in any way (names,
+//   bytes, modes, times), left a temporary file, or left a folder it made;
+// - a successful open after which a file differs from what its entry
+//   decodes to, a file not named by an entry changed, or a stray file is
+//   there;
+// - a test of every entry (TestAll) that writes anything or disagrees with
+//   the open (checked on one input in four: it decodes every entry again).
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "archive/archive_error.h"
+#include "archive/archive_input.h"
+#include "archive/archive_reader.h"
+#include "archive/entry_decoder.h"
+#include "archive/safe_names.h"
+#include "fuzz/scratch_folder.h"
+#include "interfaces/byte_source.h"
+#include "platform/file_handle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "archive_open_fuzzer: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// The fuzzer's bytes as an archive, without a file.
+class MemorySource final : public interfaces::IByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (offset >= size_) {
+      return 0;
+    }
+    const auto count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, size_ - static_cast<std::size_t>(offset)));
+    std::memcpy(buffer, data_ + offset, count);
+    return count;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// How an operation ended.
+enum class Ending { Returned, ArchiveError, FileError };
+
+template <typename Op>
+Ending Run(Op op) {
+  try {
+    op();
+  } catch (const archive::EArchiveError&) {  // EListError included
+    return Ending::ArchiveError;
+  } catch (const platform::FileError&) {
+    return Ending::FileError;
+  }
+  return Ending::Returned;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything in the scratch folder, by path below it: kind and mode, and
+// for a file its time and bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string path = item.path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      Finding("vanished while listed:", path);
+    }
+    std::string what = std::to_string(st.st_mode);
+    if (S_ISREG(st.st_mode)) {
+      what += " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+              " " + ReadWhole(path);
+    }
+    out[path.substr(root.size())] = what;
+  }
+  return out;
+}
+
+// Removes the target folder and what is in it, for the next input.
+void Clear(const std::string& dest) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(dest, ec))) {
+    return;
+  }
+  for (const auto& item : fs::directory_iterator(dest, ec)) {
+    fs::remove(item.path(), ec);
+  }
+  fs::remove(dest, ec);
+  if (fs::exists(fs::symlink_status(dest, ec))) {
+    Finding("cannot clear the target folder");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const fuzzing::ScratchFolder scratch("lomre-fuzz-open-");
+  const std::string dest = scratch / "dest";
+  MemorySource source(data, size);
+  // Most inputs run on one thread, which is fastest to fuzz; one in eight
+  // takes the path where workers decode small entries (the engine reads
+  // the count each time it runs).
+  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
+
+  archive::TArchiveReader reader;
+  reader.SetSource(&source);
+  reader.SetDestDir(dest);
+  Run([&] {
+    reader.ReadDirectory();
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+      (void)reader.EntryFileName(i);
+    }
+  });
+
+  // The folder as the open finds it: for most inputs it holds a file of
+  // every other entry's name (one of them read-only, which the open must
+  // not replace) and one more file; for some it does not exist yet.
+  const bool newFolder = size % 7 == 0;
+  if (!newFolder) {
+    fs::create_directory(dest);
+    std::ofstream(dest + "/keep.txt", std::ios::binary) << "not in the archive\n";
+    const auto& entries = reader.Entries();
+    for (std::size_t i = 0; i < entries.size() && i < 16; i += 2) {
+      const std::string& name = entries[i].fileName;
+      if (!archive::IsCreatableFileName(name) || name == "keep.txt") {
+        continue;
+      }
+      const std::string path = dest + "/" + name;
+      std::ofstream(path, std::ios::binary) << "old " << i << "\n";
+      if (i % 8 == 6) {
+        ::chmod(path.c_str(), 0444);
+      }
+    }
+  }
+  const auto before = Snapshot(scratch.Path());
+  std::map<std::string, std::string> expected;  // what each file should hold
+  if (!newFolder) {
+    for (const auto& item : fs::directory_iterator(dest)) {
+      expected[item.path().filename().string()] = ReadWhole(item.path().string());
+    }
+  }
+
+  const bool test = size % 4 == 1;
+  bool passed = false;
+  Ending tested = Ending::Returned;
+  if (test) {
+    tested = Run([&] { passed = reader.TestAll(); });
+    if (Snapshot(scratch.Path()) != before) {
+      Finding("the test of every entry changed the folder");
+    }
+  }
+
+  archive::ExtractionResult result;
+  const Ending opened = Run([&] { result = reader.ExtractAllOrNothing(); });
+  const bool done =
+      opened == Ending::Returned && result.outcome == archive::ExtractionResult::Outcome::Done;
+
+  // The test and the open run one engine: they agree on the archive.
+  if (test && tested == Ending::ArchiveError && done) {
+    Finding("the test raised, the open succeeded");
+  }
+  if (test && tested == Ending::Returned && passed &&
+      (opened == Ending::ArchiveError ||
+       result.outcome == archive::ExtractionResult::Outcome::DamagedEntry)) {
+    Finding("the test passed, the open found a damaged entry");
+  }
+  if (test && done && reader.EntryCount() > 0 && !(tested == Ending::Returned && passed)) {
+    Finding("the open succeeded, the test did not pass");
+  }
+
+  if (!done) {
+    if (Snapshot(scratch.Path()) != before) {
+      Finding("an open that did not succeed changed the folder");
+    }
+    Clear(dest);
+    return 0;
+  }
+
+  // A file of an entry's name holds what the last entry of that name
+  // decodes to; every other file is as it was.
+  archive::ArchiveInput input(source);
+  for (const auto& entry : reader.Entries()) {
+    if (entry.fileName.empty()) {
+      continue;
+    }
+    std::string bytes;
+    const auto sink = [&bytes](const unsigned char* out, std::size_t count) {
+      bytes.append(reinterpret_cast<const char*>(out), count);
+    };
+    if (archive::DecodeEntry(input, entry, sink, {}) != archive::DecodeResult::Passed) {
+      Finding("the open succeeded over an entry that does not decode:", entry.fileName);
+    }
+    expected[entry.fileName] = std::move(bytes);
+  }
+  std::set<std::string> seen;
+  for (const auto& item : fs::directory_iterator(scratch.Path())) {
+    if (item.path().filename() != "dest") {
+      Finding("a file outside the target folder:", item.path().string());
+    }
+  }
+  for (const auto& item : fs::directory_iterator(dest)) {
+    const std::string name = item.path().filename().string();
+    const auto it = expected.find(name);
+    if (it == expected.end() || item.is_symlink() || !item.is_regular_file()) {
+      Finding("a stray file in the target folder:", name);
+    }
+    if (ReadWhole(item.path().string()) != it->second) {
+      Finding("a file differs from what its entry decodes to:", name);
+    }
+    seen.insert(name);
+  }
+  if (seen.size() != expected.size()) {
+    Finding("a file is missing from the target folder");
+  }
+  Clear(dest);
+  return 0;
+}
