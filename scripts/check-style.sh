@@ -5,9 +5,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "check-style: no $build/compile_commands.json; configure $build with CMake first" >&2
+  exit 1
+fi
 
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' |
-  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui|tests|bench|fuzz)/')
+# Our sources: the files git tracks in a clone; in a tree without git (an
+# export made with `git archive`, or no git installed), every source in the
+# layers' folders. Each check below fails when it is left with nothing to
+# check, so a tree it cannot list never passes.
+folders=(app archive crypto interfaces jobs platform signin ui tests bench fuzz)
+if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t sources < <(git ls-files '*.cpp' '*.h' |
+    grep -E "^($(IFS='|'; echo "${folders[*]}"))/")
+else
+  mapfile -t sources < <(find "${folders[@]}" -path fuzz/corpus-work -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.h' \) -print 2>/dev/null | LC_ALL=C sort)
+fi
+
+# Stops the check named $1 when its list, $2, is empty.
+require_files() {
+  if (($2 == 0)); then
+    echo "$1: no files to check" >&2
+    exit 1
+  fi
+}
 
 # The layers from the bottom up. A file may include its own layer and any
 # layer of a lower rank; layers of the same rank do not include each other.
@@ -24,6 +46,7 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h' |
 declare -A rank=([platform]=1 [interfaces]=1 [archive]=2 [crypto]=2 [jobs]=3 [signin]=3
   [app]=4 [ui]=5)
 echo "layers: ${#sources[@]} files"
+require_files layers "${#sources[@]}"
 upward=0
 for file in "${sources[@]}"; do
   [[ $file == app/main_*.cpp ]] && continue
@@ -52,6 +75,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 mapfile -t tidy < <(printf '%s\n' "${sources[@]}" |
   grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui)/.*\.cpp$')
 echo "clang-tidy: ${#tidy[@]} files"
+require_files clang-tidy "${#tidy[@]}"
 printf '%s\n' "${tidy[@]}" | xargs -P "${LOMRE_JOBS:-2}" -n 4 \
   clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
   --extra-arg=-Wno-unknown-warning-option \

@@ -14,6 +14,7 @@ packages=(
   time
   xdotool libqt6svg6
   dpkg-dev lintian man-db libxml2-utils
+  git file mount
 )
 
 missing=()

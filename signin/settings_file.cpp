@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "platform/ascii_case.h"
-#include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/replace_file.h"
 
@@ -23,16 +22,6 @@ std::string_view Trim(std::string_view text) {
   }
   const std::size_t last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
-}
-
-// The text of a line as the parser sees it (a byte-order mark on the first
-// line is not part of it).
-std::string_view Content(const std::string& text, std::size_t index) {
-  std::string_view view(text);
-  if (index == 0 && view.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-    view.remove_prefix(kUtf8Bom.size());
-  }
-  return view;
 }
 
 bool IsSectionHeader(std::string_view line) {
@@ -103,8 +92,6 @@ std::string SettingsPathFor(const std::string& executablePath) {
   return executablePath + ".ini";
 }
 
-std::string SettingsPath() { return SettingsPathFor(platform::ExecutablePath()); }
-
 SettingsFile::SettingsFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
   bool missing = false;
   const std::optional<std::string> content = platform::ReadWholeFile(
@@ -116,7 +103,13 @@ SettingsFile::SettingsFile(std::string path, Kind kind) : path_(std::move(path))
     unreadable_ = !missing;
     return;
   }
+  // A byte-order mark is no part of the first line's text; it is put back
+  // on saving.
   std::size_t start = 0;
+  if (std::string_view(*content).substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    byteOrderMark_ = true;
+    start = kUtf8Bom.size();
+  }
   bool newlineSeen = false;
   while (start < content->size()) {
     const std::size_t end = content->find('\n', start);
@@ -139,46 +132,49 @@ SettingsFile::SettingsFile(std::string path, Kind kind) : path_(std::move(path))
     }
     lines_.push_back(std::move(line));
   }
-}
-
-std::size_t SettingsFile::FindSection(const std::string& section) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const std::string_view line = Content(lines_[i].text, i);
-    if (IsSectionHeader(line) && platform::EqualsIgnoringAsciiCase(SectionName(line), section)) {
-      return i;
-    }
+  if (byteOrderMark_ && lines_.empty()) {
+    // The mark alone is a first line without a line end.
+    lines_.emplace_back();
   }
-  return std::string::npos;
 }
 
-std::size_t SettingsFile::FindKey(std::size_t header, const std::string& key) const {
-  for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-    const std::string_view line = Content(lines_[i].text, i);
+SettingsFile::Place SettingsFile::Locate(const std::string& section, const std::string& key) const {
+  Place place;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view line = lines_[i].text;
     if (IsSectionHeader(line)) {
-      break;
+      if (place.header != std::string::npos) {
+        break;  // the end of the section
+      }
+      if (platform::EqualsIgnoringAsciiCase(SectionName(line), section)) {
+        place.header = i;
+        place.last = i;
+      }
+      continue;
     }
+    if (place.header == std::string::npos || Trim(line).empty()) {
+      continue;
+    }
+    place.last = i;
     std::string_view name;
     std::string_view value;
-    if (SplitKeyLine(line, name, value) && platform::EqualsIgnoringAsciiCase(name, key)) {
-      return i;
+    if (place.key == std::string::npos && SplitKeyLine(line, name, value) &&
+        platform::EqualsIgnoringAsciiCase(name, key)) {
+      place.key = i;
     }
   }
-  return std::string::npos;
+  return place;
 }
 
 std::string SettingsFile::ReadString(const std::string& section, const std::string& key,
                                      const std::string& fallback) const {
-  const std::size_t header = FindSection(section);
-  if (header == std::string::npos) {
-    return fallback;
-  }
-  const std::size_t index = FindKey(header, key);
+  const std::size_t index = Locate(section, key).key;
   if (index == std::string::npos) {
     return fallback;
   }
   std::string_view name;
   std::string_view value;
-  SplitKeyLine(Content(lines_[index].text, index), name, value);
+  SplitKeyLine(lines_[index].text, name, value);
   // Quotes that enclose a value are not part of it: a hash written as
   // hash="..." reads as the hash itself.
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -212,8 +208,8 @@ int SettingsFile::ReadInteger(const std::string& section, const std::string& key
 void SettingsFile::WriteString(const std::string& section, const std::string& key,
                                const std::string& value) {
   const std::string text = key + "=" + OneLine(value);
-  const std::size_t header = FindSection(section);
-  if (header == std::string::npos) {
+  const Place place = Locate(section, key);
+  if (place.header == std::string::npos) {
     if (!lines_.empty() && lines_.back().ending.empty()) {
       lines_.back().ending = newline_;
     }
@@ -221,27 +217,16 @@ void SettingsFile::WriteString(const std::string& section, const std::string& ke
     lines_.push_back({text, newline_});
     return;
   }
-  const std::size_t index = FindKey(header, key);
-  if (index != std::string::npos) {
-    lines_[index].text = text;
+  if (place.key != std::string::npos) {
+    lines_[place.key].text = text;
     return;
   }
   // After the last line of the section that is not blank, so blank lines
   // that part it from the next section stay where they are.
-  std::size_t last = header;
-  for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-    const std::string_view line = Content(lines_[i].text, i);
-    if (IsSectionHeader(line)) {
-      break;
-    }
-    if (!Trim(line).empty()) {
-      last = i;
-    }
+  if (lines_[place.last].ending.empty()) {
+    lines_[place.last].ending = newline_;
   }
-  if (lines_[last].ending.empty()) {
-    lines_[last].ending = newline_;
-  }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), Line{text, newline_});
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.last + 1), Line{text, newline_});
 }
 
 void SettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -252,7 +237,7 @@ void SettingsFile::Save() const {
   if (unreadable_) {
     throw ESettingsWriteError(path_);
   }
-  std::string content;
+  std::string content(byteOrderMark_ ? kUtf8Bom : std::string_view());
   for (const Line& line : lines_) {
     content += line.text;
     content += line.ending;

@@ -1,5 +1,7 @@
-// The settings file kept beside the executable: window placement, the last
-// used paths and the password check value, as INI sections and keys.
+// The settings file of the windowed build, wherever it lives (beside the
+// program or in a configuration folder, see settings_location.h): window
+// placement, the last used paths and the password check value, as INI
+// sections and keys.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +30,6 @@ class ESettingsWriteError : public std::runtime_error {
 // `executablePath` with the extension of its file name replaced by ".ini"
 // ("/opt/lomre-gui" gives "/opt/lomre-gui.ini", "/a/tool.exe" "/a/tool.ini").
 std::string SettingsPathFor(const std::string& executablePath);
-
-// The settings file of the running program.
-std::string SettingsPath();
 
 // One use of the settings file: the constructor reads it, reads come from
 // that text, writes change it in memory and Save() puts it back. Sections
@@ -78,16 +77,21 @@ class SettingsFile {
     std::string ending;  // "\n", "\r\n" or empty for a last line without one
   };
 
-  // Index of the first line of `section`'s header, or npos.
-  std::size_t FindSection(const std::string& section) const;
-  // Index of the line of `key` inside the section whose header is at
-  // `header`, or npos.
-  std::size_t FindKey(std::size_t header, const std::string& key) const;
+  // Where a key is or would go, as line indexes (npos when absent): the
+  // header of the first section named `section`, the first line of `key` in
+  // it, and its last line that is not blank (the header when there is none).
+  struct Place {
+    std::size_t header = std::string::npos;
+    std::size_t key = std::string::npos;
+    std::size_t last = std::string::npos;
+  };
+  Place Locate(const std::string& section, const std::string& key) const;
 
   std::string path_;
   Kind kind_;
   std::vector<Line> lines_;
   std::string newline_ = "\n";
+  bool byteOrderMark_ = false;
   bool unreadable_ = false;
 };
 

@@ -39,6 +39,19 @@ constexpr int kCommandButtonWidth = 83;
 
 std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
 
+// The four fields the settings file remembers, under their keys, in the
+// order they are written.
+struct RememberedPath {
+  const char* key;
+  QLineEdit* THoved::*field;
+};
+constexpr RememberedPath kRememberedPaths[] = {
+    {"FileToEncrypt", &THoved::txtFileToEncrypt},
+    {"EncryptToFolder", &THoved::txtEncryptToFolder},
+    {"EncryptedFile", &THoved::txtEncryptedFile},
+    {"DecryptToFolder", &THoved::txtDecryptToFolder},
+};
+
 void DefaultOpenFolder(const std::string& folder) {
   QDesktopServices::openUrl(
       QUrl::fromLocalFile(QFileInfo(QString::fromStdString(folder)).absoluteFilePath()));
@@ -221,15 +234,11 @@ void THoved::FormCreate() {
   resize(settings.ReadInteger(placement, "Width", width()), height());
   resize(width(), settings.ReadInteger(placement, "Height", height()));
 
-  const char* paths = signin::kLastUsedPathsSection;
-  txtFileToEncrypt->setText(
-      QString::fromStdString(settings.ReadString(paths, "FileToEncrypt", "")));
-  txtEncryptToFolder->setText(
-      QString::fromStdString(settings.ReadString(paths, "EncryptToFolder", "")));
-  txtEncryptedFile->setText(
-      QString::fromStdString(settings.ReadString(paths, "EncryptedFile", "")));
-  txtDecryptToFolder->setText(
-      QString::fromStdString(settings.ReadString(paths, "DecryptToFolder", "")));
+  for (const RememberedPath& path : kRememberedPaths) {
+    (this->*path.field)
+        ->setText(QString::fromStdString(
+            settings.ReadString(signin::kLastUsedPathsSection, path.key, "")));
+  }
 }
 
 void THoved::FormClose() {
@@ -239,11 +248,9 @@ void THoved::FormClose() {
   settings.WriteInteger(placement, "Left", x());
   settings.WriteInteger(placement, "Width", width());
   settings.WriteInteger(placement, "Height", height());
-  const char* paths = signin::kLastUsedPathsSection;
-  settings.WriteString(paths, "FileToEncrypt", Text(txtFileToEncrypt));
-  settings.WriteString(paths, "EncryptToFolder", Text(txtEncryptToFolder));
-  settings.WriteString(paths, "EncryptedFile", Text(txtEncryptedFile));
-  settings.WriteString(paths, "DecryptToFolder", Text(txtDecryptToFolder));
+  for (const RememberedPath& path : kRememberedPaths) {
+    settings.WriteString(signin::kLastUsedPathsSection, path.key, Text(this->*path.field));
+  }
   settings.Save();
 }
 
@@ -304,23 +311,26 @@ void THoved::RunCommand(const std::function<void()>& command) {
   if (busy_) {
     return;
   }
-  busy_ = true;
-  // The job reads the fields it was given and the current folder; pickers,
-  // edits and drops must not change either while it runs.
-  GroupBox1->setEnabled(false);
-  GroupBox2->setEnabled(false);
-  setAcceptDrops(false);
+  SetBusy(true);
   try {
     command();
   } catch (const std::exception& error) {
     progressBar->setVisible(false);
     services_.prompts->ShowError(error.what());
   }
-  progressBar->setVisible(false);
-  GroupBox1->setEnabled(true);
-  GroupBox2->setEnabled(true);
-  setAcceptDrops(true);
-  busy_ = false;
+  SetBusy(false);
+}
+
+void THoved::SetBusy(bool busy) {
+  busy_ = busy;
+  // The job reads the fields it was given and the current folder; pickers,
+  // edits and drops must not change either while it runs.
+  GroupBox1->setEnabled(!busy);
+  GroupBox2->setEnabled(!busy);
+  setAcceptDrops(!busy);
+  if (!busy) {
+    progressBar->setVisible(false);
+  }
 }
 
 void THoved::ShowProgress(std::uint64_t done, std::uint64_t total) {

@@ -63,13 +63,6 @@ class THoved : public QWidget {
   // Saves placement and paths. Raises signin::ESettingsWriteError.
   void FormClose();
 
-  void btnEncryptClick();
-  void btnDecryptClick();
-  void btnEncryptedFileClick();
-  void btnDecryptToFolderClick();
-  void btnFileToEncryptClick();
-  void btnEncryptToFolderClick();
-
   // True while a job runs.
   bool Busy() const { return busy_; }
 
@@ -99,6 +92,14 @@ class THoved : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The buttons' handlers, connected to their clicks in the constructor.
+  void btnEncryptClick();
+  void btnDecryptClick();
+  void btnEncryptedFileClick();
+  void btnDecryptToFolderClick();
+  void btnFileToEncryptClick();
+  void btnEncryptToFolderClick();
+
   void BuildLayout();
   void EncryptCommand();
   void DecryptCommand();
@@ -106,6 +107,9 @@ class THoved : public QWidget {
   // Runs a command with both commands disabled and the progress bar shown;
   // an error that escapes it is shown and the window stays usable.
   void RunCommand(const std::function<void()>& command);
+  // Disables the commands, fields and drops while a job runs; enables them
+  // again and hides the progress bar when it is done.
+  void SetBusy(bool busy);
   void ShowProgress(std::uint64_t done, std::uint64_t total);
   void PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair);
   void PickFolder(QLineEdit* field, const std::string& title);

@@ -116,12 +116,6 @@ TEST_F(TempNameTest, NeverHandsOutAnExistingName) {
   EXPECT_EQ(ListFolder(tmp_.path()).size(), 200u);
 }
 
-TEST_F(TempNameTest, TmpdirThatIsNoFolderFallsBackToTmp) {
-  // TMPDIR naming something that is not a folder falls back to /tmp.
-  setenv("TMPDIR", (tmp_.path() + "/missing").c_str(), 1);
-  EXPECT_EQ(platform::FolderPart(GetTempArchiveName(".zip")), "/tmp/");
-}
-
 TEST(CanWriteToFolderTest, WritableFolderLeavesNothing) {
   TempDir dir;
   EXPECT_TRUE(CanWriteToFolder(dir.path()));

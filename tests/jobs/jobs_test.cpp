@@ -1,6 +1,6 @@
 // The encrypt and decrypt jobs called directly, interactive and not: what
-// the person sees, what ends up on disk, and that the temporary archive is
-// gone after every outcome.
+// the person sees, what ends up on disk, the progress they report, and that
+// neither leaves anything in the temporary folder, whatever the outcome.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -16,6 +16,7 @@
 
 #include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
+#include "job_texts.h"
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
@@ -23,6 +24,9 @@
 
 using interfaces::MessageAnswer;
 using interfaces::MessageButtons;
+using job_texts::kCipherUnavailable;
+using job_texts::kDamaged;
+using job_texts::kDecryptDone;
 using jobs::JobOutcome;
 using jobs::JobResult;
 using jobs::JobServices;
@@ -35,13 +39,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-const std::string kCipherUnavailable =
-    "Krypteringskomponent ikke registrert.\n\r"
-    "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
-    "Ta kontakt med ORV om det ikke hjelper.";
-const std::string kDamaged =
-    "Filen er skadet, prøv og last ned filen på nytt\n\rOm problemet vedvarer, så kontakt Orv.";
-
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 void MakeReadOnly(const std::string& path, bool readOnly) {
@@ -49,7 +46,7 @@ void MakeReadOnly(const std::string& path, bool readOnly) {
 }
 
 // Every test runs with its own temporary folder, which must be empty again
-// when the test ends: no temporary archive of any job may stay behind.
+// when the test ends: the jobs write nothing there.
 class JobsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,12 +65,12 @@ class JobsTest : public ::testing::Test {
   }
 
   // Every plain message a job shows is its last word or a failed
-  // decryption, and by then the unencrypted archive must already be gone:
-  // the person may leave the box open for as long as they like.
+  // decryption, and the temporary folder is empty then too: the person may
+  // leave the box open for as long as they like.
   JobServices Services(FakePrompts* prompts) {
     prompts->onMessage = [this](const testing_support::Shown& shown) {
       EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{})
-          << "archive still there while showing: " << shown.text;
+          << "left in the temp folder while showing: " << shown.text;
     };
     JobServices services;
     services.prompts = prompts;
@@ -126,7 +123,7 @@ TEST_F(JobsTest, InteractiveRoundTripShowsBothOutcomes) {
   const JobResult opened =
       jobs::DecryptToFolder("pw", container, work_ / "out", true, Services(&opening));
   EXPECT_EQ(opened.outcome, JobOutcome::Done) << opened.detail;
-  EXPECT_EQ(opening.Messages(), std::vector<std::string>{"Filen er ferdig dekryptert"});
+  EXPECT_EQ(opening.Messages(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(opening.shown.size(), 1U);
   EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha");
   EXPECT_EQ(ReadFile(work_ / "out/empty.txt"), "");
@@ -320,7 +317,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {},
        JobOutcome::Done,
        {},
-       {"Filen er ferdig dekryptert"},
+       {kDecryptDone},
        {"new a", "new b", "new c"}},
       {"two exist, Yes",
        {"b.txt", "c.txt"},
@@ -329,7 +326,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {interfaces::MessageAnswer::Yes},
        JobOutcome::Done,
        {q},
-       {"Filen er ferdig dekryptert"},
+       {kDecryptDone},
        {"new a", "new b", "new c"}},
       {"one exists, No",
        {"b.txt"},
@@ -347,7 +344,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {interfaces::MessageAnswer::Yes},
        JobOutcome::Done,
        {lockText + "a.txt", q},
-       {"Filen er ferdig dekryptert"},
+       {kDecryptDone},
        {"new a", "new b", "new c"}},
       {"read-only and still so",
        {"a.txt"},
@@ -365,7 +362,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
        {interfaces::MessageAnswer::Yes},
        JobOutcome::Done,
        {lockText + "a.txt", q},
-       {"Filen er ferdig dekryptert"},
+       {kDecryptDone},
        {"new a", "new b", "new c"}},
       {"held by a lock that stays",
        {"a.txt"},

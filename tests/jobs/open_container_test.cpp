@@ -15,11 +15,13 @@
 #include "crypto/container_view.h"
 #include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
+#include "job_texts.h"
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "test_support.h"
 
 using interfaces::MessageAnswer;
+using job_texts::kDamaged;
 using jobs::JobOutcome;
 using jobs::JobResult;
 using jobs::JobServices;
@@ -32,9 +34,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-const std::string kDamaged =
-    "Filen er skadet, prøv og last ned filen på nytt\n\rOm problemet vedvarer, så kontakt Orv.";
 
 std::vector<std::uint8_t> Key(const std::string& password) {
   auto crypt = crypto::OpenSslCrypt::Create();
@@ -330,6 +329,7 @@ TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
     ASSERT_FALSE(prompts.shown.empty());
     EXPECT_TRUE(prompts.shown[0].box);
     EXPECT_EQ(prompts.shown[0].text, "Overskrive gamle filer?");
+    EXPECT_EQ(prompts.shown[0].caption, "Filen(e) finnes fra før");
     if (answer == interfaces::MessageAnswer::Yes) {
       EXPECT_EQ(result.outcome, JobOutcome::Failed);
       EXPECT_EQ(prompts.Messages(), std::vector<std::string>{kDamaged});

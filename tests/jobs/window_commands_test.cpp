@@ -11,9 +11,15 @@
 #include <ctime>
 
 #include "fake_prompts.h"
+#include "job_texts.h"
 #include "platform/file_system.h"
 #include "test_support.h"
 
+using job_texts::kContainerMissing;
+using job_texts::kDecryptDone;
+using job_texts::kDecryptFolderMissing;
+using job_texts::kFileMissing;
+using job_texts::kNoWriteAccess;
 using testing_support::ListFolder;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -55,7 +61,7 @@ class WindowCommandsTest : public ::testing::Test {
   FakeCommandPrompts prompts_;
 };
 
-const std::string kOld = "[confirm] Filen er gamlere enn en time, er det riktig fil?";
+const std::string kOld = "[confirm] " + job_texts::kOldFileQuestion;
 
 TEST_F(WindowCommandsTest, FreshFileIsSealedUnderTheClocksName) {
   Encrypt(59, dir_ / "Ut");
@@ -113,9 +119,9 @@ TEST_F(WindowCommandsTest, ChecksStopAtTheFirstFailure) {
   };
   const std::string missingFolder = "Mappe finnes ikke! Velg mappe.";
   const std::vector<Case> cases = {
-      {"file missing", 0, dir_ / "gone.pdf", dir_ / "Ut", {"Filen finnes ikke! Velg fil."}},
-      {"file is a folder", 0, dir_ / "Ut", dir_ / "Ut", {"Filen finnes ikke! Velg fil."}},
-      {"file field empty", 0, "", dir_ / "Ut", {"Filen finnes ikke! Velg fil."}},
+      {"file missing", 0, dir_ / "gone.pdf", dir_ / "Ut", {kFileMissing}},
+      {"file is a folder", 0, dir_ / "Ut", dir_ / "Ut", {kFileMissing}},
+      {"file field empty", 0, "", dir_ / "Ut", {kFileMissing}},
       {"old file, Yes, then the folder is missing",
        61,
        dir_ / "rapport.pdf",
@@ -133,11 +139,7 @@ TEST_F(WindowCommandsTest, ChecksStopAtTheFirstFailure) {
        {missingFolder}},
       {"folder field empty", 0, dir_ / "rapport.pdf", "", {missingFolder}},
       // Nobody, root included, may create files in /proc.
-      {"no write access",
-       0,
-       dir_ / "rapport.pdf",
-       "/proc",
-       {"Har ikke skrivetilgang til valgt mappe! Velg mappe."}},
+      {"no write access", 0, dir_ / "rapport.pdf", "/proc", {kNoWriteAccess}},
   };
   for (const auto& c : cases) {
     prompts_.shown.clear();
@@ -165,7 +167,7 @@ TEST_F(WindowCommandsTest, PathWithSemicolonIsOneFile) {
   prompts_.shown.clear();
   ASSERT_EQ(mkdir((dir_ / "Tilbake").c_str(), 0755), 0);
   EXPECT_TRUE(jobs::RunDecryptCommand("passord", container, dir_ / "Tilbake", prompts_, {}));
-  EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{"Filen er ferdig dekryptert"});
+  EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ListFolder(dir_ / "Tilbake"), std::vector<std::string>{"a;b.txt"});
   EXPECT_EQ(testing_support::ReadFile(dir_ / "Tilbake/a;b.txt"), "one file\n");
 }
@@ -183,33 +185,13 @@ TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
     std::vector<std::string> said;
   };
   const std::vector<Case> cases = {
-      {"container field empty", "", dir_ / "Inn", false, {"Filen finnes ikke! Velg ny fil."}},
-      {"container is a folder",
-       dir_ / "Inn",
-       dir_ / "Inn",
-       false,
-       {"Filen finnes ikke! Velg ny fil."}},
-      {"folder field empty",
-       container,
-       "",
-       false,
-       {"Mappe for å lagre dekryptert fil finnes ikke! Velg mappe."}},
-      {"container missing",
-       dir_ / "gone.orvlomre",
-       dir_ / "Inn",
-       false,
-       {"Filen finnes ikke! Velg ny fil."}},
-      {"folder missing",
-       container,
-       dir_ / "nope",
-       false,
-       {"Mappe for å lagre dekryptert fil finnes ikke! Velg mappe."}},
-      {"no write access",
-       container,
-       "/proc",
-       false,
-       {"Har ikke skrivetilgang til valgt mappe! Velg mappe."}},
-      {"opened", container, dir_ / "Inn", true, {"Filen er ferdig dekryptert"}},
+      {"container field empty", "", dir_ / "Inn", false, {kContainerMissing}},
+      {"container is a folder", dir_ / "Inn", dir_ / "Inn", false, {kContainerMissing}},
+      {"folder field empty", container, "", false, {kDecryptFolderMissing}},
+      {"container missing", dir_ / "gone.orvlomre", dir_ / "Inn", false, {kContainerMissing}},
+      {"folder missing", container, dir_ / "nope", false, {kDecryptFolderMissing}},
+      {"no write access", container, "/proc", false, {kNoWriteAccess}},
+      {"opened", container, dir_ / "Inn", true, {kDecryptDone}},
   };
   for (const auto& c : cases) {
     prompts_.shown.clear();

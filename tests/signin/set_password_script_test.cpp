@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,17 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   }
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the unprivileged user makes its home here
+  // A copy of the script where that user can reach it: the tree itself may
+  // sit in a folder only root may enter (a clone in /root).
+  const std::string script = dir / "set-password.sh";
+  std::filesystem::copy_file(kScript, script);
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   const std::string program = dir / "bin/lomre-gui";
   testing_support::ProcessOptions options;
   options.input = "Passord1\n";
   options.extraEnv = {"XDG_CONFIG_DIRS=" + (dir / "xdg") + ":/etc/xdg", "HOME=" + (dir / "home"),
                       "XDG_CONFIG_HOME="};
-  const auto asRoot = RunProcess({kScript}, options);
+  const auto asRoot = RunProcess({script}, options);
   ASSERT_EQ(asRoot.exitCode, 0) << asRoot.err;
   const std::string systemFile = dir / "xdg/orv-lomre/lomre-gui.ini";
   EXPECT_EQ(ReadFile(systemFile), "[Password]\nhash=aOqlBJQfNXUCiKGUeBeF5w==\n");
@@ -98,7 +104,7 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
 
   options.uid = testing_support::kNobody;
   options.input = "Annet1\n";
-  const auto asUser = RunProcess({kScript}, options);
+  const auto asUser = RunProcess({script}, options);
   ASSERT_EQ(asUser.exitCode, 0) << asUser.err;
   const std::string userFile = dir / "home/.config/orv-lomre/lomre-gui.ini";
   ASSERT_EQ(stat(userFile.c_str(), &info), 0);

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "platform/executable_path.h"
 #include "test_support.h"
 
 namespace {
@@ -36,30 +40,56 @@ TEST(SettingsPathTest, ExtensionOfTheFileNameIsReplaced) {
 }
 
 TEST(SettingsPathTest, RunningProgramUsesItsOwnName) {
-  const std::string path = signin::SettingsPath();
+  const std::string path = signin::SettingsPathFor(platform::ExecutablePath());
   EXPECT_NE(path.find("/signin_tests.ini"), std::string::npos) << path;
 }
 
-TEST(SettingsFileTest, MissingFileReadsDefaults) {
-  TempDir dir;
-  const SettingsFile settings(dir / "none.ini");
-  EXPECT_EQ(settings.ReadString("Password", "hash", "dflt"), "dflt");
-  EXPECT_EQ(settings.ReadInteger("Placement", "Top", 17), 17);
-}
+// A text read with ReadString, a number with ReadInteger.
+using Value = std::variant<std::string, int>;
 
-TEST(SettingsFileTest, SectionsAndKeysMatchWithoutRegardToCase) {
-  TempDir dir;
-  WriteFile(dir / "a.ini", "[password]\nHASH=abc==\n[PLACEMENT]\n  top = 12 \n");
-  const SettingsFile settings(dir / "a.ini");
-  EXPECT_EQ(settings.ReadString("Password", "hash", ""), "abc==");
-  EXPECT_EQ(settings.ReadInteger("Placement", "Top", 0), 12);
-}
+struct ReadCase {
+  const char* name;
+  std::optional<std::string> file;  // empty: no file at all
+  const char* section;
+  const char* key;
+  Value fallback;
+  Value expected;
+};
 
-TEST(SettingsFileTest, KeyIsLookedUpOnlyInsideItsSection) {
-  TempDir dir;
-  WriteFile(dir / "a.ini", "[Other]\nhash=wrong\n[Password]\nx=1\n[Third]\nhash=wrong too\n");
-  const SettingsFile settings(dir / "a.ini");
-  EXPECT_EQ(settings.ReadString("Password", "hash", "missing"), "missing");
+TEST(SettingsFileTest, ReadsTable) {
+  const std::string caseBlind = "[password]\nHASH=abc==\n[PLACEMENT]\n  top = 12 \n";
+  const std::string quoted =
+      "[Password]\nhash=\"na\"\n[LastUsedPaths]\nFileToEncrypt='/a b'\n"
+      "EncryptedFile=\"half\nDecryptToFolder=\"mixed'\nEncryptToFolder=\"\"\n";
+  const ReadCase cases[] = {
+      {"missing file, text", std::nullopt, "Password", "hash", "dflt", "dflt"},
+      {"missing file, number", std::nullopt, "Placement", "Top", 17, 17},
+      {"case of section and key, text", caseBlind, "Password", "hash", "", "abc=="},
+      {"case of section and key, number", caseBlind, "Placement", "Top", 0, 12},
+      {"only inside its section", "[Other]\nhash=wrong\n[Password]\nx=1\n[Third]\nhash=wrong too\n",
+       "Password", "hash", "missing", "missing"},
+      {"byte-order mark before the first section", "\xEF\xBB\xBF[Password]\nhash=na\n", "Password",
+       "hash", "", "na"},
+      {"double quotes", quoted, "Password", "hash", "", "na"},
+      {"single quotes", quoted, "LastUsedPaths", "FileToEncrypt", "", "/a b"},
+      {"one quote", quoted, "LastUsedPaths", "EncryptedFile", "", "\"half"},
+      {"quotes that differ", quoted, "LastUsedPaths", "DecryptToFolder", "", "\"mixed'"},
+      {"quotes around nothing", quoted, "LastUsedPaths", "EncryptToFolder", "d", ""},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.file) {
+      WriteFile(dir / "a.ini", *c.file);
+    }
+    const SettingsFile settings(dir / "a.ini");
+    if (const auto* number = std::get_if<int>(&c.fallback)) {
+      EXPECT_EQ(settings.ReadInteger(c.section, c.key, *number), std::get<int>(c.expected));
+    } else {
+      EXPECT_EQ(settings.ReadString(c.section, c.key, std::get<std::string>(c.fallback)),
+                std::get<std::string>(c.expected));
+    }
+  }
 }
 
 TEST(SettingsFileTest, IntegersThatDoNotParseGiveTheDefault) {
@@ -95,55 +125,72 @@ TEST(SettingsFileTest, TextsAreCutAt2047Characters) {
   EXPECT_EQ(value, longText.substr(0, std::size_t{2047} * 2));
 }
 
-TEST(SettingsFileTest, WritingAddsSectionsAndKeepsEveryOtherLine) {
-  TempDir dir;
-  const std::string original =
+struct Write {
+  const char* section;
+  const char* key;
+  Value value;  // a number is written with WriteInteger
+};
+
+struct EditCase {
+  const char* name;
+  std::string before;
+  std::vector<Write> writes;
+  std::string after;
+};
+
+// Writes change the keys they name, add what is missing at the end of its
+// section or of the file, and keep every other line, its line ends and a
+// byte-order mark as they were.
+TEST(SettingsFileTest, EditsTable) {
+  const std::string installed =
       "; installed with the program\n[Password]\nhash=aOqlBJQfNXUCiKGUeBeF5w==\n";
-  WriteFile(dir / "a.ini", original);
-  SettingsFile settings(dir / "a.ini");
-  settings.WriteInteger("Placement", "Top", 10);
-  settings.WriteInteger("Placement", "Left", -4);
-  settings.WriteString("LastUsedPaths", "FileToEncrypt", "/home/kari/rapport.pdf");
-  settings.WriteString("LastUsedPaths", "EncryptToFolder", "");
-  settings.Save();
-  EXPECT_EQ(ReadFile(dir / "a.ini"), original +
-                                         "[Placement]\nTop=10\nLeft=-4\n"
-                                         "[LastUsedPaths]\nFileToEncrypt=/home/kari/rapport.pdf\n"
-                                         "EncryptToFolder=\n");
-}
-
-TEST(SettingsFileTest, WritingAnExistingKeyChangesOnlyThatLine) {
-  TempDir dir;
-  WriteFile(dir / "a.ini",
-            "[Placement]\r\n; where the window was\r\ntop=1\r\nLeft = 2\r\n\r\n"
-            "[Password]\r\nhash=na\r\n");
-  SettingsFile settings(dir / "a.ini");
-  settings.WriteInteger("PLACEMENT", "Left", 300);
-  settings.WriteInteger("Placement", "Width", 702);  // new key: after the section's last line
-  settings.Save();
-  EXPECT_EQ(ReadFile(dir / "a.ini"),
-            "[Placement]\r\n; where the window was\r\ntop=1\r\nLeft=300\r\nWidth=702\r\n\r\n"
-            "[Password]\r\nhash=na\r\n");
-}
-
-TEST(SettingsFileTest, LastLineWithoutLineEndGetsOneBeforeNewLines) {
-  TempDir dir;
-  WriteFile(dir / "a.ini", "[Password]\nhash=na");
-  SettingsFile settings(dir / "a.ini");
-  settings.WriteString("Password", "note", "x");
-  settings.WriteString("Placement", "Top", "0");
-  settings.Save();
-  EXPECT_EQ(ReadFile(dir / "a.ini"), "[Password]\nhash=na\nnote=x\n[Placement]\nTop=0\n");
-}
-
-TEST(SettingsFileTest, ByteOrderMarkDoesNotHideTheFirstSection) {
-  TempDir dir;
-  WriteFile(dir / "a.ini", "\xEF\xBB\xBF[Password]\nhash=na\n");
-  SettingsFile settings(dir / "a.ini");
-  EXPECT_EQ(settings.ReadString("Password", "hash", ""), "na");
-  settings.WriteString("Password", "hash", "nb");
-  settings.Save();
-  EXPECT_EQ(ReadFile(dir / "a.ini"), "\xEF\xBB\xBF[Password]\nhash=nb\n");
+  const EditCase cases[] = {
+      {"new sections at the end, every other line kept",
+       installed,
+       {{"Placement", "Top", 10},
+        {"Placement", "Left", -4},
+        {"LastUsedPaths", "FileToEncrypt", "/home/kari/rapport.pdf"},
+        {"LastUsedPaths", "EncryptToFolder", ""}},
+       installed + "[Placement]\nTop=10\nLeft=-4\n"
+                   "[LastUsedPaths]\nFileToEncrypt=/home/kari/rapport.pdf\nEncryptToFolder=\n"},
+      {"an existing key changes only its line; a new key follows the section's last line",
+       "[Placement]\r\n; where the window was\r\ntop=1\r\nLeft = 2\r\n\r\n"
+       "[Password]\r\nhash=na\r\n",
+       {{"PLACEMENT", "Left", 300}, {"Placement", "Width", 702}},
+       "[Placement]\r\n; where the window was\r\ntop=1\r\nLeft=300\r\nWidth=702\r\n\r\n"
+       "[Password]\r\nhash=na\r\n"},
+      {"a last line without a line end gets one before new lines",
+       "[Password]\nhash=na",
+       {{"Password", "note", "x"}, {"Placement", "Top", "0"}},
+       "[Password]\nhash=na\nnote=x\n[Placement]\nTop=0\n"},
+      {"a byte-order mark stays when the first section's key changes",
+       "\xEF\xBB\xBF[Password]\nhash=na\n",
+       {{"Password", "hash", "nb"}},
+       "\xEF\xBB\xBF[Password]\nhash=nb\n"},
+      {"a byte-order mark stays when the first section grows",
+       "\xEF\xBB\xBF[Password]\nhash=na\n",
+       {{"Password", "note", "x"}, {"Placement", "Top", 1}},
+       "\xEF\xBB\xBF[Password]\nhash=na\nnote=x\n[Placement]\nTop=1\n"},
+      {"a file that is only a byte-order mark",
+       "\xEF\xBB\xBF",
+       {{"Password", "hash", "na"}},
+       "\xEF\xBB\xBF\n[Password]\nhash=na\n"},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "a.ini", c.before);
+    SettingsFile settings(dir / "a.ini");
+    for (const Write& w : c.writes) {
+      if (const auto* number = std::get_if<int>(&w.value)) {
+        settings.WriteInteger(w.section, w.key, *number);
+      } else {
+        settings.WriteString(w.section, w.key, std::get<std::string>(w.value));
+      }
+    }
+    settings.Save();
+    EXPECT_EQ(ReadFile(dir / "a.ini"), c.after);
+  }
 }
 
 TEST(SettingsFileTest, LineBreaksInAValueCannotSplitTheFile) {
@@ -217,19 +264,6 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_EQ(settings.ReadString("Password", "hash", "d"), "d");
   settings.WriteInteger("Placement", "Top", 1);
   EXPECT_THROW(settings.Save(), ESettingsWriteError);
-}
-
-TEST(SettingsFileTest, QuotesAroundAValueAreNotPartOfIt) {
-  TempDir dir;
-  WriteFile(dir / "a.ini",
-            "[Password]\nhash=\"na\"\n[LastUsedPaths]\nFileToEncrypt='/a b'\n"
-            "EncryptedFile=\"half\nDecryptToFolder=\"mixed'\nEncryptToFolder=\"\"\n");
-  const SettingsFile settings(dir / "a.ini");
-  EXPECT_EQ(settings.ReadString("Password", "hash", ""), "na");
-  EXPECT_EQ(settings.ReadString("LastUsedPaths", "FileToEncrypt", ""), "/a b");
-  EXPECT_EQ(settings.ReadString("LastUsedPaths", "EncryptedFile", ""), "\"half");
-  EXPECT_EQ(settings.ReadString("LastUsedPaths", "DecryptToFolder", ""), "\"mixed'");
-  EXPECT_EQ(settings.ReadString("LastUsedPaths", "EncryptToFolder", "d"), "");
 }
 
 // Saving as an ordinary user, who may write the file but not its folder, or

@@ -1,5 +1,6 @@
-// The main window: layout, restoring and saving, the two commands with their
-// checks in order, the pickers' start folders and the single-argument start.
+// The main window: layout, its buttons clicked as the person clicks them,
+// restoring and saving, what the window does around the two commands, the
+// pickers' start folders and the single-argument start.
 // Real settings files, real jobs and real containers; the person is scripted.
 #include "ui/hoved.h"
 
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "crypto/crypt_component.h"
+#include "job_texts.h"
 #include "jobs/encrypt_job.h"
 #include "platform/file_system.h"
 #include "test_support.h"
@@ -27,6 +29,13 @@
 
 namespace {
 
+using job_texts::kCipherUnavailable;
+using job_texts::kContainerMissing;
+using job_texts::kDamaged;
+using job_texts::kDecryptDone;
+using job_texts::kDecryptFolderMissing;
+using job_texts::kFileMissing;
+using job_texts::kNoWriteAccess;
 using std::chrono::system_clock;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -36,13 +45,7 @@ using ui_testing::FakePickers;
 using ui_testing::FakePrompts;
 
 const std::string kPassword = "Hemmelig passord";
-const std::string kFileMissing = "Filen finnes ikke! Velg fil.";
-const std::string kOldQuestion = "[confirm] Filen er gamlere enn en time, er det riktig fil?";
-const std::string kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
-const std::string kContainerMissing = "Filen finnes ikke! Velg ny fil.";
-const std::string kDecryptFolderMissing =
-    "Mappe for å lagre dekryptert fil finnes ikke! Velg mappe.";
-const std::string kDecryptDone = "Filen er ferdig dekryptert";
+const std::string kOldQuestion = "[confirm] " + job_texts::kOldFileQuestion;
 
 // A folder that exists but where nothing can be created, even by root.
 const std::string kUnwritableFolder = "/proc";
@@ -71,6 +74,13 @@ class HovedTest : public ::testing::Test {
     auto window = std::make_unique<THoved>(std::move(services));
     window->SetPassword(kPassword);
     return window;
+  }
+
+  // Clicks the window's button of that name, as the person does.
+  static void Click(THoved& window, const char* name) {
+    auto* button = window.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
   }
 
   // A source file written `minutesAgo` before the test clock.
@@ -206,6 +216,42 @@ TEST_F(HovedTest, WideningMovesButtonsAndHeightMovesNothing) {
   EXPECT_EQ(snapshot(), wider);
 }
 
+// ---------------------------------------------------------------- wiring
+
+// Each button reaches its own handler when it is clicked; what the handlers
+// do is tested below and with the commands.
+TEST_F(HovedTest, EachButtonReachesItsHandler) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  struct Case {
+    const char* button;
+    std::vector<std::string> shown;    // the empty fields' messages
+    std::vector<std::string> pickers;  // the titles of the pickers opened
+  };
+  const Case cases[] = {
+      {"btnEncrypt", {kFileMissing}, {}},
+      {"btnDecrypt", {kContainerMissing}, {}},
+      {"btnFileToEncrypt", {}, {"Velg fil som skal krypteres."}},
+      {"btnEncryptToFolder", {}, {"Velg mappe for kryptert fil"}},
+      {"btnEncryptedFile", {}, {"Velg fil som skal dekrypteres."}},
+      {"btnDecryptToFolder", {}, {"Velg mappe for dekryptert fil"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    prompts.shown.clear();
+    pickers.calls.clear();
+    Click(*window, c.button);
+    EXPECT_EQ(prompts.Lines(), c.shown);
+    std::vector<std::string> titles;
+    for (const auto& call : pickers.calls) {
+      titles.push_back(call.title);
+    }
+    EXPECT_EQ(titles, c.pickers);
+  }
+}
+
 // ---------------------------------------------------------------- settings
 
 TEST_F(HovedTest, OnlyPasswordSectionGivesDesignPlacementAndEmptyFields) {
@@ -298,7 +344,7 @@ TEST_P(EncryptChecks, StopAtTheFirstFailedCheck) {
   c.setUp(*this, *window);
   prompts.confirmAnswers = c.answers;
   const std::vector<std::string> before = testing_support::ListFolder(dir.path());
-  window->btnEncryptClick();
+  Click(*window, "btnEncrypt");
 
   std::vector<std::string> expected = c.expected;
   for (std::string& line : expected) {
@@ -348,7 +394,7 @@ TEST_F(HovedTest, ClockIsReadAgainAfterTheAgeQuestion) {
       now += std::chrono::seconds(75);
     }
   };
-  window->btnEncryptClick();
+  Click(*window, "btnEncrypt");
   EXPECT_TRUE(platform::FileExists(out + "/a.txt_2024.03.07.09.06.18.orvlomre"));
 }
 
@@ -374,7 +420,7 @@ TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
     sawProgress = window->progressBar->isVisible();
     closeRefused = !window->close();
   };
-  window->btnEncryptClick();
+  Click(*window, "btnEncrypt");
   ASSERT_EQ(prompts.shown.size(), 1U);
   EXPECT_TRUE(sawDisabled);
   EXPECT_TRUE(sawProgress);
@@ -386,27 +432,47 @@ TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
   EXPECT_TRUE(window->isVisible());
 }
 
-// Packing and encryption are one pass: the bar goes once from the start to
-// the end, in small steps, never back.
-TEST_F(HovedTest, ProgressBarMovesSteadilyThroughASeal) {
+// The bar follows the job's progress to its end and never goes back; that
+// the job reports it in small steps is tested with the jobs.
+TEST_F(HovedTest, ProgressBarFollowsTheJobToItsEnd) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   auto window = MakeWindow();
   const std::string source = dir / "stor.bin";
   WriteFile(source, testing_support::RandomBytes(std::size_t{3} << 20));
+  const std::string out = MakeFolder("ut");
   window->txtFileToEncrypt->setText(QString::fromStdString(source));
-  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  window->txtEncryptToFolder->setText(QString::fromStdString(out));
   std::vector<int> values;
   QObject::connect(window->progressBar, &QProgressBar::valueChanged,
                    [&values](int value) { values.push_back(value); });
-  window->btnEncryptClick();
+  int value = -1;
+  int maximum = -2;
+  prompts.onShow = [&] {
+    value = window->progressBar->value();
+    maximum = window->progressBar->maximum();
+  };
+  Click(*window, "btnEncrypt");
   ASSERT_EQ(prompts.shown.size(), 1U);
-  ASSERT_GE(values.size(), 12U);
+  ASSERT_FALSE(values.empty());
   for (std::size_t i = 1; i < values.size(); ++i) {
     EXPECT_GE(values[i], values[i - 1]) << "the bar went back at step " << i;
-    EXPECT_LE(values[i] - values[i - 1], 100) << "the bar jumped at step " << i;
   }
-  EXPECT_LE(values.front(), 100);
   EXPECT_EQ(values.back(), 1000);
+  EXPECT_EQ(value, maximum);
+
+  // Opening the container just made: the bar stands at its end when the job
+  // says it is done.
+  const std::vector<std::string> sealed = testing_support::ListFolder(out);
+  ASSERT_EQ(sealed.size(), 1U);
+  prompts.shown.clear();
+  value = -1;
+  maximum = -2;
+  window->txtEncryptedFile->setText(QString::fromStdString(out + "/" + sealed[0]));
+  window->txtDecryptToFolder->setText(QString::fromStdString(MakeFolder("inn")));
+  Click(*window, "btnDecrypt");
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
+  EXPECT_GT(maximum, 0);
+  EXPECT_EQ(value, maximum);
 }
 
 // A cipher component that fails at the call level, which the jobs leave to
@@ -456,7 +522,7 @@ TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   auto window = MakeWindow();
   window->txtFileToEncrypt->setText(QString::fromStdString(MakeFile("a.txt")));
   window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
-  window->btnEncryptClick();
+  Click(*window, "btnEncrypt");
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] komponenten svarte ikke"});
   EXPECT_TRUE(window->btnEncrypt->isEnabled());
 
@@ -464,7 +530,7 @@ TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   prompts.shown.clear();
   window->txtEncryptedFile->setText(QString::fromStdString(MakeContainer("b.txt", "b")));
   window->txtDecryptToFolder->setText(QString::fromStdString(MakeFolder("inn")));
-  window->btnDecryptClick();
+  Click(*window, "btnDecrypt");
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] komponenten svarte ikke"});
   EXPECT_TRUE(opened.empty());
 }
@@ -489,7 +555,7 @@ TEST_F(HovedTest, DecryptChecksInOrder) {
     prompts.shown.clear();
     window->txtEncryptedFile->setText(QString::fromStdString(step.file));
     window->txtDecryptToFolder->setText(QString::fromStdString(step.folder));
-    window->btnDecryptClick();
+    Click(*window, "btnDecrypt");
     EXPECT_EQ(prompts.Lines(), std::vector<std::string>{step.message})
         << step.file << " " << step.folder;
   }
@@ -504,7 +570,7 @@ TEST_F(HovedTest, DecryptExtractsAndOpensTheFolder) {
   const std::string target = MakeFolder("inn");
   window->txtEncryptedFile->setText(QString::fromStdString(container));
   window->txtDecryptToFolder->setText(QString::fromStdString(target));
-  window->btnDecryptClick();
+  Click(*window, "btnDecrypt");
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
   EXPECT_EQ(opened, std::vector<std::string>{target});
@@ -519,7 +585,7 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(container));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
-    window->btnDecryptClick();
+    Click(*window, "btnDecrypt");
     ASSERT_FALSE(prompts.shown.empty());
     EXPECT_NE(prompts.shown.back().text.find("Filen er skadet"), std::string::npos)
         << prompts.shown.back().text;
@@ -534,11 +600,8 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(container));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
-    window->btnDecryptClick();
-    EXPECT_EQ(prompts.Lines(),
-              std::vector<std::string>{"Krypteringskomponent ikke registrert.\n\r"
-                                       "Prøv og installer Orv Lomre på nytt som administrator.\n\r"
-                                       "Ta kontakt med ORV om det ikke hjelper."});
+    Click(*window, "btnDecrypt");
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kCipherUnavailable});
     EXPECT_EQ(opened, std::vector<std::string>{target});
   }
   {
@@ -552,61 +615,34 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(mine));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
-    window->btnDecryptClick();
+    Click(*window, "btnDecrypt");
     EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[box] Filen(e) finnes fra før: "
                                                         "Overskrive gamle filer?"});
     EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
     EXPECT_EQ(opened, std::vector<std::string>{target});
   }
-}
-
-// The window reads the directory, asks about existing files, and only then
-// decodes the entries: for a container whose data are damaged the question
-// comes before the damaged-file message, the folder stays as it was, and
-// the folder opens afterwards.
-TEST_F(HovedTest, DecryptAsksBeforeItFindsDamagedData) {
-  WriteFile(settingsPath, "[Password]\nhash=na\n");
-  const std::string container = MakeContainer("brev.txt", testing_support::RandomBytes(200000, 3));
-  std::string sealed = ReadFile(container);
-  // One flipped byte in the middle spoils two blocks of the entry's data;
-  // the directory at the end still reads.
-  sealed[sealed.size() / 3] = static_cast<char>(sealed[sealed.size() / 3] ^ 0x40);
-  WriteFile(container, sealed);
-  const std::string target = MakeFolder("inn");
-  WriteFile(target + "/brev.txt", "gammel tekst");
-  prompts.answers = {interfaces::MessageAnswer::Yes};
-  auto window = MakeWindow();
-  window->txtEncryptedFile->setText(QString::fromStdString(container));
-  window->txtDecryptToFolder->setText(QString::fromStdString(target));
-  window->btnDecryptClick();
-  EXPECT_EQ(prompts.Lines(),
-            (std::vector<std::string>{"[box] Filen(e) finnes fra før: Overskrive gamle filer?",
-                                      "Filen er skadet, prøv og last ned filen på nytt\n\r"
-                                      "Om problemet vedvarer, så kontakt Orv."}));
-  EXPECT_EQ(ReadFile(target + "/brev.txt"), "gammel tekst");
-  EXPECT_EQ(testing_support::ListFolder(target), std::vector<std::string>{"brev.txt"});
-  EXPECT_EQ(opened, std::vector<std::string>{target});
-}
-
-// The progress bar stands at its end when the job reports that it is done.
-TEST_F(HovedTest, DecryptProgressReachesTheEnd) {
-  WriteFile(settingsPath, "[Password]\nhash=na\n");
-  const std::string container =
-      MakeContainer("stor.bin", testing_support::RandomBytes(std::size_t{3} << 20, 4));
-  const std::string target = MakeFolder("inn");
-  auto window = MakeWindow();
-  int value = -1;
-  int maximum = -2;
-  prompts.onShow = [&] {
-    value = window->progressBar->value();
-    maximum = window->progressBar->maximum();
-  };
-  window->txtEncryptedFile->setText(QString::fromStdString(container));
-  window->txtDecryptToFolder->setText(QString::fromStdString(target));
-  window->btnDecryptClick();
-  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
-  EXPECT_GT(maximum, 0);
-  EXPECT_EQ(value, maximum);
+  {
+    // Damaged data: the job's message, then the folder, with nothing in it.
+    // That the job asks about existing files before it finds the damage is
+    // tested with the job.
+    prompts.shown.clear();
+    opened.clear();
+    const std::string damaged =
+        MakeContainer("skadet.bin", testing_support::RandomBytes(200000, 3));
+    std::string sealed = ReadFile(damaged);
+    // One flipped byte in the middle spoils two blocks of the entry's data;
+    // the directory at the end still reads.
+    sealed[sealed.size() / 3] = static_cast<char>(sealed[sealed.size() / 3] ^ 0x40);
+    WriteFile(damaged, sealed);
+    const std::string empty = MakeFolder("tom");
+    auto window = MakeWindow();
+    window->txtEncryptedFile->setText(QString::fromStdString(damaged));
+    window->txtDecryptToFolder->setText(QString::fromStdString(empty));
+    Click(*window, "btnDecrypt");
+    EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDamaged});
+    EXPECT_TRUE(testing_support::ListFolder(empty).empty());
+    EXPECT_EQ(opened, std::vector<std::string>{empty});
+  }
 }
 
 // ---------------------------------------------------------------- start argument
@@ -700,7 +736,7 @@ TEST_F(HovedTest, FilePickersStartWhereTheFieldPoints) {
   for (const Case& c : cases) {
     pickers.calls.clear();
     window->txtFileToEncrypt->setText(QString::fromStdString(c.field));
-    window->btnFileToEncryptClick();
+    Click(*window, "btnFileToEncrypt");
     ASSERT_EQ(pickers.calls.size(), 1U);
     EXPECT_EQ(pickers.calls[0].start, c.start) << c.field;
     EXPECT_EQ(window->txtFileToEncrypt->text().toStdString(), c.field) << "Cancel changed it";
@@ -709,20 +745,20 @@ TEST_F(HovedTest, FilePickersStartWhereTheFieldPoints) {
   EXPECT_EQ(pickers.calls[0].filterPair, "Alle filer |*.*");
 
   pickers.calls.clear();
-  window->btnEncryptedFileClick();
+  Click(*window, "btnEncryptedFile");
   EXPECT_EQ(pickers.calls[0].title, "Velg fil som skal dekrypteres.");
   EXPECT_EQ(pickers.calls[0].filterPair, "Orv kryptert |*.orvlomre");
 
   // Choosing a file makes its folder the current one, and so the fall-back
   // start of every picker.
   pickers.answer = MakeFile("data/valgt.orvlomre");
-  window->btnEncryptedFileClick();
+  Click(*window, "btnEncryptedFile");
   EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), *pickers.answer);
   EXPECT_EQ(platform::CurrentFolder(), data);
   pickers.calls.clear();
   pickers.answer.reset();
   window->txtDecryptToFolder->setText("");
-  window->btnDecryptToFolderClick();
+  Click(*window, "btnDecryptToFolder");
   EXPECT_EQ(pickers.calls[0].start, data + "/");
 }
 
@@ -744,14 +780,14 @@ TEST_F(HovedTest, FolderPickersPreselectWhereTheFieldPoints) {
   for (const Case& c : cases) {
     pickers.calls.clear();
     window->txtEncryptToFolder->setText(QString::fromStdString(c.field));
-    window->btnEncryptToFolderClick();
+    Click(*window, "btnEncryptToFolder");
     ASSERT_EQ(pickers.calls.size(), 1U);
     EXPECT_EQ(pickers.calls[0].start, c.selected) << c.field;
     EXPECT_EQ(pickers.calls[0].title, "Velg mappe for kryptert fil");
     EXPECT_EQ(window->txtEncryptToFolder->text().toStdString(), c.field) << "Cancel changed it";
   }
   pickers.answer = out;
-  window->btnDecryptToFolderClick();
+  Click(*window, "btnDecryptToFolder");
   EXPECT_EQ(pickers.calls.back().title, "Velg mappe for dekryptert fil");
   EXPECT_EQ(window->txtDecryptToFolder->text().toStdString(), out);
   EXPECT_EQ(platform::CurrentFolder(), home);  // a folder choice moves nothing

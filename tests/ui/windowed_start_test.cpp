@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "job_texts.h"
 #include "jobs/encrypt_job.h"
 #include "platform/file_system.h"
 #include "test_support.h"
@@ -74,7 +75,7 @@ TEST(WindowedStartTest, AcceptedPasswordReachesTheWindowBeforeItsFirstCommand) {
   services.openFolder = [](const std::string&) {};
   services.arguments = {QString::fromStdString(container)};
   EXPECT_EQ(ui::RunWindowed([] { return std::string("riktig"); }, services), 0);
-  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"Filen er ferdig dekryptert"});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{job_texts::kDecryptDone});
   EXPECT_EQ(ReadFile(dir / "inn/brev.txt"), "Hei!");
   // Closing saved the settings, the installed section kept as it was.
   const std::string saved = ReadFile(settings);
