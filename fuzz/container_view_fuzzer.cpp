@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the decrypting view as a container, under a fixed
-// key: the padding check, the view's seeking and the archive reader behind
+// Feeds arbitrary bytes to the decrypting view as a container, under the
+// key of a fixed password: the padding check, the view's seeking and the archive reader behind
 // it must end in a result or an archive or file error, never in a crash,
 // and must never write outside the target folder or leave a temporary file
 // behind.
@@ -8,30 +8,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_reader.h"
 #include "crypto/container_view.h"
+#include "crypto/crypto_error.h"
+#include "crypto/openssl_crypt.h"
 #include "fuzz/reader_workout.h"
-#include "jobs/container.h"
 
 namespace {
 
-// The SHA-256 digest of "pw": scripts/run-fuzz.sh seals its seeds with it.
-const std::vector<std::uint8_t> kKey = {
-    0x30, 0xc9, 0x52, 0xfa, 0xb1, 0x22, 0xc3, 0xf9, 0x75, 0x9f, 0x02, 0xa6, 0xd9, 0x5c, 0x37, 0x58,
-    0xb2, 0x46, 0xb4, 0xfe, 0xe2, 0x39, 0x95, 0x7b, 0x2d, 0x4f, 0xee, 0x46, 0xe2, 0x61, 0x70, 0xc4};
+// scripts/run-fuzz.sh seals its seeds with this password.
+constexpr const char* kPassword = "pw";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzzing::Workspace ws("lomre-fuzz-view-", "in.orvlomre");
   const std::string container = ws.WriteInput(data, size);
-  std::string error;
-  const auto view = crypto::ContainerView::Open(container, kKey, jobs::kContainerIv, error);
-  if (!view) {
-    if (error.empty()) {
+  static const std::unique_ptr<crypto::OpenSslCrypt> crypt = [] {
+    auto made = crypto::OpenSslCrypt::Create();
+    made->SetContainerPassword(kPassword);
+    return made;
+  }();
+  std::unique_ptr<crypto::ContainerView> view;
+  try {
+    view = crypt->OpenDecryptView(container);
+  } catch (const crypto::ECryptoError& refusal) {
+    if (std::string(refusal.what()).empty()) {
       std::abort();  // a refusal must say why
     }
     return 0;
