@@ -2,11 +2,10 @@
 #include "crypto/aes_file_stream.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <limits>
 #include <system_error>
 #include <vector>
 
+#include "crypto/aes_block.h"
 #include "crypto/cipher_errors.h"
 #include "crypto/openssl_handles.h"
 #include "platform/atomic_file.h"
@@ -18,10 +17,6 @@ namespace {
 std::string WriteFailure(const std::error_code& code, const std::string& target) {
   return crypto::FileFailureText(crypto::FileStage::Write, code, {}, target);
 }
-
-constexpr std::size_t kBlockSize = 16;
-// Bytes ciphered per step: a bounded buffer whatever the caller hands over.
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
 class AesFileStream final : public EncryptStream {
  public:
@@ -38,8 +33,8 @@ class AesFileStream final : public EncryptStream {
   void Write(const void* data, std::size_t size) override {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
-      const std::size_t piece = std::min(size, kChunkSize);
-      buffer_.resize(piece + kBlockSize);
+      const std::size_t piece = std::min(size, kStreamChunkSize);
+      buffer_.resize(piece + kAesBlockSize);
       int produced = 0;
       if (EVP_EncryptUpdate(ctx_.get(), buffer_.data(), &produced, bytes,
                             static_cast<int>(piece)) != 1) {
@@ -52,7 +47,7 @@ class AesFileStream final : public EncryptStream {
   }
 
   void Commit() override {
-    unsigned char last[2 * kBlockSize] = {};
+    unsigned char last[2 * kAesBlockSize] = {};
     int produced = 0;
     if (EVP_EncryptFinal_ex(ctx_.get(), last, &produced) != 1) {
       throw EContainerWrite(std::string(kCipherFailed) + ": " + OpenSslErrorText());

@@ -3,20 +3,10 @@
 
 #include <openssl/err.h>
 
-#include <cerrno>
-
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace crypto {
-
-namespace {
-
-bool IsNoRoom(const std::error_code& code) {
-  return code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
-         code.value() == EDQUOT;
-}
-
-}  // namespace
 
 std::string OpenSslErrorText() {
   const unsigned long code = ERR_get_error();
@@ -60,7 +50,7 @@ std::string FileFailureText(FileStage stage, const std::error_code& code, const 
     case FileStage::Read:
       return ReadFailureText(source);
     case FileStage::Write:
-      if (IsNoRoom(code)) {
+      if (platform::IsNoRoom(code)) {
         return NoRoomText(target);
       }
       if (code == std::errc::no_such_file_or_directory) {

@@ -6,29 +6,30 @@
 // wrong password before anything else is read.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "crypto/aes_block.h"
 #include "interfaces/byte_source.h"
 #include "platform/file_handle.h"
 
 namespace crypto {
 
+// Made by CryptComponent::OpenDecryptView, which knows the container's key.
 class ContainerView final : public interfaces::IByteSource {
  public:
-  static constexpr std::size_t kKeySize = 32;
-  static constexpr std::size_t kBlockSize = 16;
-
-  // Opens `path` and checks the padding of its last block under `key` and
-  // `iv` (AES-256-CBC, PKCS#7). Returns nullptr and sets `error` (in the
-  // words the cipher component uses) when the file cannot be read, its
+  // Opens `path` and checks the padding of its last block under `cipher`
+  // (an AES-CBC; the view holds its own reference), `key` and `iv`.
+  // Raises ECryptoError, in the words the cipher component uses, when the
+  // key or vector does not suit the cipher, the file cannot be read, its
   // length is no whole number of blocks, or the padding does not check.
-  static std::unique_ptr<ContainerView> Open(const std::string& path,
-                                             const std::vector<std::uint8_t>& key,
-                                             const std::string& iv, std::string& error);
+  static std::unique_ptr<ContainerView> Open(EVP_CIPHER* cipher, const std::string& key,
+                                             const std::string& iv, const std::string& path);
 
   ~ContainerView() override;
   ContainerView(const ContainerView&) = delete;
@@ -37,12 +38,15 @@ class ContainerView final : public interfaces::IByteSource {
   // The size of the archive inside, padding removed.
   std::uint64_t Size() const override { return plainSize_; }
   // Raises platform::FileError when the container cannot be read, and
-  // std::runtime_error when the cipher fails.
+  // ECryptoError when the cipher fails.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
  private:
   struct Cipher;
   ContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv);
+  // Reads and decrypts the last block into `last`; false when the file
+  // ends early. Raises as ReadAt does.
+  bool DecryptLastBlock(unsigned char (&last)[kAesBlockSize]);
   // Decrypts the window of blocks that starts at `start` (a block edge).
   void Fill(std::uint64_t start);
 

@@ -3,19 +3,10 @@
 // the container's place only when it is complete.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
+#include "crypto/crypto_error.h"
 #include "interfaces/archive_sink.h"
 
 namespace crypto {
-
-// The container could not be written; what() says why, in the window's
-// language.
-class EContainerWrite : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class EncryptStream : public interfaces::ArchiveSink {
  public:

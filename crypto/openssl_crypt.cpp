@@ -1,4 +1,4 @@
-// The cipher component over OpenSSL 3: settings, hashes, keys and files.
+// The cipher component over OpenSSL 3: settings, hashes, keys and streams.
 #include "crypto/openssl_crypt.h"
 
 #include <openssl/crypto.h>
@@ -11,10 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "crypto/aes_block.h"
 #include "crypto/aes_file_stream.h"
 #include "crypto/cipher_errors.h"
+#include "crypto/container_view.h"
+#include "crypto/crypto_error.h"
 #include "crypto/encodings.h"
-#include "crypto/file_cipher.h"
 #include "crypto/openssl_handles.h"
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
@@ -22,8 +24,6 @@
 namespace crypto {
 
 namespace {
-
-constexpr std::size_t kBlockSize = 16;
 
 const char* DigestName(const std::string& hashAlgorithm) {
   const std::string name = platform::LowerAscii(hashAlgorithm);
@@ -34,6 +34,28 @@ const char* DigestName(const std::string& hashAlgorithm) {
     return "MD5";
   }
   return nullptr;
+}
+
+// The bytes of a text before hashing: Windows-1252 when every character has
+// a byte there (unless `utf8Only`), otherwise UTF-8.
+std::string TextBytes(const std::string& text, bool utf8Only) {
+  if (!utf8Only) {
+    if (auto ansi = platform::Utf8ToAnsi(text)) {
+      return *std::move(ansi);
+    }
+  }
+  return text;
+}
+
+std::string DigestOf(const EVP_MD* md, const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE] = {};
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr) != 1) {
+    throw ECryptoError(HashFailedText(OpenSslErrorText()));
+  }
+  std::string result(reinterpret_cast<const char*>(digest), length);
+  OPENSSL_cleanse(digest, sizeof digest);
+  return result;
 }
 
 }  // namespace
@@ -54,18 +76,12 @@ struct OpenSslCrypt::Impl {
   int keyBits = 256;
   std::optional<std::string> key;
   std::optional<std::string> iv;
-  std::string error;
-  interfaces::ProgressCallback progress;
 
-  // The bytes of a text before hashing: Windows-1252 when every character
-  // has a byte there, otherwise UTF-8.
-  std::string TextBytes(const std::string& text) const {
-    if (!utf8Only) {
-      if (auto ansi = platform::Utf8ToAnsi(text)) {
-        return *std::move(ansi);
-      }
+  void SetKey(std::optional<std::string> value) {
+    if (key) {
+      OPENSSL_cleanse(key->data(), key->size());
     }
-    return text;
+    key = std::move(value);
   }
 
   const EVP_MD* Digest() const {
@@ -76,59 +92,39 @@ struct OpenSslCrypt::Impl {
     return std::string(name) == "MD5" ? md5.get() : sha256.get();
   }
 
-  std::optional<std::string> Hash(const std::string& text) {
+  std::string Hash(const std::string& text) const {
     const EVP_MD* md = Digest();
     if (md == nullptr) {
-      error = UnknownHashText(hashAlgorithm);
-      return std::nullopt;
+      throw ECryptoError(UnknownHashText(hashAlgorithm));
     }
-    const std::string bytes = TextBytes(text);
-    unsigned char digest[EVP_MAX_MD_SIZE] = {};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr) != 1) {
-      error = HashFailedText(OpenSslErrorText());
-      return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    return DigestOf(md, TextBytes(text, utf8Only));
   }
 
-  // The cipher that the settings name, or nullptr with `error` set.
-  const EVP_CIPHER* SelectCipher() {
+  // The cipher that the settings name; raises ECryptoError when they name
+  // none or the key or vector does not suit it.
+  EVP_CIPHER* SelectCipher() {
+    ERR_clear_error();
     if (platform::LowerAscii(algorithm) != "aes" || platform::LowerAscii(mode) != "cbc") {
-      error = UnsupportedCipherText(algorithm, mode);
-      return nullptr;
+      throw ECryptoError(UnsupportedCipherText(algorithm, mode));
     }
     if (keyBits != 128 && keyBits != 192 && keyBits != 256) {
-      error = KeyLengthText(keyBits);
-      return nullptr;
+      throw ECryptoError(KeyLengthText(keyBits));
     }
     if (!key || key->size() != static_cast<std::size_t>(keyBits / 8)) {
-      error = kKeyNotSet;
-      return nullptr;
+      throw ECryptoError(kKeyNotSet);
     }
-    if (!iv || iv->size() != kBlockSize) {
-      error = kIvNotSet;
-      return nullptr;
+    if (!iv || iv->size() != kAesBlockSize) {
+      throw ECryptoError(kIvNotSet);
     }
     CipherPtr& cipher = aesCbc.at(static_cast<std::size_t>(keyBits / 64 - 2));
     if (!cipher) {
       const std::string name = "AES-" + std::to_string(keyBits) + "-CBC";
       cipher.reset(EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr));
       if (!cipher) {
-        error = name + " er ikke tilgjengelig: " + crypto::OpenSslErrorText();
+        throw ECryptoError(name + " er ikke tilgjengelig: " + crypto::OpenSslErrorText());
       }
     }
     return cipher.get();
-  }
-
-  int CipherFile(bool encrypt, const std::string& source, const std::string& target) {
-    error.clear();
-    ERR_clear_error();
-    const EVP_CIPHER* cipher = SelectCipher();
-    if (cipher == nullptr) {
-      return 0;
-    }
-    return crypto::CipherFile(cipher, *key, *iv, encrypt, source, target, progress, error) ? 1 : 0;
   }
 };
 
@@ -146,11 +142,7 @@ std::unique_ptr<OpenSslCrypt> OpenSslCrypt::Create() {
 
 OpenSslCrypt::OpenSslCrypt(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-OpenSslCrypt::~OpenSslCrypt() {
-  if (impl_->key) {
-    OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
-  }
-}
+OpenSslCrypt::~OpenSslCrypt() { impl_->SetKey(std::nullopt); }
 
 void OpenSslCrypt::SetCryptAlgorithm(const std::string& name) { impl_->algorithm = name; }
 void OpenSslCrypt::SetCipherMode(const std::string& name) { impl_->mode = name; }
@@ -163,75 +155,48 @@ void OpenSslCrypt::SetCharset(const std::string& name) {
 void OpenSslCrypt::SetKeyBits(int bits) { impl_->keyBits = bits; }
 
 std::vector<std::uint8_t> OpenSslCrypt::HashToBytes(const std::string& text) {
-  const auto digest = impl_->Hash(text);
-  if (!digest) {
-    return {};
-  }
-  return {digest->begin(), digest->end()};
+  const std::string digest = impl_->Hash(text);
+  return {digest.begin(), digest.end()};
 }
 
 std::string OpenSslCrypt::HashToText(const std::string& text) {
-  const auto digest = impl_->Hash(text);
-  if (!digest) {
-    return {};
-  }
-  auto encoded = crypto::EncodeByName(reinterpret_cast<const unsigned char*>(digest->data()),
-                                      digest->size(), impl_->encodingMode);
-  if (!encoded) {
-    impl_->error = UnknownEncodingText(impl_->encodingMode);
-    return {};
-  }
-  return *std::move(encoded);
+  const std::string digest = impl_->Hash(text);
+  return EncodeBytes({digest.begin(), digest.end()}, impl_->encodingMode);
 }
 
 std::string OpenSslCrypt::EncodeBytes(const std::vector<std::uint8_t>& bytes,
                                       const std::string& encoding) {
   auto encoded = crypto::EncodeByName(bytes.data(), bytes.size(), encoding);
   if (!encoded) {
-    impl_->error = UnknownEncodingText(encoding);
-    return {};
+    throw ECryptoError(UnknownEncodingText(encoding));
   }
   return *std::move(encoded);
 }
 
 void OpenSslCrypt::SetKeyFromText(const std::string& text, const std::string& encoding) {
-  if (impl_->key) {
-    OPENSSL_cleanse(impl_->key->data(), impl_->key->size());
-  }
-  impl_->key = crypto::DecodeByName(text, encoding);
+  impl_->SetKey(crypto::DecodeByName(text, encoding));
 }
 
 void OpenSslCrypt::SetIvFromText(const std::string& text, const std::string& encoding) {
   impl_->iv = crypto::DecodeByName(text, encoding);
 }
 
-int OpenSslCrypt::EncryptFileToFile(const std::string& source, const std::string& target) {
-  return impl_->CipherFile(true, source, target);
+void OpenSslCrypt::SetContainerPassword(const std::string& password) {
+  impl_->algorithm = "aes";
+  impl_->mode = "cbc";
+  impl_->keyBits = 256;
+  impl_->SetKey(DigestOf(impl_->sha256.get(), TextBytes(password, false)));
+  impl_->iv = kContainerIv;
 }
-
-int OpenSslCrypt::DecryptFileToFile(const std::string& source, const std::string& target) {
-  return impl_->CipherFile(false, source, target);
-}
-
-std::string OpenSslCrypt::ErrorText() const { return impl_->error; }
 
 std::unique_ptr<EncryptStream> OpenSslCrypt::OpenEncryptStream(const std::string& target) {
-  impl_->error.clear();
-  ERR_clear_error();
   const EVP_CIPHER* cipher = impl_->SelectCipher();
-  if (cipher == nullptr) {
-    return nullptr;
-  }
-  try {
-    return OpenAesFileStream(cipher, *impl_->key, *impl_->iv, target);
-  } catch (const EContainerWrite& failure) {
-    impl_->error = failure.what();
-  }
-  return nullptr;
+  return OpenAesFileStream(cipher, *impl_->key, *impl_->iv, target);
 }
 
-void OpenSslCrypt::SetProgress(interfaces::ProgressCallback progress) {
-  impl_->progress = std::move(progress);
+std::unique_ptr<ContainerView> OpenSslCrypt::OpenDecryptView(const std::string& path) {
+  EVP_CIPHER* cipher = impl_->SelectCipher();
+  return ContainerView::Open(cipher, *impl_->key, *impl_->iv, path);
 }
 
 std::unique_ptr<CryptComponent> CreateCryptComponent() { return OpenSslCrypt::Create(); }

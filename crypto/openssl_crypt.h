@@ -1,5 +1,6 @@
-// The cipher component over OpenSSL 3 (EVP): its settings, the hashes, and
-// the file operations, which crypto/file_cipher.h streams.
+// The cipher component over OpenSSL 3 (EVP): its settings, the hashes, the
+// container's key, and the two streams of a container
+// (crypto/aes_file_stream.h, crypto/container_view.h).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "crypto/crypt_component.h"
-#include "crypto/file_cipher.h"
 
 namespace crypto {
 
@@ -35,15 +35,9 @@ class OpenSslCrypt final : public CryptComponent {
   void SetKeyFromText(const std::string& text, const std::string& encoding) override;
   void SetIvFromText(const std::string& text, const std::string& encoding) override;
 
-  int EncryptFileToFile(const std::string& source, const std::string& target) override;
-  int DecryptFileToFile(const std::string& source, const std::string& target) override;
-  std::string ErrorText() const override;
+  void SetContainerPassword(const std::string& password) override;
   std::unique_ptr<EncryptStream> OpenEncryptStream(const std::string& target) override;
-
-  void SetProgress(interfaces::ProgressCallback progress) override;
-
-  // Bytes read and ciphered per step of a file operation.
-  static constexpr std::size_t kChunkSize = crypto::kFileChunkSize;
+  std::unique_ptr<ContainerView> OpenDecryptView(const std::string& path) override;
 
  private:
   struct Impl;

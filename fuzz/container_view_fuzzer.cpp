@@ -20,12 +20,16 @@
 #include <vector>
 
 #include "crypto/container_view.h"
+#include "crypto/crypt_component.h"
+#include "crypto/crypto_error.h"
+#include "crypto/openssl_crypt.h"
 #include "fuzz/scratch_folder.h"
-#include "jobs/container.h"
 
 namespace {
 
-// The SHA-256 digest of "pw": scripts/run-fuzz.sh seals its seeds with it.
+// scripts/run-fuzz.sh seals its seeds with this password; kKey is its
+// SHA-256 digest, for the plain decryption the view is compared with.
+constexpr const char* kPassword = "pw";
 const std::vector<std::uint8_t> kKey = {
     0x30, 0xc9, 0x52, 0xfa, 0xb1, 0x22, 0xc3, 0xf9, 0x75, 0x9f, 0x02, 0xa6, 0xd9, 0x5c, 0x37, 0x58,
     0xb2, 0x46, 0xb4, 0xfe, 0xe2, 0x39, 0x95, 0x7b, 0x2d, 0x4f, 0xee, 0x46, 0xe2, 0x61, 0x70, 0xc4};
@@ -40,7 +44,7 @@ const std::vector<std::uint8_t> kKey = {
 bool DecryptWhole(const std::uint8_t* data, std::size_t size, std::string& plain) {
   const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                             EVP_CIPHER_CTX_free);
-  const auto* iv = reinterpret_cast<const unsigned char*>(jobs::kContainerIv);
+  const auto* iv = reinterpret_cast<const unsigned char*>(crypto::kContainerIv);
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, kKey.data(), iv) != 1) {
     Finding("the cipher cannot be set up");
   }
@@ -82,10 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string plain;
   const bool whole = DecryptWhole(data, size, plain);
-  std::string error;
-  const auto view = crypto::ContainerView::Open(container, kKey, jobs::kContainerIv, error);
-  if (!view) {
-    if (error.empty()) {
+  // The view as the jobs open it: through the component, under the password
+  // whose digest is kKey.
+  static const std::unique_ptr<crypto::OpenSslCrypt> crypt = [] {
+    auto made = crypto::OpenSslCrypt::Create();
+    made->SetContainerPassword(kPassword);
+    return made;
+  }();
+  std::unique_ptr<crypto::ContainerView> view;
+  try {
+    view = crypt->OpenDecryptView(container);
+  } catch (const crypto::ECryptoError& refusal) {
+    if (std::string(refusal.what()).empty()) {
       Finding("a refusal must say why");
     }
     if (whole) {

@@ -1,4 +1,4 @@
-// The container format: the cipher's settings and the container's names.
+// The names of containers made from the window.
 #include "jobs/container.h"
 
 #include <cstdio>
@@ -7,17 +7,6 @@
 #include "platform/file_system.h"
 
 namespace jobs {
-
-void SetUpContainerCipher(crypto::CryptComponent& crypt, const std::string& password) {
-  crypt.SetCryptAlgorithm("aes");
-  crypt.SetCipherMode("cbc");
-  crypt.SetKeyBits(256);
-  crypt.SetHashAlgorithm("sha256");
-  const std::vector<std::uint8_t> digest = crypt.HashToBytes(password);
-  const std::string keyText = crypt.EncodeBytes(digest, "hex");
-  crypt.SetKeyFromText(keyText, "hex");
-  crypt.SetIvFromText(kContainerIv, "ascii");
-}
 
 std::string ContainerName(const std::string& folder, const std::string& sourceFile,
                           const std::tm& localTime) {

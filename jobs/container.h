@@ -1,21 +1,13 @@
-// The container format: how a cipher component is set up for a container,
-// and how containers made from the window are named.
+// How containers made from the window are named. (The cipher component
+// turns a password into a container's key: CryptComponent::SetContainerPassword.)
 #pragma once
 
 #include <ctime>
 #include <string>
 
-#include "crypto/crypt_component.h"
-
 namespace jobs {
 
-// The fixed initialisation vector text of every container.
-inline constexpr const char* kContainerIv = "6028405561870946";
 inline constexpr const char* kContainerExtension = ".orvlomre";
-
-// Applies the container settings to a fresh instance: AES, CBC, 256-bit key
-// from the SHA-256 digest of `password`, the fixed vector.
-void SetUpContainerCipher(crypto::CryptComponent& crypt, const std::string& password);
 
 // folder + "/" + file-name part of `sourceFile` + "_yyyy.mm.dd.hh.nn.ss" of
 // `localTime` + ".orvlomre".

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "jobs/container.h"
+#include "crypto/crypto_error.h"
 #include "jobs/job_messages.h"
 
 namespace jobs {
@@ -14,12 +14,11 @@ JobResult OpenContainerArchive(const std::string& password, const std::string& c
   if (!crypt) {
     return {JobOutcome::CipherUnavailable, CipherUnavailableMessage()};
   }
-  SetUpContainerCipher(*crypt, password);
-  std::string error;
-  opened.view =
-      crypto::ContainerView::Open(containerFile, crypt->HashToBytes(password), kContainerIv, error);
-  if (!opened.view) {
-    return {JobOutcome::Failed, error};
+  try {
+    crypt->SetContainerPassword(password);
+    opened.view = crypt->OpenDecryptView(containerFile);
+  } catch (const crypto::ECryptoError& failure) {
+    return {JobOutcome::Failed, failure.what()};
   }
   const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
   opened.reader.SetSource(opened.view.get());

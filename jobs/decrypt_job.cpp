@@ -11,7 +11,7 @@
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
 #include "crypto/container_view.h"
-#include "jobs/container.h"
+#include "crypto/crypto_error.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
 #include "platform/file_system.h"
@@ -63,19 +63,19 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     show(message);
     return {JobOutcome::CipherUnavailable, message};
   }
-  SetUpContainerCipher(*crypt, password);
 
   // The archive is read straight from the container through a decrypting
   // view: no unencrypted copy is written anywhere.
-  std::string error;
-  const std::unique_ptr<crypto::ContainerView> view =
-      crypto::ContainerView::Open(containerFile, crypt->HashToBytes(password), kContainerIv, error);
+  std::unique_ptr<crypto::ContainerView> view;
   const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
-  if (!view) {
+  try {
+    crypt->SetContainerPassword(password);
+    view = crypt->OpenDecryptView(containerFile);
+  } catch (const crypto::ECryptoError& failure) {
     if (!interactive) {
-      return {JobOutcome::Failed, error};
+      return {JobOutcome::Failed, failure.what()};
     }
-    show(JoinLines({kDecryptFailed, kDecryptFailedDetail + error}));
+    show(JoinLines({kDecryptFailed, kDecryptFailedDetail + std::string(failure.what())}));
     show(damaged);
     return {JobOutcome::Failed, damaged};
   }

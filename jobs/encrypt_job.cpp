@@ -10,7 +10,6 @@
 #include "archive/archive_writer.h"
 #include "crypto/cipher_errors.h"
 #include "crypto/encrypt_stream.h"
-#include "jobs/container.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
 #include "platform/file_system.h"
@@ -94,12 +93,14 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     return fail(refusal);
   }
 
-  SetUpContainerCipher(*crypt, password);
   // The container's temporary file, with any entry data waiting for their
   // header, goes on every way out unless the container is complete.
-  std::unique_ptr<crypto::EncryptStream> container = crypt->OpenEncryptStream(target.path);
-  if (!container) {
-    return fail(crypt->ErrorText());
+  std::unique_ptr<crypto::EncryptStream> container;
+  try {
+    crypt->SetContainerPassword(password);
+    container = crypt->OpenEncryptStream(target.path);
+  } catch (const crypto::ECryptoError& failure) {
+    return fail(failure.what());
   }
   const std::string problem =
       Seal(*container, files, platform::FolderPart(target.path), targetFile, services);

@@ -17,6 +17,11 @@ namespace platform {
 FileError::FileError(int errorNumber, const std::string& what)
     : std::system_error(errorNumber, std::generic_category(), what) {}
 
+bool IsNoRoom(const std::error_code& code) {
+  return code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
+         code == std::error_condition(EDQUOT, std::generic_category());
+}
+
 namespace {
 
 int OpenFlags(File::Mode mode) {
@@ -176,7 +181,7 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+    if (n == 0 || IsNoRoom(std::error_code(errno, std::generic_category()))) {
       break;
     }
     throw FileError(errno, "Cannot write file " + path_);

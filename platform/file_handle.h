@@ -15,6 +15,11 @@ class FileError : public std::system_error {
   FileError(int errorNumber, const std::string& what);
 };
 
+// Whether `code` means the disk or the file cannot take more bytes: the
+// device is full, the user's quota is used up, or the file would pass the
+// size limit. The one place that decides what "disk full" is.
+bool IsNoRoom(const std::error_code& code);
+
 class File {
  public:
   enum class Mode {

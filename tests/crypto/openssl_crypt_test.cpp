@@ -1,6 +1,7 @@
 // The cipher component over OpenSSL: known answers, padding edges, the bytes
-// a password is hashed as, and whole-file operations that either finish or
-// leave nothing behind.
+// a password is hashed as, the container's key, and whole files through the
+// encrypting stream and the decrypting view, which either finish or leave
+// nothing behind.
 #include "crypto/openssl_crypt.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,18 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base64_vectors.h"
+#include "crypto/aes_file_stream.h"
+#include "crypto/crypto_error.h"
+#include "crypto/file_copy.h"
 #include "test_support.h"
 
+using crypto::DecryptFileToFile;
+using crypto::EncryptFileToFile;
 using crypto::OpenSslCrypt;
 using testing_support::HaveProgram;
 using testing_support::kContainerIvHex;
@@ -27,7 +34,18 @@ using testing_support::WriteFile;
 
 namespace {
 
-constexpr std::size_t kChunk = crypto::OpenSslCrypt::kChunkSize;
+constexpr std::size_t kChunk = crypto::kStreamChunkSize;
+
+// What the operation raised as the cipher layer's error; empty when it
+// finished.
+std::string FailureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const crypto::ECryptoError& failure) {
+    return failure.what();
+  }
+  return {};
+}
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
@@ -89,12 +107,12 @@ TEST(OpenSslCryptTest, NistAes256CbcVector) {
   TempDir dir;
   WriteFile(dir / "plain", plain);
   auto crypt = RawCrypt(key, iv);
-  ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "cipher"), 1) << crypt->ErrorText();
+  ASSERT_NO_THROW(EncryptFileToFile(*crypt, dir / "plain", dir / "cipher"));
   const std::string produced = ReadFile(dir / "cipher");
   ASSERT_EQ(produced.size(), 80U);
   EXPECT_EQ(produced.substr(0, 64), cipher);
 
-  ASSERT_EQ(crypt->DecryptFileToFile(dir / "cipher", dir / "back"), 1) << crypt->ErrorText();
+  ASSERT_NO_THROW(DecryptFileToFile(*crypt, dir / "cipher", dir / "back"));
   EXPECT_EQ(ReadFile(dir / "back"), plain);
 }
 
@@ -194,7 +212,7 @@ TEST(OpenSslCryptTest, PaddingAndChunkEdgesMatchOpenSslEnc) {
     const std::string plain = RandomBytes(size, static_cast<std::uint32_t>(size) + 7);
     WriteFile(dir / "plain", plain);
     auto crypt = ContainerCrypt("secret");
-    ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "ours"), 1) << crypt->ErrorText();
+    ASSERT_NO_THROW(EncryptFileToFile(*crypt, dir / "plain", dir / "ours"));
     const std::string ours = ReadFile(dir / "ours");
     EXPECT_EQ(ours.size(), (size / 16 + 1) * 16);
 
@@ -203,17 +221,70 @@ TEST(OpenSslCryptTest, PaddingAndChunkEdgesMatchOpenSslEnc) {
     ASSERT_EQ(peer.exitCode, 0) << peer.err;
     EXPECT_TRUE(ours == ReadFile(dir / "theirs"));
 
-    ASSERT_EQ(crypt->DecryptFileToFile(dir / "ours", dir / "back"), 1) << crypt->ErrorText();
+    ASSERT_NO_THROW(DecryptFileToFile(*crypt, dir / "ours", dir / "back"));
     EXPECT_TRUE(ReadFile(dir / "back") == plain);
   }
+}
+
+// The container's key is the SHA-256 of the password's bytes (Windows-1252
+// when every character has one, else UTF-8) and its vector the fixed one,
+// whatever the instance's charset: what `openssl enc` makes under that key
+// and vector, byte for byte, and back.
+TEST(OpenSslCryptTest, ContainerPasswordMatchesOpenSslEnc) {
+  if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
+  struct Case {
+    const char* password;
+    const char* charset;  // nullptr: the default
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"hemmelig", nullptr, "hemmelig"},
+      {"bl\xc3\xa5"
+       "b\xc3\xa6r",
+       nullptr,
+       "bl\xe5"
+       "b\xe6r"},                                 // blåbær
+      {"bl\xc3\xa5", "utf-8", "bl\xe5"},          // the charset does not count
+      {"\xce\xa9mega", nullptr, "\xce\xa9mega"},  // Greek Omega: UTF-8
+  };
+  TempDir dir;
+  const std::string plain = RandomBytes(777, 3);
+  WriteFile(dir / "plain", plain);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    auto crypt = MakeCrypt();
+    if (c.charset != nullptr) {
+      crypt->SetCharset(c.charset);
+    }
+    crypt->SetContainerPassword(c.password);
+    ASSERT_NO_THROW(EncryptFileToFile(*crypt, dir / "plain", dir / "sealed"));
+    const auto peer =
+        RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-K", Sha256Hex(c.bytes), "-iv",
+                    kContainerIvHex, "-in", dir / "sealed", "-out", dir / "back"});
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    EXPECT_TRUE(ReadFile(dir / "back") == plain);
+    ASSERT_NO_THROW(DecryptFileToFile(*crypt, dir / "sealed", dir / "opened"));
+    EXPECT_TRUE(ReadFile(dir / "opened") == plain);
+  }
+}
+
+// Settings that name nothing the component knows are raised, with the name.
+TEST(OpenSslCryptTest, UnknownNamesAreRaised) {
+  auto crypt = MakeCrypt();
+  EXPECT_EQ(FailureOf([&] { (void)crypt->EncodeBytes({1, 2}, "rot13"); }), "Ukjent koding: rot13");
+  crypt->SetHashAlgorithm("sha256");
+  crypt->SetEncodingMode("rot13");
+  EXPECT_EQ(FailureOf([&] { (void)crypt->HashToText("abc"); }), "Ukjent koding: rot13");
+  crypt->SetHashAlgorithm("sha1");
+  EXPECT_EQ(FailureOf([&] { (void)crypt->HashToBytes("abc"); }), "Ukjent hash-algoritme: sha1");
 }
 
 TEST(OpenSslCryptTest, SameInputSamePasswordSameOutput) {
   TempDir dir;
   WriteFile(dir / "plain", RandomBytes(5000));
-  ASSERT_EQ(ContainerCrypt("pw")->EncryptFileToFile(dir / "plain", dir / "one"), 1);
-  ASSERT_EQ(ContainerCrypt("pw")->EncryptFileToFile(dir / "plain", dir / "two"), 1);
-  ASSERT_EQ(ContainerCrypt("pW")->EncryptFileToFile(dir / "plain", dir / "three"), 1);
+  ASSERT_NO_THROW(EncryptFileToFile(*ContainerCrypt("pw"), dir / "plain", dir / "one"));
+  ASSERT_NO_THROW(EncryptFileToFile(*ContainerCrypt("pw"), dir / "plain", dir / "two"));
+  ASSERT_NO_THROW(EncryptFileToFile(*ContainerCrypt("pW"), dir / "plain", dir / "three"));
   EXPECT_TRUE(ReadFile(dir / "one") == ReadFile(dir / "two"));
   EXPECT_FALSE(ReadFile(dir / "one") == ReadFile(dir / "three"));
 }
@@ -224,7 +295,7 @@ TEST(OpenSslCryptTest, FailedDecryptionLeavesNothing) {
   TempDir dir;
   const std::string plain = RandomBytes(3 * 16 + 5, 11);
   WriteFile(dir / "plain", plain);
-  ASSERT_EQ(ContainerCrypt("right")->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
+  ASSERT_NO_THROW(EncryptFileToFile(*ContainerCrypt("right"), dir / "plain", dir / "sealed"));
   const std::string sealed = ReadFile(dir / "sealed");
   WriteFile(dir / "cut-inside-block", sealed.substr(0, sealed.size() - 5));
   WriteFile(dir / "cut-whole-block", sealed.substr(0, sealed.size() - 16));
@@ -244,13 +315,13 @@ TEST(OpenSslCryptTest, FailedDecryptionLeavesNothing) {
     SCOPED_TRACE(c.source);
     const std::vector<std::string> before = ListFolder(dir.path());
     auto crypt = ContainerCrypt(c.password);
-    EXPECT_NE(crypt->DecryptFileToFile(dir / c.source, dir / "out"), 1);
-    EXPECT_NE(crypt->ErrorText().find("Feil passord, eller filen er skadet"), std::string::npos)
-        << crypt->ErrorText();
+    const std::string failure =
+        FailureOf([&] { DecryptFileToFile(*crypt, dir / c.source, dir / "out"); });
+    EXPECT_NE(failure.find("Feil passord, eller filen er skadet"), std::string::npos) << failure;
     EXPECT_EQ(ListFolder(dir.path()), before);
 
     WriteFile(dir / "existing", "keep me");
-    EXPECT_NE(crypt->DecryptFileToFile(dir / c.source, dir / "existing"), 1);
+    EXPECT_NE(FailureOf([&] { DecryptFileToFile(*crypt, dir / c.source, dir / "existing"); }), "");
     EXPECT_EQ(ReadFile(dir / "existing"), "keep me");
   }
 }
@@ -260,24 +331,23 @@ TEST(OpenSslCryptTest, ErrorTextsNameWhatFailed) {
   WriteFile(dir / "plain", "data");
   auto crypt = ContainerCrypt("pw");
 
-  EXPECT_NE(crypt->EncryptFileToFile(dir / "missing", dir / "out"), 1);
-  EXPECT_EQ(crypt->ErrorText(), "Finner ikke filen " + (dir / "missing"));
+  const auto encrypt = [&](const std::string& source, const std::string& target) {
+    return FailureOf([&] { EncryptFileToFile(*crypt, source, target); });
+  };
 
-  EXPECT_NE(crypt->EncryptFileToFile(dir.path(), dir / "out"), 1);
-  EXPECT_EQ(crypt->ErrorText(), "Kan ikke lese filen " + dir.path());
-
-  EXPECT_NE(crypt->EncryptFileToFile(dir / "plain", dir / "no-such-folder/out"), 1);
-  EXPECT_EQ(crypt->ErrorText(), "Mappen finnes ikke: " + (dir / "no-such-folder/"));
+  EXPECT_EQ(encrypt(dir / "missing", dir / "out"), "Finner ikke filen " + (dir / "missing"));
+  EXPECT_EQ(encrypt(dir.path(), dir / "out"), "Kan ikke lese filen " + dir.path());
+  EXPECT_EQ(encrypt(dir / "plain", dir / "no-such-folder/out"),
+            "Mappen finnes ikke: " + (dir / "no-such-folder/"));
 
   // A folder in the way of the target cannot be replaced by a file.
   ASSERT_EQ(::mkdir((dir / "a-folder").c_str(), 0755), 0);
-  EXPECT_NE(crypt->EncryptFileToFile(dir / "plain", dir / "a-folder"), 1);
-  EXPECT_EQ(crypt->ErrorText(), "Kan ikke skrive filen " + (dir / "a-folder"));
+  EXPECT_EQ(encrypt(dir / "plain", dir / "a-folder"),
+            "Kan ikke skrive filen " + (dir / "a-folder"));
 
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a-folder", "plain"}));
 
-  EXPECT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "out"), 1);
-  EXPECT_EQ(crypt->ErrorText(), "");
+  EXPECT_EQ(encrypt(dir / "plain", dir / "out"), "");
 }
 
 TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {
@@ -299,8 +369,8 @@ TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {
     auto crypt = MakeCrypt();
     crypt->SetKeyFromText(c.key, c.keyEncoding);
     crypt->SetIvFromText(c.iv, "ascii");
-    EXPECT_NE(crypt->EncryptFileToFile(dir / "plain", dir / "out"), 1) << c.key;
-    EXPECT_FALSE(crypt->ErrorText().empty());
+    EXPECT_NE(FailureOf([&] { EncryptFileToFile(*crypt, dir / "plain", dir / "out"); }), "")
+        << c.key;
   }
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"plain"});
 }
@@ -312,28 +382,14 @@ TEST(OpenSslCryptTest, ModesOfWrittenFiles) {
   WriteFile(dir / "plain", "data");
   const mode_t mask = ::umask(022);
   auto crypt = ContainerCrypt("pw");
-  ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
-  ASSERT_EQ(crypt->DecryptFileToFile(dir / "sealed", dir / "opened"), 1);
+  ASSERT_NO_THROW(EncryptFileToFile(*crypt, dir / "plain", dir / "sealed"));
+  ASSERT_NO_THROW(DecryptFileToFile(*crypt, dir / "sealed", dir / "opened"));
   ::umask(mask);
   struct stat st {};
   ASSERT_EQ(::stat((dir / "sealed").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644U);
   ASSERT_EQ(::stat((dir / "opened").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600U);
-}
-
-TEST(OpenSslCryptTest, ProgressPerChunk) {
-  TempDir dir;
-  const std::size_t size = 2 * kChunk + 100;
-  WriteFile(dir / "plain", RandomBytes(size));
-  auto crypt = ContainerCrypt("pw");
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-  crypt->SetProgress(
-      [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-  ASSERT_EQ(crypt->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
-  const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
-      {kChunk, size}, {2 * kChunk, size}, {size, size}};
-  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

@@ -1,43 +1,14 @@
-// The container's cipher set-up and its file names.
+// The names of containers made from the window.
 #include "jobs/container.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <ctime>
 #include <string>
 
-#include "crypto/openssl_crypt.h"
 #include "test_support.h"
 
-using testing_support::HaveProgram;
-using testing_support::RandomBytes;
-using testing_support::ReadFile;
-using testing_support::RunProcess;
-using testing_support::TempDir;
-using testing_support::WriteFile;
-
 namespace {
-
-std::unique_ptr<crypto::CryptComponent> ContainerCrypt(const std::string& password) {
-  auto crypt = crypto::CreateCryptComponent();
-  EXPECT_NE(crypt, nullptr);
-  jobs::SetUpContainerCipher(*crypt, password);
-  return crypt;
-}
-
-TEST(ContainerTest, SetUpMatchesOpenSslEnc) {
-  if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
-  TempDir dir;
-  const std::string plain = RandomBytes(777, 3);
-  WriteFile(dir / "plain", plain);
-  ASSERT_EQ(ContainerCrypt("hemmelig")->EncryptFileToFile(dir / "plain", dir / "sealed"), 1);
-  const auto peer = RunProcess(
-      {"openssl", "enc", "-d", "-aes-256-cbc", "-K", testing_support::Sha256Hex("hemmelig"), "-iv",
-       testing_support::kContainerIvHex, "-in", dir / "sealed", "-out", dir / "back"});
-  ASSERT_EQ(peer.exitCode, 0) << peer.err;
-  EXPECT_TRUE(ReadFile(dir / "back") == plain);
-}
 
 TEST(ContainerTest, Names) {
   struct Case {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "crypto/aes_file_stream.h"
+#include "crypto/file_copy.h"
 #include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "job_texts.h"
@@ -98,8 +100,8 @@ class JobsTest : public ::testing::Test {
   std::string SealBytes(const std::string& bytes, const std::string& name) {
     WriteFile(work_ / (name + ".plain"), bytes);
     auto crypt = crypto::OpenSslCrypt::Create();
-    jobs::SetUpContainerCipher(*crypt, "pw");
-    EXPECT_EQ(crypt->EncryptFileToFile(work_ / (name + ".plain"), work_ / name), 1);
+    crypt->SetContainerPassword("pw");
+    EXPECT_NO_THROW(crypto::EncryptFileToFile(*crypt, work_ / (name + ".plain"), work_ / name));
     return work_ / name;
   }
 
@@ -469,7 +471,7 @@ TEST_F(JobsTest, EmptyTargetFolderIsTheCurrentFolder) {
 }
 
 TEST_F(JobsTest, ProgressReachesTheEnd) {
-  WriteFile(work_ / "big.bin", RandomBytes(3 * crypto::OpenSslCrypt::kChunkSize));
+  WriteFile(work_ / "big.bin", RandomBytes(3 * crypto::kStreamChunkSize));
   std::uint64_t lastDone = 0;
   std::uint64_t lastTotal = 0;
   int calls = 0;

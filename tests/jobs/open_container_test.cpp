@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "crypto/container_view.h"
+#include "crypto/crypto_error.h"
+#include "crypto/file_copy.h"
 #include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "job_texts.h"
-#include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "test_support.h"
 
@@ -35,18 +36,20 @@ using testing_support::WriteFile;
 
 namespace {
 
-std::vector<std::uint8_t> Key(const std::string& password) {
+// The decrypting view of `path` under `password`, as the jobs open it.
+std::unique_ptr<crypto::ContainerView> OpenView(const std::string& path,
+                                                const std::string& password = "pw") {
   auto crypt = crypto::OpenSslCrypt::Create();
-  jobs::SetUpContainerCipher(*crypt, password);
-  return crypt->HashToBytes(password);
+  crypt->SetContainerPassword(password);
+  return crypt->OpenDecryptView(path);
 }
 
 // Seals `plainPath` into `containerPath` with the cipher component.
 void SealFile(const std::string& plainPath, const std::string& containerPath,
               const std::string& password = "pw") {
   auto crypt = crypto::OpenSslCrypt::Create();
-  jobs::SetUpContainerCipher(*crypt, password);
-  ASSERT_EQ(crypt->EncryptFileToFile(plainPath, containerPath), 1) << crypt->ErrorText();
+  crypt->SetContainerPassword(password);
+  ASSERT_NO_THROW(crypto::EncryptFileToFile(*crypt, plainPath, containerPath));
 }
 
 // What a folder holds, as far as a person could tell one state from
@@ -156,10 +159,8 @@ TEST_F(OpenContainerTest, ViewGivesBackTheSealedBytes) {
     const std::string plain = RandomBytes(size, static_cast<std::uint32_t>(size) + 1);
     WriteFile(work_ / "plain", plain);
     SealFile(work_ / "plain", work_ / "sealed");
-    std::string error;
-    const auto view =
-        crypto::ContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
-    ASSERT_NE(view, nullptr) << error;
+    std::unique_ptr<crypto::ContainerView> view;
+    ASSERT_NO_THROW(view = OpenView(work_ / "sealed"));
     EXPECT_EQ(view->Size(), size);
     // Reads at block edges, across windows and past the end, in no order.
     const std::size_t offsets[] = {size / 2, 0,       size > 16 ? size - 16 : 0, window - 3, 17,
@@ -203,8 +204,11 @@ TEST_F(OpenContainerTest, ViewRefusesWhatDoesNotDecrypt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     std::string error;
-    EXPECT_EQ(crypto::ContainerView::Open(c.path, Key(c.password), jobs::kContainerIv, error),
-              nullptr);
+    try {
+      OpenView(c.path, c.password);
+    } catch (const crypto::ECryptoError& refusal) {
+      error = refusal.what();
+    }
     EXPECT_EQ(error, c.error);
   }
 }
@@ -219,10 +223,8 @@ TEST_F(OpenContainerTest, ViewReadsWhatOpenSslSeals) {
                         work_ / "sealed"})
                 .exitCode,
             0);
-  std::string error;
-  const auto view =
-      crypto::ContainerView::Open(work_ / "sealed", Key("pw"), jobs::kContainerIv, error);
-  ASSERT_NE(view, nullptr) << error;
+  std::unique_ptr<crypto::ContainerView> view;
+  ASSERT_NO_THROW(view = OpenView(work_ / "sealed"));
   std::string whole(plain.size(), '\0');
   EXPECT_EQ(view->ReadAt(0, whole.data(), whole.size()), plain.size());
   EXPECT_TRUE(whole == plain);

@@ -486,9 +486,8 @@ class ThrowingCrypt : public crypto::CryptComponent {
   void SetEncodingMode(const std::string& n) override { real_->SetEncodingMode(n); }
   void SetCharset(const std::string& n) override { real_->SetCharset(n); }
   void SetKeyBits(int bits) override { real_->SetKeyBits(bits); }
-  // The decrypt job derives its key here and reads the container itself.
-  std::vector<std::uint8_t> HashToBytes(const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
+  std::vector<std::uint8_t> HashToBytes(const std::string& t) override {
+    return real_->HashToBytes(t);
   }
   std::string HashToText(const std::string& t) override { return real_->HashToText(t); }
   std::string EncodeBytes(const std::vector<std::uint8_t>& b, const std::string& e) override {
@@ -500,17 +499,13 @@ class ThrowingCrypt : public crypto::CryptComponent {
   void SetIvFromText(const std::string& t, const std::string& e) override {
     real_->SetIvFromText(t, e);
   }
-  int EncryptFileToFile(const std::string&, const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
-  }
-  int DecryptFileToFile(const std::string&, const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
-  }
-  std::string ErrorText() const override { return real_->ErrorText(); }
+  void SetContainerPassword(const std::string& p) override { real_->SetContainerPassword(p); }
   std::unique_ptr<crypto::EncryptStream> OpenEncryptStream(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
-  void SetProgress(interfaces::ProgressCallback p) override { real_->SetProgress(std::move(p)); }
+  std::unique_ptr<crypto::ContainerView> OpenDecryptView(const std::string&) override {
+    throw std::runtime_error("komponenten svarte ikke");
+  }
 
  private:
   std::unique_ptr<crypto::CryptComponent> real_;
