@@ -237,7 +237,8 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
       continue;
     }
     const bool creatable = IsCreatableFileName(entry.fileName) && entry.fileName.size() <= nameMax;
-    const auto kind = creatable ? folder->KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
+    const auto kind =
+        creatable ? folder->KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
     // A link is replaced, never followed; a read-only file stays as it is;
     // in a sticky folder another user's file cannot be replaced.
     if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
