@@ -284,9 +284,13 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
     consumed(size);
   };
 
-  Staging staging(folder, threads);
+  const std::size_t mostInFlight = EntriesInFlight(threads);
+  // No more workers than entries that may be with them at once: a thread
+  // that could never get an entry only costs what is scarce here.
+  const auto workers =
+      static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, mostInFlight)));
+  Staging staging(folder, workers);
   auto& inFlight = staging.InFlight();
-  const std::size_t mostInFlight = EntriesInFlight(staging.Pool().Threads());
   std::uint64_t bytesInFlight = 0;
   const auto damagedSoFar = [&staging]() {
     ExtractionResult result{Outcome::DamagedEntry, {}};

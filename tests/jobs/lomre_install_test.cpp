@@ -293,6 +293,11 @@ TEST_F(LomreInstallTest, StickyFolderWithAnotherUsersFileIsLeftAsItWas) {
   }
   const unsigned nobody = testing_support::kNobody;
   ASSERT_EQ(::chmod(work_.path().c_str(), 0755), 0);
+  // The user runs a copy it can reach: the build tree may sit in a folder
+  // only root may enter (a clone in /root).
+  const std::string program = work_ / "lomre";
+  fs::copy_file(BuiltProgram("lomre"), program);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   const struct {
     const char* label;
     unsigned ownerOfB;
@@ -317,8 +322,9 @@ TEST_F(LomreInstallTest, StickyFolderWithAnotherUsersFileIsLeftAsItWas) {
     const FolderSnapshot before = SnapshotOf(folder);
     ProcessOptions options;
     options.uid = nobody;
-    const ProcessResult r =
-        Lomre({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder}, options);
+    const ProcessResult r = RunProcess(
+        {program, "-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder},
+        options);
     if (c.opens) {
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
       EXPECT_EQ(ReadFile(folder + "/b.txt"), "new b");
