@@ -4,7 +4,6 @@
 // SIGQUIT, a low descriptor limit, and an interrupted open into a new folder.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,12 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "background_lomre.h"
 #include "folder_snapshot.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/job_messages.h"
 #include "test_support.h"
-
-extern char** environ;
 
 using testing_support::BuiltProgram;
 using testing_support::FolderSnapshot;
@@ -37,6 +35,11 @@ using testing_support::RunProcess;
 using testing_support::SnapshotOf;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+using testing_support::BackgroundLomre;
+
+// The moment a target changes is caught by polling without a pause.
+constexpr std::chrono::microseconds kNoPause{0};
 
 namespace {
 
@@ -60,62 +63,6 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
-
-// The console build running in the background.
-class Running {
- public:
-  Running(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()), 0);
-  }
-  ~Running() {
-    if (!finished_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-
-  // Polls `condition` as fast as it can until it holds or the process ended.
-  bool WaitFor(const std::function<bool()>& condition) {
-    while (!Finished()) {
-      if (condition()) {
-        return true;
-      }
-    }
-    return condition();
-  }
-  int Wait() {
-    if (!finished_) {
-      ::waitpid(pid_, &status_, 0);
-      finished_ = true;
-    }
-    return status_;
-  }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
- private:
-  bool Finished() {
-    if (!finished_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
-      finished_ = true;
-    }
-    return finished_;
-  }
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool finished_ = false;
-};
 
 class LomreInstallTest : public ::testing::Test {
  protected:
@@ -349,11 +296,14 @@ TEST_F(LomreInstallTest, SignalDuringTheInstallLeavesAllOldOrAllNew_Slow) {
     struct stat first {};
     ASSERT_EQ(::stat((folder + "/f00000.txt").c_str(), &first), 0);
     const ino_t oldInode = first.st_ino;
-    Running job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
-    ASSERT_TRUE(job.WaitFor([&] {
-      struct stat now {};
-      return ::stat((folder + "/f00000.txt").c_str(), &now) == 0 && now.st_ino != oldInode;
-    })) << "the job ended before the first target changed";
+    BackgroundLomre job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
+    ASSERT_TRUE(job.WaitFor(
+        [&] {
+          struct stat now {};
+          return ::stat((folder + "/f00000.txt").c_str(), &now) == 0 && now.st_ino != oldInode;
+        },
+        kNoPause))
+        << "the job ended before the first target changed";
     job.Signal(signal);
     const int status = job.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
@@ -372,8 +322,8 @@ TEST_F(LomreInstallTest, SigquitLeavesTheFolderAsItWas) {
   const std::string container = Seal({}, kMany);
   const std::string folder = OldManyFolder("quit", kMany / 2);
   const FolderSnapshot before = SnapshotOf(folder);
-  Running job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
-  ASSERT_TRUE(job.WaitFor([&] { return TemporaryNames(folder) > 100; }))
+  BackgroundLomre job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
+  ASSERT_TRUE(job.WaitFor([&] { return TemporaryNames(folder) > 100; }, kNoPause))
       << "the job ended before its temporary files were seen";
   job.Signal(SIGQUIT);
   const int status = job.Wait();
@@ -467,8 +417,9 @@ TEST_F(LomreInstallTest, InterruptedOpenIntoANewFolderRemovesTheFoldersItMade) {
     SCOPED_TRACE(signal);
     const std::string top = work_ / ("new" + std::to_string(signal));
     const std::string folder = top + "/inner/deeper";
-    Running job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
-    ASSERT_TRUE(job.WaitFor([&] { return fs::exists(folder) && TemporaryNames(folder) > 100; }))
+    BackgroundLomre job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
+    ASSERT_TRUE(
+        job.WaitFor([&] { return fs::exists(folder) && TemporaryNames(folder) > 100; }, kNoPause))
         << "the job ended before its temporary files were seen";
     job.Signal(signal);
     const int status = job.Wait();

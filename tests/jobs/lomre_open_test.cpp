@@ -4,7 +4,6 @@
 // other programs sealed by `openssl enc`.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,9 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "background_lomre.h"
 #include "test_support.h"
-
-extern char** environ;
 
 using testing_support::BuiltProgram;
 using testing_support::HaveProgram;
@@ -34,6 +32,8 @@ using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+using testing_support::BackgroundLomre;
 
 namespace {
 
@@ -47,63 +47,6 @@ bool HasTemporaryName(const std::string& folder) {
   }
   return false;
 }
-
-// The console build running in the background.
-class Running {
- public:
-  Running(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()), 0);
-  }
-  ~Running() {
-    if (!finished_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-
-  bool Finished() {
-    if (!finished_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
-      finished_ = true;
-    }
-    return finished_;
-  }
-  // Polls `condition` until it holds or the process has ended.
-  bool WaitFor(const std::function<bool()>& condition) {
-    while (!Finished()) {
-      if (condition()) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return condition();
-  }
-  int Wait() {
-    if (!finished_) {
-      ::waitpid(pid_, &status_, 0);
-      finished_ = true;
-    }
-    return status_;
-  }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool finished_ = false;
-};
 
 class LomreOpenTest : public ::testing::Test {
  protected:
@@ -151,8 +94,8 @@ TEST_F(LomreOpenTest, NeedsNoRoomInTmpdir) {
   const std::string out = work_ / "out";
   bool appeared = false;
   {
-    Running job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + out},
-                {"TMPDIR=" + tmp});
+    BackgroundLomre job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + out},
+                        {"TMPDIR=" + tmp});
     job.WaitFor([&] {
       appeared = appeared || !ListFolder(tmp).empty();
       return false;
@@ -226,7 +169,8 @@ TEST_F(LomreOpenTest, SignalsLeaveTheFolderAsItWas) {
     SCOPED_TRACE(signal);
     const std::string folder = OldFolder("out" + std::to_string(signal), "zeros.bin");
     const auto before = ListFolder(folder);
-    Running job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder}, {});
+    BackgroundLomre job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder},
+                        {});
     ASSERT_TRUE(job.WaitFor([&] { return HasTemporaryName(folder); }))
         << "the job ended before its temporary file was seen";
     job.Signal(signal);
@@ -246,7 +190,8 @@ TEST_F(LomreOpenTest, TargetFolderMovedDuringTheJob) {
   const std::string folder = OldFolder("out", "zeros.bin");
   const std::string decoy = work_ / "decoy";
   fs::create_directories(decoy);
-  Running job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder}, {});
+  BackgroundLomre job({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder},
+                      {});
   ASSERT_TRUE(job.WaitFor([&] { return HasTemporaryName(folder); }));
   fs::rename(folder, work_ / "moved");
   fs::create_directory_symlink(decoy, folder);

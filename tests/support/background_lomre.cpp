@@ -1,0 +1,71 @@
+// The console build running in the background.
+#include "background_lomre.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+BackgroundLomre::BackgroundLomre(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> argv{BuiltProgram("lomre")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  EXPECT_EQ(::posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()), 0);
+}
+
+BackgroundLomre::~BackgroundLomre() {
+  if (!finished_) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+}
+
+bool BackgroundLomre::WaitFor(const std::function<bool()>& condition,
+                              std::chrono::microseconds pause) {
+  while (!Finished()) {
+    if (condition()) {
+      return true;
+    }
+    if (pause.count() > 0) {
+      std::this_thread::sleep_for(pause);
+    }
+  }
+  return condition();
+}
+
+bool BackgroundLomre::Finished() {
+  if (!finished_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+    finished_ = true;
+  }
+  return finished_;
+}
+
+int BackgroundLomre::Wait() {
+  if (!finished_) {
+    ::waitpid(pid_, &status_, 0);
+    finished_ = true;
+  }
+  return status_;
+}
+
+void BackgroundLomre::Signal(int signal) const { ::kill(pid_, signal); }
+
+}  // namespace testing_support

@@ -1,0 +1,39 @@
+// The console build running in the background, for tests that act on it
+// while it works (signals, a file changed under it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class BackgroundLomre {
+ public:
+  // Starts the built `lomre` with `args`, in this environment plus `extraEnv`.
+  explicit BackgroundLomre(const std::vector<std::string>& args,
+                           const std::vector<std::string>& extraEnv = {});
+  // A process still running is killed.
+  ~BackgroundLomre();
+  BackgroundLomre(const BackgroundLomre&) = delete;
+  BackgroundLomre& operator=(const BackgroundLomre&) = delete;
+
+  // Polls `condition`, `pause` apart (zero: as fast as it can), until it
+  // holds or the process has ended; then whether it holds.
+  bool WaitFor(const std::function<bool()>& condition,
+               std::chrono::microseconds pause = std::chrono::microseconds(200));
+  bool Finished();
+  // The wait status.
+  int Wait();
+  void Signal(int signal) const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace testing_support
