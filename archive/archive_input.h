@@ -15,7 +15,7 @@ namespace archive {
 
 class ArchiveInput {
  public:
-  // Opens the file `path` for reading; raises platform::FileError when it cannot.
+  // Opens the file `path` for reading; raises platform::EFileError when it cannot.
   explicit ArchiveInput(const std::string& path);
   // Reads from `source`, which the caller keeps alive.
   explicit ArchiveInput(interfaces::IByteSource& source);

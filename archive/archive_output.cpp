@@ -13,7 +13,7 @@ void FileSink::Write(const void* data, std::size_t size) {
   }
 }
 
-ArchiveOutput::ArchiveOutput(interfaces::ArchiveSink& sink, std::size_t bufferSize)
+ArchiveOutput::ArchiveOutput(interfaces::IArchiveSink& sink, std::size_t bufferSize)
     : sink_(sink), buffer_(bufferSize) {}
 
 void ArchiveOutput::Write(const void* data, std::size_t size) {

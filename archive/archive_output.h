@@ -13,7 +13,7 @@
 namespace archive {
 
 // An archive written straight into an open file.
-class FileSink final : public interfaces::ArchiveSink {
+class FileSink final : public interfaces::IArchiveSink {
  public:
   // `file` must stay open while this object is used.
   explicit FileSink(platform::File& file) : file_(file) {}
@@ -27,7 +27,7 @@ class FileSink final : public interfaces::ArchiveSink {
 class ArchiveOutput {
  public:
   // Writes to `sink`, which must outlive this object.
-  explicit ArchiveOutput(interfaces::ArchiveSink& sink,
+  explicit ArchiveOutput(interfaces::IArchiveSink& sink,
                          std::size_t bufferSize = std::size_t{256} * 1024);
   ArchiveOutput(const ArchiveOutput&) = delete;
   ArchiveOutput& operator=(const ArchiveOutput&) = delete;
@@ -42,7 +42,7 @@ class ArchiveOutput {
   void Flush();
 
  private:
-  interfaces::ArchiveSink& sink_;
+  interfaces::IArchiveSink& sink_;
   std::vector<unsigned char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t position_ = 0;

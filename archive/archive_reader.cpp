@@ -192,7 +192,7 @@ ExtractionResult TArchiveReader::ExtractInto(ArchiveInput& input, const std::str
   std::optional<platform::OpenFolder> target;
   try {
     target.emplace(folder);
-  } catch (const platform::FileError&) {
+  } catch (const platform::EFileError&) {
     // No folder to write into: every entry is one that could not be extracted.
     ExtractionResult result{ExtractionResult::Outcome::TargetFailed, {}};
     for (const auto& entry : impl_->directory.entries) {

@@ -186,7 +186,7 @@ struct TArchiveWriter::Impl {
   std::set<std::string> names;
   std::deque<PendingEntry> pending;
 
-  void PackTo(interfaces::ArchiveSink& sink, const std::string& spoolFolder,
+  void PackTo(interfaces::IArchiveSink& sink, const std::string& spoolFolder,
               const std::vector<std::string>& list);
   void AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds);
   void TakeBlock(const BlockDeflater::Block& block, ArchiveOutput& out, EntrySpool& spool);
@@ -219,7 +219,7 @@ void TArchiveWriter::Impl::AddFile(const std::string& path, BlockDeflater& defla
   platform::File source;
   try {
     source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
-  } catch (const platform::FileError& error) {
+  } catch (const platform::EFileError& error) {
     Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message());
     return;
   }
@@ -353,7 +353,7 @@ const std::vector<TZipHeaderInfo>& TArchiveWriter::PackedEntries() const {
 
 const TEndCentral& TArchiveWriter::PackedEndCentral() const { return impl_->endCentral; }
 
-void TArchiveWriter::Impl::PackTo(interfaces::ArchiveSink& sink, const std::string& spoolFolder,
+void TArchiveWriter::Impl::PackTo(interfaces::IArchiveSink& sink, const std::string& spoolFolder,
                                   const std::vector<std::string>& list) {
   skipped.clear();
   packed.clear();
@@ -415,7 +415,7 @@ int TArchiveWriter::Pack() {
   return static_cast<int>(impl_->packed.size());
 }
 
-int TArchiveWriter::Pack(interfaces::ArchiveSink& sink, const std::string& spoolFolder) {
+int TArchiveWriter::Pack(interfaces::IArchiveSink& sink, const std::string& spoolFolder) {
   const std::vector<std::string> list = std::exchange(impl_->filesList, {});
   impl_->progress = Progress();
   impl_->PackTo(sink, spoolFolder, list);

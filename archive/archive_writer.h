@@ -1,7 +1,7 @@
 // Packs a list of files into one new ZIP archive (Deflate through zlib,
 // Zip64 where sizes demand it). Files that cannot be packed are left out and
 // named by SkippedFiles(); failures that stop packing are raised as
-// EArchiveError (or the platform's FileError) and leave no archive file
+// EArchiveError (or the platform's EFileError) and leave no archive file
 // behind.
 #pragma once
 
@@ -46,7 +46,7 @@ class TArchiveWriter : public TArchiveReader {
   // unnamed file in `spoolFolder` (empty: the current folder), which
   // should be on the file system that receives the archive. ZipName is
   // not used.
-  int Pack(interfaces::ArchiveSink& sink, const std::string& spoolFolder);
+  int Pack(interfaces::IArchiveSink& sink, const std::string& spoolFolder);
 
   // The list entries that the last Pack left out (missing, a folder,
   // unreadable, a second file with a name already packed, the same path

@@ -94,7 +94,7 @@ DecodeResult Inflate(const TZipHeaderInfo& entry, const CompressedReader& read,
   // every entry costs more than inflating a small one.
   thread_local std::vector<unsigned char> out(kOutputSize);
   std::uint64_t remaining = entry.compressedSize;
-  const std::unique_ptr<RawInflater> inflater = MakeInflater(kind);
+  const std::unique_ptr<IRawInflater> inflater = MakeInflater(kind);
   if (!inflater) {
     throw EZCompressionError();
   }

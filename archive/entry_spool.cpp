@@ -20,7 +20,7 @@ EntrySpool::EntrySpool(std::string folder, std::size_t memoryBound)
 void EntrySpool::Append(const unsigned char* data, std::size_t size) {
   try {
     Store(data, size);
-  } catch (const platform::FileError& error) {
+  } catch (const platform::EFileError& error) {
     throw ESpoolFailed(error.code());
   }
 }
@@ -53,7 +53,7 @@ void EntrySpool::DrainTo(ArchiveOutput& out) {
     std::uint64_t left = size_;
     try {
       file_.Seek(0);
-    } catch (const platform::FileError& error) {
+    } catch (const platform::EFileError& error) {
       throw ESpoolFailed(error.code());
     }
     while (left > 0) {
@@ -62,7 +62,7 @@ void EntrySpool::DrainTo(ArchiveOutput& out) {
       std::size_t n = 0;
       try {
         n = file_.ReadFull(block.data(), want);
-      } catch (const platform::FileError& error) {
+      } catch (const platform::EFileError& error) {
         throw ESpoolFailed(error.code());
       }
       if (n != want) {

@@ -12,7 +12,7 @@ namespace archive {
 
 class FileByteSource final : public interfaces::IByteSource {
  public:
-  // Raises platform::FileError when `path` cannot be opened for reading.
+  // Raises platform::EFileError when `path` cannot be opened for reading.
   explicit FileByteSource(const std::string& path);
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;

@@ -210,7 +210,7 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
   }
   try {
     file.Close();
-  } catch (const platform::FileError&) {
+  } catch (const platform::EFileError&) {
     throw ECantWriteUCF();
   }
   staged.file.reset();

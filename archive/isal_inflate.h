@@ -11,7 +11,7 @@ struct inflate_state;
 
 namespace archive {
 
-class IsalInflater final : public RawInflater {
+class IsalInflater final : public IRawInflater {
  public:
   IsalInflater();
   ~IsalInflater() override;

@@ -28,7 +28,7 @@ Inflater ReaderInflater() {
   return chosen;
 }
 
-std::unique_ptr<RawInflater> MakeInflater(Inflater kind) {
+std::unique_ptr<IRawInflater> MakeInflater(Inflater kind) {
   if (kind == Inflater::Zlib) {
     return std::make_unique<ZlibInflater>();
   }

@@ -8,12 +8,12 @@
 
 namespace archive {
 
-class RawInflater {
+class IRawInflater {
  public:
-  RawInflater() = default;
-  virtual ~RawInflater() = default;
-  RawInflater(const RawInflater&) = delete;
-  RawInflater& operator=(const RawInflater&) = delete;
+  IRawInflater() = default;
+  virtual ~IRawInflater() = default;
+  IRawInflater(const IRawInflater&) = delete;
+  IRawInflater& operator=(const IRawInflater&) = delete;
 
   // Hands over the next compressed bytes; they must stay valid until
   // InputLeft() is 0.
@@ -42,6 +42,6 @@ Inflater ReaderInflater();
 
 // A new inflater of that kind; nullptr for ISA-L when it is not built in.
 // Raises EZCompressionError when the library cannot set the stream up.
-std::unique_ptr<RawInflater> MakeInflater(Inflater kind);
+std::unique_ptr<IRawInflater> MakeInflater(Inflater kind);
 
 }  // namespace archive

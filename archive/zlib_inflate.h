@@ -10,7 +10,7 @@
 
 namespace archive {
 
-class ZlibInflater final : public RawInflater {
+class ZlibInflater final : public IRawInflater {
  public:
   // Raises EZCompressionError when zlib cannot set the stream up.
   ZlibInflater();

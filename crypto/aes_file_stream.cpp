@@ -18,7 +18,7 @@ std::string WriteFailure(const std::error_code& code, const std::string& target)
   return crypto::FileFailureText(crypto::FileStage::Write, code, {}, target);
 }
 
-class AesFileStream final : public EncryptStream {
+class AesFileStream final : public IEncryptStream {
  public:
   AesFileStream(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
                 const std::string& target)
@@ -57,7 +57,7 @@ class AesFileStream final : public EncryptStream {
       // The container is kept: it reaches the disk before it replaces
       // anything.
       file_->Commit(true);
-    } catch (const platform::FileError& error) {
+    } catch (const platform::EFileError& error) {
       throw EContainerWrite(WriteFailure(error.code(), target_));
     }
   }
@@ -67,7 +67,7 @@ class AesFileStream final : public EncryptStream {
     try {
       return std::make_unique<platform::AtomicFile>(target,
                                                     platform::AtomicFile::Visibility::Default);
-    } catch (const platform::FileError& error) {
+    } catch (const platform::EFileError& error) {
       throw EContainerWrite(WriteFailure(error.code(), target));
     }
   }
@@ -76,7 +76,7 @@ class AesFileStream final : public EncryptStream {
     std::size_t written = 0;
     try {
       written = file_->Stream().Write(data, size);
-    } catch (const platform::FileError& error) {
+    } catch (const platform::EFileError& error) {
       throw EContainerWrite(WriteFailure(error.code(), target_));
     }
     if (written != size) {
@@ -92,7 +92,7 @@ class AesFileStream final : public EncryptStream {
 
 }  // namespace
 
-std::unique_ptr<EncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+std::unique_ptr<IEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
                                                  const std::string& iv, const std::string& target) {
   return std::make_unique<AesFileStream>(cipher, key, iv, target);
 }

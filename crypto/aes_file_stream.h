@@ -19,7 +19,7 @@ inline constexpr std::size_t kStreamChunkSize = std::size_t{1} << 20;
 // Creates the temporary file beside `target` and sets up `cipher` under
 // `key` and `iv` (their lengths must suit it). Raises EContainerWrite when
 // the file cannot be created or the cipher cannot start.
-std::unique_ptr<EncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+std::unique_ptr<IEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
                                                  const std::string& iv, const std::string& target);
 
 }  // namespace crypto

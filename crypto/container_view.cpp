@@ -83,14 +83,14 @@ std::unique_ptr<ContainerView> ContainerView::Open(EVP_CIPHER* cipher, const std
   platform::File file;
   try {
     file = platform::File(path, platform::File::Mode::Read);
-  } catch (const platform::FileError& error) {
+  } catch (const platform::EFileError& error) {
     throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), path, {}));
   }
   std::unique_ptr<ContainerView> view(new ContainerView(std::move(file), std::move(state), iv));
   const std::string damaged = WrongPasswordText(path);
   try {
     view->cipherSize_ = view->file_.Size();
-  } catch (const platform::FileError&) {
+  } catch (const platform::EFileError&) {
     throw ECryptoError(ReadFailureText(path));
   }
   if (view->cipherSize_ == 0 || view->cipherSize_ % kAesBlockSize != 0) {
@@ -156,7 +156,7 @@ void ContainerView::Fill(std::uint64_t start) {
   file_.Seek(readFrom);
   if (file_.ReadFull(into, want) != want) {
     // The container shrank under us: the file layer reports it as a short read.
-    throw platform::FileError(EIO, "Container changed while it was read");
+    throw platform::EFileError(EIO, "Container changed while it was read");
   }
   if (start == 0) {
     std::memcpy(encrypted_.data(), iv_.data(), kAesBlockSize);

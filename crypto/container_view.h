@@ -20,7 +20,7 @@
 
 namespace crypto {
 
-// Made by CryptComponent::OpenDecryptView, which knows the container's key.
+// Made by ICryptComponent::OpenDecryptView, which knows the container's key.
 class ContainerView final : public interfaces::IByteSource {
  public:
   // Opens `path` and checks the padding of its last block under `cipher`
@@ -37,7 +37,7 @@ class ContainerView final : public interfaces::IByteSource {
 
   // The size of the archive inside, padding removed.
   std::uint64_t Size() const override { return plainSize_; }
-  // Raises platform::FileError when the container cannot be read, and
+  // Raises platform::EFileError when the container cannot be read, and
   // ECryptoError when the cipher fails.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 

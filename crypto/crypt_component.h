@@ -19,9 +19,9 @@ class ContainerView;
 // The fixed initialisation vector of every container, as its text.
 inline constexpr const char* kContainerIv = "6028405561870946";
 
-class CryptComponent {
+class ICryptComponent {
  public:
-  virtual ~CryptComponent() = default;
+  virtual ~ICryptComponent() = default;
 
   // Settings by name, as the password gate applies them: "aes"; "cbc";
   // "sha256" or "md5"; "base64" or "hex"; "windows-1252" or "utf-8".
@@ -52,10 +52,10 @@ class CryptComponent {
   virtual void SetContainerPassword(const std::string& password) = 0;
 
   // Opens a container at `target` that is written in one pass under the
-  // current settings (see EncryptStream). Raises ECryptoError when the
+  // current settings (see IEncryptStream). Raises ECryptoError when the
   // settings make no cipher, EContainerWrite when the file cannot be
   // created.
-  virtual std::unique_ptr<EncryptStream> OpenEncryptStream(const std::string& target) = 0;
+  virtual std::unique_ptr<IEncryptStream> OpenEncryptStream(const std::string& target) = 0;
   // Opens the container at `path` for reading under the current settings
   // (see ContainerView). Raises ECryptoError when the settings make no
   // cipher, the file cannot be read, or it does not decrypt.
@@ -64,7 +64,7 @@ class CryptComponent {
 
 // Makes an instance; nullptr when the library cannot provide AES-256-CBC,
 // SHA-256 or MD5.
-using CryptFactory = std::function<std::unique_ptr<CryptComponent>()>;
-std::unique_ptr<CryptComponent> CreateCryptComponent();
+using CryptFactory = std::function<std::unique_ptr<ICryptComponent>()>;
+std::unique_ptr<ICryptComponent> CreateCryptComponent();
 
 }  // namespace crypto

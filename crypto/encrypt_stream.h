@@ -8,7 +8,7 @@
 
 namespace crypto {
 
-class EncryptStream : public interfaces::ArchiveSink {
+class IEncryptStream : public interfaces::IArchiveSink {
  public:
   // Raises EContainerWrite when the bytes cannot be stored.
   void Write(const void* data, std::size_t size) override = 0;

@@ -14,21 +14,21 @@
 
 namespace crypto {
 
-void EncryptFileToFile(CryptComponent& crypt, const std::string& source,
+void EncryptFileToFile(ICryptComponent& crypt, const std::string& source,
                        const std::string& target) {
   platform::File in;
   try {
     in = platform::File(source, platform::File::Mode::Read);
-  } catch (const platform::FileError& error) {
+  } catch (const platform::EFileError& error) {
     throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), source, target));
   }
-  const std::unique_ptr<EncryptStream> out = crypt.OpenEncryptStream(target);
+  const std::unique_ptr<IEncryptStream> out = crypt.OpenEncryptStream(target);
   std::vector<unsigned char> buffer(kStreamChunkSize);
   for (;;) {
     std::size_t count = 0;
     try {
       count = in.ReadFull(buffer.data(), buffer.size());
-    } catch (const platform::FileError& error) {
+    } catch (const platform::EFileError& error) {
       throw ECryptoError(FileFailureText(FileStage::Read, error.code(), source, target));
     }
     out->Write(buffer.data(), count);
@@ -39,7 +39,7 @@ void EncryptFileToFile(CryptComponent& crypt, const std::string& source,
   out->Commit();
 }
 
-void DecryptFileToFile(CryptComponent& crypt, const std::string& source,
+void DecryptFileToFile(ICryptComponent& crypt, const std::string& source,
                        const std::string& target) {
   const std::unique_ptr<ContainerView> in = crypt.OpenDecryptView(source);
   FileStage stage = FileStage::Write;
@@ -59,7 +59,7 @@ void DecryptFileToFile(CryptComponent& crypt, const std::string& source,
       at += count;
     }
     out.Commit(false);
-  } catch (const platform::FileError& error) {
+  } catch (const platform::EFileError& error) {
     throw ECryptoError(FileFailureText(stage, error.code(), source, target));
   }
 }

@@ -189,7 +189,7 @@ void OpenSslCrypt::SetContainerPassword(const std::string& password) {
   impl_->iv = kContainerIv;
 }
 
-std::unique_ptr<EncryptStream> OpenSslCrypt::OpenEncryptStream(const std::string& target) {
+std::unique_ptr<IEncryptStream> OpenSslCrypt::OpenEncryptStream(const std::string& target) {
   const EVP_CIPHER* cipher = impl_->SelectCipher();
   return OpenAesFileStream(cipher, *impl_->key, *impl_->iv, target);
 }
@@ -199,6 +199,6 @@ std::unique_ptr<ContainerView> OpenSslCrypt::OpenDecryptView(const std::string& 
   return ContainerView::Open(cipher, *impl_->key, *impl_->iv, path);
 }
 
-std::unique_ptr<CryptComponent> CreateCryptComponent() { return OpenSslCrypt::Create(); }
+std::unique_ptr<ICryptComponent> CreateCryptComponent() { return OpenSslCrypt::Create(); }
 
 }  // namespace crypto

@@ -12,7 +12,7 @@
 
 namespace crypto {
 
-class OpenSslCrypt final : public CryptComponent {
+class OpenSslCrypt final : public ICryptComponent {
  public:
   // Nullptr when the library cannot provide AES-256-CBC, SHA-256 or MD5.
   static std::unique_ptr<OpenSslCrypt> Create();
@@ -36,7 +36,7 @@ class OpenSslCrypt final : public CryptComponent {
   void SetIvFromText(const std::string& text, const std::string& encoding) override;
 
   void SetContainerPassword(const std::string& password) override;
-  std::unique_ptr<EncryptStream> OpenEncryptStream(const std::string& target) override;
+  std::unique_ptr<IEncryptStream> OpenEncryptStream(const std::string& target) override;
   std::unique_ptr<ContainerView> OpenDecryptView(const std::string& path) override;
 
  private:

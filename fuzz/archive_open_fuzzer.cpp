@@ -67,7 +67,7 @@ class MemorySource final : public interfaces::IByteSource {
 };
 
 // How an operation ended.
-enum class Ending { Returned, ArchiveError, FileError };
+enum class Ending { Returned, ArchiveError, EFileError };
 
 template <typename Op>
 Ending Run(Op op) {
@@ -75,8 +75,8 @@ Ending Run(Op op) {
     op();
   } catch (const archive::EArchiveError&) {  // EListError included
     return Ending::ArchiveError;
-  } catch (const platform::FileError&) {
-    return Ending::FileError;
+  } catch (const platform::EFileError&) {
+    return Ending::EFileError;
   }
   return Ending::Returned;
 }

@@ -34,7 +34,7 @@ struct Run {
 
 Run Inflate(archive::Inflater kind, const std::uint8_t* data, std::size_t size, std::size_t piece) {
   Run run;
-  std::unique_ptr<archive::RawInflater> inflater = archive::MakeInflater(kind);
+  std::unique_ptr<archive::IRawInflater> inflater = archive::MakeInflater(kind);
   std::size_t offset = 0;
   std::vector<unsigned char> out(kOutputStep);
   try {

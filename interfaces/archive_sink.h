@@ -6,9 +6,9 @@
 
 namespace interfaces {
 
-class ArchiveSink {
+class IArchiveSink {
  public:
-  virtual ~ArchiveSink() = default;
+  virtual ~IArchiveSink() = default;
   // Appends `size` bytes. Raises when they cannot be stored; the archive is
   // then abandoned.
   virtual void Write(const void* data, std::size_t size) = 0;

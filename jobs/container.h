@@ -1,5 +1,5 @@
 // How containers made from the window are named. (The cipher component
-// turns a password into a container's key: CryptComponent::SetContainerPassword.)
+// turns a password into a container's key: ICryptComponent::SetContainerPassword.)
 #pragma once
 
 #include <ctime>

@@ -10,7 +10,7 @@ namespace jobs {
 
 JobResult OpenContainerArchive(const std::string& password, const std::string& containerFile,
                                const JobServices& services, ContainerArchive& opened) {
-  const std::unique_ptr<crypto::CryptComponent> crypt = MakeCryptComponent(services);
+  const std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
     return {JobOutcome::CipherUnavailable, CipherUnavailableMessage()};
   }

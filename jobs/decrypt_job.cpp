@@ -57,7 +57,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     }
   };
 
-  std::unique_ptr<crypto::CryptComponent> crypt = MakeCryptComponent(services);
+  std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
     const std::string message = CipherUnavailableMessage();
     show(message);

@@ -39,7 +39,7 @@ std::string PackingProblem(const std::vector<std::string>& files, int packed,
 
 // Packs the list through the cipher into the container, in one pass.
 // Returns why nothing was sealed, or empty when the container is in place.
-std::string Seal(crypto::EncryptStream& container, const std::vector<std::string>& files,
+std::string Seal(crypto::IEncryptStream& container, const std::vector<std::string>& files,
                  const std::string& spoolFolder, const std::string& targetFile,
                  const JobServices& services) {
   try {
@@ -78,7 +78,7 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     return report(JobOutcome::Failed, reason, kEncryptFailed + reason);
   };
 
-  std::unique_ptr<crypto::CryptComponent> crypt = MakeCryptComponent(services);
+  std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
     const std::string message = CipherUnavailableMessage();
     return report(JobOutcome::CipherUnavailable, message, message);
@@ -95,7 +95,7 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
 
   // The container's temporary file, with any entry data waiting for their
   // header, goes on every way out unless the container is complete.
-  std::unique_ptr<crypto::EncryptStream> container;
+  std::unique_ptr<crypto::IEncryptStream> container;
   try {
     crypt->SetContainerPassword(password);
     container = crypt->OpenEncryptStream(target.path);

@@ -93,7 +93,7 @@ bool CanWriteToFolder(const std::string& folder) {
     file.Close();
     platform::RemoveFile(probe);
     return written;
-  } catch (const platform::FileError&) {
+  } catch (const platform::EFileError&) {
     platform::RemoveFile(probe);
     return false;
   }

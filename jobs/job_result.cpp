@@ -11,7 +11,7 @@ void RequirePromptsWhenInteractive(bool interactive, const JobServices& services
   }
 }
 
-std::unique_ptr<crypto::CryptComponent> MakeCryptComponent(const JobServices& services) {
+std::unique_ptr<crypto::ICryptComponent> MakeCryptComponent(const JobServices& services) {
   return services.cryptFactory ? services.cryptFactory() : crypto::CreateCryptComponent();
 }
 

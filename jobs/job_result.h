@@ -38,6 +38,6 @@ void RequirePromptsWhenInteractive(bool interactive, const JobServices& services
 
 // The cipher component from the services' factory, or the OpenSSL one;
 // nullptr when it cannot be made.
-std::unique_ptr<crypto::CryptComponent> MakeCryptComponent(const JobServices& services);
+std::unique_ptr<crypto::ICryptComponent> MakeCryptComponent(const JobServices& services);
 
 }  // namespace jobs

@@ -64,7 +64,7 @@ AtomicFile::AtomicFile(const std::string& target, Visibility visibility)
       break;
     }
   }
-  throw FileError(lastError, "Cannot create a temporary file beside " + target);
+  throw EFileError(lastError, "Cannot create a temporary file beside " + target);
 }
 
 AtomicFile::~AtomicFile() {
@@ -89,12 +89,12 @@ void AtomicFile::Commit(bool durable) {
       (void)!::fchown(file_.Descriptor(), existing.st_uid, existing.st_gid);
     }
     if (::fchmod(file_.Descriptor(), mode) != 0) {
-      throw FileError(errno, "Cannot set the mode of " + temporary_);
+      throw EFileError(errno, "Cannot set the mode of " + temporary_);
     }
   }
   file_.Close();
   if (!RenameReplace(temporary_, target_)) {
-    throw FileError(errno, "Cannot rename " + temporary_ + " to " + target_);
+    throw EFileError(errno, "Cannot rename " + temporary_ + " to " + target_);
   }
   committed_ = true;
   onInterrupt_.reset();

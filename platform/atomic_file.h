@@ -25,7 +25,7 @@ class AtomicFile {
 
   // Creates the temporary file exclusively, owner-only, in the folder of
   // `target`; an interrupt (SIGINT, SIGTERM, SIGHUP) removes it. Raises
-  // FileError when it cannot be created.
+  // EFileError when it cannot be created.
   AtomicFile(const std::string& target, Visibility visibility);
   // Removes the temporary file unless Commit() succeeded.
   ~AtomicFile();
@@ -40,7 +40,7 @@ class AtomicFile {
   const std::string& Target() const { return target_; }
 
   // Closes the temporary file and renames it over the target; with
-  // `durable` the data reach the device first. Raises FileError on failure,
+  // `durable` the data reach the device first. Raises EFileError on failure,
   // after which the temporary file is gone and the target is unchanged.
   void Commit(bool durable);
 

@@ -14,7 +14,7 @@
 
 namespace platform {
 
-FileError::FileError(int errorNumber, const std::string& what)
+EFileError::EFileError(int errorNumber, const std::string& what)
     : std::system_error(errorNumber, std::generic_category(), what) {}
 
 bool IsNoRoom(const std::error_code& code) {
@@ -82,7 +82,7 @@ int OpenUnnamed(const std::string& folder) {
 
 File::File(const std::string& path, Mode mode) {
   if (!TryOpen(path, mode, *this)) {
-    throw FileError(errno, "Cannot open file " + path);
+    throw EFileError(errno, "Cannot open file " + path);
   }
 }
 
@@ -151,7 +151,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
       return static_cast<std::size_t>(n);
     }
     if (errno != EINTR) {
-      throw FileError(errno, "Cannot read file " + path_);
+      throw EFileError(errno, "Cannot read file " + path_);
     }
   }
 }
@@ -184,21 +184,21 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
     if (n == 0 || IsNoRoom(std::error_code(errno, std::generic_category()))) {
       break;
     }
-    throw FileError(errno, "Cannot write file " + path_);
+    throw EFileError(errno, "Cannot write file " + path_);
   }
   return done;
 }
 
 void File::Seek(std::uint64_t offset) {
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    throw FileError(errno, "Cannot seek in file " + path_);
+    throw EFileError(errno, "Cannot seek in file " + path_);
   }
 }
 
 std::uint64_t File::Position() const {
   off_t pos = ::lseek(fd_, 0, SEEK_CUR);
   if (pos < 0) {
-    throw FileError(errno, "Cannot seek in file " + path_);
+    throw EFileError(errno, "Cannot seek in file " + path_);
   }
   return static_cast<std::uint64_t>(pos);
 }
@@ -206,7 +206,7 @@ std::uint64_t File::Position() const {
 std::uint64_t File::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
-    throw FileError(errno, "Cannot examine file " + path_);
+    throw EFileError(errno, "Cannot examine file " + path_);
   }
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -221,7 +221,7 @@ bool File::SetLastWriteSeconds(std::int64_t unixSeconds) {
 
 void File::Sync() {
   if (::fsync(fd_) != 0) {
-    throw FileError(errno, "Cannot write file " + path_);
+    throw EFileError(errno, "Cannot write file " + path_);
   }
 }
 
@@ -231,7 +231,7 @@ void File::Close() {
   }
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {
-    throw FileError(errno, "Cannot write file " + path_);
+    throw EFileError(errno, "Cannot write file " + path_);
   }
 }
 

@@ -10,9 +10,9 @@
 namespace platform {
 
 // Raised by the platform layer when a file operation that must succeed fails.
-class FileError : public std::system_error {
+class EFileError : public std::system_error {
  public:
-  FileError(int errorNumber, const std::string& what);
+  EFileError(int errorNumber, const std::string& what);
 };
 
 // Whether `code` means the disk or the file cannot take more bytes: the
@@ -39,7 +39,7 @@ class File {
   };
 
   File() = default;
-  // Opens `path` in `mode`; raises FileError when it cannot be opened.
+  // Opens `path` in `mode`; raises EFileError when it cannot be opened.
   File(const std::string& path, Mode mode);
   // Takes ownership of a descriptor that is already open; `path` names it
   // in error messages.
@@ -57,23 +57,23 @@ class File {
   int Descriptor() const { return fd_; }
 
   // Reads up to `size` bytes; returns the count read, 0 at end of file.
-  // Retries interrupted reads; raises FileError on a read error.
+  // Retries interrupted reads; raises EFileError on a read error.
   std::size_t Read(void* buffer, std::size_t size);
   // Reads until `size` bytes are in or the file ends; returns the count.
   std::size_t ReadFull(void* buffer, std::size_t size);
   // Writes all `size` bytes; returns the count written, which is less than
   // `size` only when the device is full or the file too large.
-  // Raises FileError on any other write error.
+  // Raises EFileError on any other write error.
   std::size_t Write(const void* buffer, std::size_t size);
-  // Absolute seek; raises FileError on failure.
+  // Absolute seek; raises EFileError on failure.
   void Seek(std::uint64_t offset);
   std::uint64_t Position() const;
   std::uint64_t Size() const;
   // Sets the last write (and access) time of the open file; false on failure.
   bool SetLastWriteSeconds(std::int64_t unixSeconds);
-  // Flushes to the device; raises FileError on failure.
+  // Flushes to the device; raises EFileError on failure.
   void Sync();
-  // Closes now; raises FileError when the close reports an error.
+  // Closes now; raises EFileError when the close reports an error.
   void Close();
 
  private:

@@ -34,7 +34,7 @@ OpenFolder::OpenFolder(const std::string& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
-    throw FileError(errno, "Cannot open folder " + path);
+    throw EFileError(errno, "Cannot open folder " + path);
   }
 }
 

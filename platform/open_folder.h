@@ -14,7 +14,7 @@ namespace platform {
 class OpenFolder {
  public:
   // Opens the folder `path` names (a link to a folder is followed once,
-  // here). Raises FileError when it is no folder or cannot be opened.
+  // here). Raises EFileError when it is no folder or cannot be opened.
   explicit OpenFolder(const std::string& path);
   ~OpenFolder();
   OpenFolder(const OpenFolder&) = delete;

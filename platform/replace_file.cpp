@@ -62,7 +62,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
     while (const std::size_t n = file.Read(buffer.data(), buffer.size())) {
       content.append(buffer.data(), n);
     }
-  } catch (const FileError&) {
+  } catch (const EFileError&) {
     return std::nullopt;
   }
   return content;
@@ -86,7 +86,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     }
     file.Commit(true);
     return true;
-  } catch (const FileError& error) {
+  } catch (const EFileError& error) {
     const int cause = error.code().value();
     if (!exists || (cause != EACCES && cause != EPERM)) {
       return false;
@@ -108,7 +108,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     }
     file.Sync();
     file.Close();
-  } catch (const FileError&) {
+  } catch (const EFileError&) {
     return false;
   }
   return true;
@@ -132,7 +132,7 @@ bool ReplacePrivateFileContents(const std::string& path, const std::string& byte
     }
     file.Commit(true);
     return true;
-  } catch (const FileError&) {
+  } catch (const EFileError&) {
     return false;
   }
 }

@@ -24,7 +24,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& promp
                             const SettingsLocation& location,
                             const crypto::CryptFactory& cryptFactory) {
   while (dialog.Ask()) {
-    std::unique_ptr<crypto::CryptComponent> crypt =
+    std::unique_ptr<crypto::ICryptComponent> crypt =
         cryptFactory ? cryptFactory() : crypto::CreateCryptComponent();
     if (!crypt) {
       prompts.ShowMessage(crypto::kCipherUnavailableMessage);

@@ -216,7 +216,7 @@ TEST(ReaderDirectory, MissingArchiveRaisesAPlatformError) {
   TempDir dir;
   TArchiveReader reader;
   reader.SetZipName(dir / "missing.zip");
-  EXPECT_THROW(reader.ReadDirectory(), platform::FileError);
+  EXPECT_THROW(reader.ReadDirectory(), platform::EFileError);
   EXPECT_THROW(reader.TestAll(), std::exception);
 }
 

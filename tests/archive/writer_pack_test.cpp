@@ -350,12 +350,12 @@ TEST(WriterPack, FailedCreationLeavesNoFileAndKeepsWhatWasThere) {
   WriteFile(dir / "exists.zip", "precious");
   ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link.zip").c_str()), 0);
   TArchiveWriter w;
-  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}, &w), platform::FileError);
+  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}, &w), platform::EFileError);
   EXPECT_TRUE(w.FilesList().empty());
-  EXPECT_THROW(PackFiles(dir / "exists.zip", {dir / "a.txt"}), platform::FileError);
+  EXPECT_THROW(PackFiles(dir / "exists.zip", {dir / "a.txt"}), platform::EFileError);
   EXPECT_EQ(ReadFile(dir / "exists.zip"), "precious");
   // A dangling link is never followed.
-  EXPECT_THROW(PackFiles(dir / "link.zip", {dir / "a.txt"}), platform::FileError);
+  EXPECT_THROW(PackFiles(dir / "link.zip", {dir / "a.txt"}), platform::EFileError);
   EXPECT_FALSE(platform::PathExists(dir / "target"));
   EXPECT_EQ(testing_support::ListFolder(dir.path()),
             (std::vector<std::string>{"a.txt", "exists.zip", "link.zip"}));

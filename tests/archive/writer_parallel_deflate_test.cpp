@@ -267,7 +267,7 @@ TEST(ParallelDeflate, WriterGivesTheSameArchiveForAnyThreadCount) {
 
 // A sink that looks into the spool folder on every write, as a person
 // watching the disk would.
-class WatchingSink final : public interfaces::ArchiveSink {
+class WatchingSink final : public interfaces::IArchiveSink {
  public:
   explicit WatchingSink(std::string folder) : folder_(std::move(folder)) {}
   void Write(const void* data, std::size_t size) override {

@@ -37,7 +37,7 @@ class CheckListJobsTest : public ::testing::Test {
 
 TEST_F(CheckListJobsTest, CipherUnavailable) {
   JobServices services;
-  services.cryptFactory = [] { return std::unique_ptr<crypto::CryptComponent>(); };
+  services.cryptFactory = [] { return std::unique_ptr<crypto::ICryptComponent>(); };
   EXPECT_EQ(jobs::TestContainer("pw", work_ / "ab.orvlomre", services).outcome,
             JobOutcome::CipherUnavailable);
   std::string listing = "left over";

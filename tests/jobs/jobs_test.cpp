@@ -204,7 +204,7 @@ TEST_F(JobsTest, CipherUnavailable) {
     SCOPED_TRACE(interactive);
     FakePrompts prompts;
     JobServices services = Services(&prompts);
-    services.cryptFactory = [] { return std::unique_ptr<crypto::CryptComponent>(); };
+    services.cryptFactory = [] { return std::unique_ptr<crypto::ICryptComponent>(); };
 
     const JobResult sealed =
         jobs::EncryptFiles("pw", work_ / "a.txt", work_ / "new.orvlomre", interactive, services);

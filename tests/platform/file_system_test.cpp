@@ -176,8 +176,8 @@ TEST(FileHandleTest, ExclusiveCreationIsOwnerOnlyAndNeverReusesAPath) {
   ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()), 0);
   EXPECT_FALSE(platform::File::TryOpen(dir / "link", platform::File::Mode::CreateExclusive, again));
   EXPECT_FALSE(platform::PathExists(dir / "elsewhere"));
-  EXPECT_THROW(platform::File(dir / "missing", platform::File::Mode::Read), platform::FileError);
-  EXPECT_THROW(platform::File(dir.path(), platform::File::Mode::Read), platform::FileError);
+  EXPECT_THROW(platform::File(dir / "missing", platform::File::Mode::Read), platform::EFileError);
+  EXPECT_THROW(platform::File(dir.path(), platform::File::Mode::Read), platform::EFileError);
 }
 
 TEST(FileHandleTest, ReadSeekAndTimes) {

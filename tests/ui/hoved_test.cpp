@@ -477,9 +477,9 @@ TEST_F(HovedTest, ProgressBarFollowsTheJobToItsEnd) {
 
 // A cipher component that fails at the call level, which the jobs leave to
 // their caller.
-class ThrowingCrypt : public crypto::CryptComponent {
+class ThrowingCrypt : public crypto::ICryptComponent {
  public:
-  explicit ThrowingCrypt(std::unique_ptr<crypto::CryptComponent> real) : real_(std::move(real)) {}
+  explicit ThrowingCrypt(std::unique_ptr<crypto::ICryptComponent> real) : real_(std::move(real)) {}
   void SetCryptAlgorithm(const std::string& n) override { real_->SetCryptAlgorithm(n); }
   void SetCipherMode(const std::string& n) override { real_->SetCipherMode(n); }
   void SetHashAlgorithm(const std::string& n) override { real_->SetHashAlgorithm(n); }
@@ -500,7 +500,7 @@ class ThrowingCrypt : public crypto::CryptComponent {
     real_->SetIvFromText(t, e);
   }
   void SetContainerPassword(const std::string& p) override { real_->SetContainerPassword(p); }
-  std::unique_ptr<crypto::EncryptStream> OpenEncryptStream(const std::string&) override {
+  std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
   std::unique_ptr<crypto::ContainerView> OpenDecryptView(const std::string&) override {
@@ -508,7 +508,7 @@ class ThrowingCrypt : public crypto::CryptComponent {
   }
 
  private:
-  std::unique_ptr<crypto::CryptComponent> real_;
+  std::unique_ptr<crypto::ICryptComponent> real_;
 };
 
 TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
@@ -591,7 +591,7 @@ TEST_F(HovedTest, FolderOpensAfterEveryOutcomeOfTheJob) {
     // Cipher unavailable: the three-line message, then the folder.
     prompts.shown.clear();
     opened.clear();
-    cryptFactory = [] { return std::unique_ptr<crypto::CryptComponent>(); };
+    cryptFactory = [] { return std::unique_ptr<crypto::ICryptComponent>(); };
     auto window = MakeWindow();
     window->txtEncryptedFile->setText(QString::fromStdString(container));
     window->txtDecryptToFolder->setText(QString::fromStdString(target));
