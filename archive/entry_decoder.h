@@ -50,6 +50,17 @@ DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader
 DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,
                              const DecodeSink& sink, Inflater inflater);
 
+// As DecodeEntryData, with the CRC-32 and the sink on a second thread while
+// this one reads and inflates: for large entries, where the two halves then
+// overlap. The sink sees the same bytes in the same order, from the second
+// thread, and is done with them on return; the result, and what is raised
+// (a failure of the sink before a later one of the inflater), are those of
+// DecodeEntryData. Without a second thread to be had, it decodes on this one.
+DecodeResult DecodeEntryDataOverlapped(const TZipHeaderInfo& entry, const CompressedReader& read,
+                                       const DecodeSink& sink);
+DecodeResult DecodeEntryDataOverlapped(const TZipHeaderInfo& entry, const CompressedReader& read,
+                                       const DecodeSink& sink, Inflater inflater);
+
 // Decodes `entry` from its local header on. Raises EFatalUnzipError when the
 // archive ends inside the entry's data and EZCompressionError when the
 // Deflate data are invalid; whatever the sink raises passes through.

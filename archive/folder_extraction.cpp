@@ -31,6 +31,10 @@ constexpr int kNameAttempts = 64;
 // Entries up to this compressed size are read whole and decoded on a worker
 // thread; larger ones are decoded as they are read, on the calling thread.
 constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
+// Entries decoded on the calling thread that come to at least this size
+// are checksummed and written on a second thread while it inflates (when
+// the job may use more than one thread).
+constexpr std::uint64_t kOverlapFrom = std::uint64_t{1} << 20;
 // Compressed bytes read ahead for the workers, at most.
 constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
 // Descriptors left for what else the job may open while it extracts.
@@ -194,14 +198,20 @@ DecodeSink FileSink(platform::File& file) {
 }
 
 // Decodes one entry into its temporary file and closes the file with the
-// entry's time; without a file the output is only checked.
-void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read) {
+// entry's time; without a file the output is only checked. `overlapped`:
+// checksummed and written on a second thread while this one inflates.
+void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const CompressedReader& read,
+                bool overlapped = false) {
+  const auto decode = [&](const DecodeSink& sink) {
+    return overlapped ? DecodeEntryDataOverlapped(entry, read, sink)
+                      : DecodeEntryData(entry, read, sink);
+  };
   if (!staged.file) {
-    staged.result = DecodeEntryData(entry, read, [](const unsigned char*, std::size_t) {});
+    staged.result = decode([](const unsigned char*, std::size_t) {});
     return;
   }
   platform::File& file = *staged.file;
-  staged.result = DecodeEntryData(entry, read, FileSink(file));
+  staged.result = decode(FileSink(file));
   if (staged.result != DecodeResult::Passed) {
     return;
   }
@@ -345,7 +355,7 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
       inFlight.push_back({staging.Pool().Submit(std::move(task)), bytes->size(), staged});
       continue;
     }
-    DecodeInto(*staged, entry, readInput);
+    DecodeInto(*staged, entry, readInput, threads > 1 && entry.uncompressedSize >= kOverlapFrom);
     if (staged->result != DecodeResult::Passed) {
       staging.Drain(true);
       return damagedSoFar();

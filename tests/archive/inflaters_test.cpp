@@ -1,12 +1,15 @@
 // Both inflaters of the reader (ISA-L's where the build has it, zlib's
 // always) give the same verdict on the same entry data: the same output for
 // a valid stream, the same refusal of an invalid one, and the size and
-// CRC-32 checks on top of either. The other reader tests run with each
-// inflater through LOMRE_INFLATE (tests/CMakeLists.txt).
+// CRC-32 checks on top of either; and so does each when the output is
+// checksummed and written on a second thread, failures of the sink and of
+// the input included. The other reader tests run with each inflater through
+// LOMRE_INFLATE (tests/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -83,10 +86,17 @@ struct Decoded {
   std::string output;
 };
 
-Decoded Decode(Inflater kind, const std::string& compressed, std::uint64_t size,
-               std::uint32_t crc) {
+// Whether the output is checksummed and written on the decoding thread or
+// on a second one.
+enum class Threads { One, Two };
+
+const char* Name(Threads threads) { return threads == Threads::Two ? "two threads" : "one thread"; }
+
+Decoded Decode(Inflater kind, const std::string& compressed, std::uint64_t size, std::uint32_t crc,
+               Threads threads = Threads::One,
+               std::uint16_t method = archive::zip::kMethodDeflated) {
   archive::TZipHeaderInfo entry;
-  entry.method = archive::zip::kMethodDeflated;
+  entry.method = method;
   entry.compressedSize = compressed.size();
   entry.uncompressedSize = size;
   entry.crc32 = crc;
@@ -97,13 +107,13 @@ Decoded Decode(Inflater kind, const std::string& compressed, std::uint64_t size,
     offset += n;
   };
   Decoded decoded;
+  const archive::DecodeSink sink = [&](const unsigned char* data, std::size_t n) {
+    decoded.output.append(reinterpret_cast<const char*>(data), n);
+  };
   try {
-    decoded.result = archive::DecodeEntryData(
-        entry, read,
-        [&](const unsigned char* data, std::size_t n) {
-          decoded.output.append(reinterpret_cast<const char*>(data), n);
-        },
-        kind);
+    decoded.result = threads == Threads::Two
+                         ? archive::DecodeEntryDataOverlapped(entry, read, sink, kind)
+                         : archive::DecodeEntryData(entry, read, sink, kind);
   } catch (const archive::EZCompressionError&) {
     decoded.result.reset();
   }
@@ -152,6 +162,135 @@ TEST(Inflaters, EveryStreamGivesTheSameVerdictWithEachInflater) {
       SCOPED_TRACE(Name(kind));
       const Decoded decoded = Decode(kind, c.compressed, c.size, c.crc);
       EXPECT_EQ(decoded.result, c.expected);
+      const Decoded overlapped = Decode(kind, c.compressed, c.size, c.crc, Threads::Two);
+      EXPECT_EQ(overlapped.result, c.expected) << Name(Threads::Two);
+      EXPECT_TRUE(overlapped.output == decoded.output) << Name(Threads::Two);
+    }
+  }
+}
+
+// Entries of many output buffers, more than the hand-off to the second
+// thread holds at once: each decodes to the same bytes and the same verdict
+// on two threads as on one, a damaged one fails the same way.
+TEST(Inflaters, LargeEntriesGiveTheSameBytesAndVerdictOnTwoThreads) {
+  std::string data;
+  for (int i = 0; i < 6; ++i) {
+    data += Text(std::size_t{700} * 1024) +
+            RandomBytes(std::size_t{300} * 1024, static_cast<std::uint32_t>(i));
+  }
+  data += Text(12345);
+  const std::string deflated = Deflate(data);
+  std::string damaged = deflated;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+  const std::uint16_t stored = archive::zip::kMethodStored;
+  const std::uint16_t deflate = archive::zip::kMethodDeflated;
+  struct Case {
+    const char* label;
+    std::string compressed;
+    std::uint16_t method;
+    std::uint64_t size;
+    std::uint32_t crc;
+    std::optional<DecodeResult> expected;  // nothing: refused, or damaged either way
+  };
+  const Case cases[] = {
+      {"deflated", deflated, deflate, data.size(), Crc(data), DecodeResult::Passed},
+      {"stored", data, stored, data.size(), Crc(data), DecodeResult::Passed},
+      {"deflated, CRC-32 that does not match", deflated, deflate, data.size(), Crc(data) ^ 1U,
+       DecodeResult::CrcMismatch},
+      {"stored, CRC-32 that does not match", data, stored, data.size(), Crc(data) ^ 1U,
+       DecodeResult::CrcMismatch},
+      {"deflated, stream cut", deflated.substr(0, deflated.size() * 2 / 3), deflate, data.size(),
+       Crc(data), DecodeResult::IncompleteStream},
+      {"deflated, size claimed larger", deflated, deflate, data.size() + 1, Crc(data),
+       DecodeResult::TooSmall},
+      {"deflated, size claimed smaller", deflated, deflate, data.size() / 2, Crc(data),
+       DecodeResult::TooLarge},
+      {"stored, size claimed smaller", data, stored, data.size() - 1, Crc(data),
+       DecodeResult::TooLarge},
+      {"deflated, a byte flipped halfway", damaged, deflate, data.size(), Crc(data), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const Inflater kind : BuiltInflaters()) {
+      SCOPED_TRACE(Name(kind));
+      const Decoded one = Decode(kind, c.compressed, c.size, c.crc, Threads::One, c.method);
+      const Decoded two = Decode(kind, c.compressed, c.size, c.crc, Threads::Two, c.method);
+      EXPECT_EQ(two.result, one.result);
+      EXPECT_TRUE(two.output == one.output);
+      if (c.expected) {
+        EXPECT_EQ(two.result, c.expected);
+      } else {
+        EXPECT_NE(two.result, DecodeResult::Passed);
+      }
+      if (two.result == DecodeResult::Passed) {
+        EXPECT_TRUE(two.output == data);
+      }
+    }
+  }
+}
+
+// What a decode raises when the sink fails (a full disk) and, later in the
+// entry, the input does too (the archive ends early): the sink's failure,
+// which comes first on one thread, comes first on two.
+TEST(Inflaters, FailuresOfTheSinkAndTheInputComeOutInOrderOnTwoThreads) {
+  const std::string data = Text(std::size_t{6} << 20);
+  const std::string deflated = Deflate(data);
+  archive::TZipHeaderInfo entry;
+  entry.method = archive::zip::kMethodDeflated;
+  entry.compressedSize = deflated.size();
+  entry.uncompressedSize = data.size();
+  entry.crc32 = Crc(data);
+  struct Case {
+    const char* label;
+    std::size_t sinkFailsAfter;  // output bytes the sink takes before it fails
+    std::size_t inputEndsAfter;  // compressed bytes there are
+    const char* raised;
+  };
+  const std::size_t never = SIZE_MAX;
+  const Case cases[] = {
+      {"the sink fails early, the input ends late", 300 * 1024, deflated.size() - 1000,
+       "Cant write uncompressed file"},
+      {"the sink fails at once, the input ends soon", 0, 64 * 1024, "Cant write uncompressed file"},
+      {"the input ends, the sink would fail later", data.size() - 10, deflated.size() / 3,
+       "Premature end of file reached"},
+      {"the input ends, the sink never fails", never, deflated.size() / 2,
+       "Premature end of file reached"},
+      {"the sink fails, the input is whole", 2 * 1024 * 1024, deflated.size(),
+       "Cant write uncompressed file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const Inflater kind : BuiltInflaters()) {
+      SCOPED_TRACE(Name(kind));
+      for (const Threads threads : {Threads::One, Threads::Two}) {
+        SCOPED_TRACE(Name(threads));
+        std::size_t offset = 0;
+        const archive::CompressedReader read = [&](unsigned char* buffer, std::size_t n) {
+          if (offset + n > c.inputEndsAfter) {
+            throw archive::EFatalUnzipError();
+          }
+          std::memcpy(buffer, deflated.data() + offset, n);
+          offset += n;
+        };
+        std::size_t taken = 0;
+        const archive::DecodeSink sink = [&](const unsigned char*, std::size_t n) {
+          if (taken + n > c.sinkFailsAfter) {
+            throw archive::ECantWriteUCF();
+          }
+          taken += n;
+        };
+        std::string raised;
+        try {
+          if (threads == Threads::Two) {
+            archive::DecodeEntryDataOverlapped(entry, read, sink, kind);
+          } else {
+            archive::DecodeEntryData(entry, read, sink, kind);
+          }
+        } catch (const archive::EArchiveError& error) {
+          raised = error.what();
+        }
+        EXPECT_EQ(raised, c.raised);
+      }
     }
   }
 }

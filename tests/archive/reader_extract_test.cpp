@@ -16,6 +16,7 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
+#include "folder_snapshot.h"
 #include "platform/dos_time.h"
 #include "reader_fixtures.h"
 
@@ -274,6 +275,100 @@ TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(ListFolder(dest).empty());
+}
+
+// The little-endian number in the four bytes at `offset` of `bytes`.
+std::uint32_t Word(const std::string& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(offset + i));
+  }
+  return value;
+}
+
+void PatchWord(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes.at(offset + i) = static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+}
+
+// A large entry is read and inflated on the calling thread; with more than
+// one thread its output is checksummed and written on a second one. A
+// damaged entry, or a disk that fills, fails the open either way and leaves
+// the folder as it was; a whole one comes out the same.
+TEST(ExtractionOfALargeEntry, FailsAndChangesNothingWithOneThreadOrTwo) {
+  TempDir dir;
+  const std::string data = testing_support::RandomBytes(std::size_t{1536} * 1024, 5) +
+                           std::string(std::size_t{1} << 20, 'x');
+  WriteFile(dir / "big.bin", data);
+  const std::string made = dir / "made.zip";
+  ASSERT_EQ(testing_support::RunProcess({"zip", "-q", "-j", made, dir / "big.bin"}).exitCode, 0);
+  const std::string whole = ReadFile(made);
+  // One entry: its local header at 0, its central header where the end
+  // record (the last 22 bytes, no comment) says.
+  ASSERT_EQ(whole.compare(0, 4, "PK\x03\x04"), 0);
+  ASSERT_EQ(whole.compare(whole.size() - 22, 4, "PK\x05\x06"), 0);
+  const std::uint32_t central = Word(whole, whole.size() - 6);
+  // Changes the same field (its offset in the local header) in both headers.
+  const auto patched = [&](std::size_t localOffset,
+                           const std::function<std::uint32_t(std::uint32_t)>& change) {
+    std::string bytes = whole;
+    PatchWord(bytes, localOffset, change(Word(whole, localOffset)));
+    PatchWord(bytes, central + localOffset + 2, change(Word(whole, central + localOffset + 2)));
+    return bytes;
+  };
+  const auto result = [](Outcome outcome) { return static_cast<int>(outcome); };
+  constexpr int kDiskFull = 90;
+  struct Case {
+    const char* label;
+    std::string zip;
+    std::uint64_t fileSizeLimit;  // 0: none
+    int expected;                 // an Outcome, or kDiskFull
+  };
+  const Case cases[] = {
+      {"whole", whole, 0, result(Outcome::Done)},
+      {"CRC-32 that does not match", patched(14, [](std::uint32_t v) { return v ^ 1U; }), 0,
+       result(Outcome::DamagedEntry)},
+      {"stream cut short", patched(18, [](std::uint32_t v) { return v - 100000; }), 0,
+       result(Outcome::DamagedEntry)},
+      {"size claimed larger", patched(22, [](std::uint32_t v) { return v + 1; }), 0,
+       result(Outcome::DamagedEntry)},
+      {"disk full halfway", whole, std::uint64_t{1} << 20, kDiskFull},
+  };
+  for (const auto& c : cases) {
+    for (const char* threads : {"1", "2"}) {
+      SCOPED_TRACE(std::string(c.label) + ", LOMRE_THREADS=" + threads);
+      const std::string zip = dir / "big.zip";
+      WriteFile(zip, c.zip);
+      const std::string dest = dir / "dest";
+      fs::remove_all(dest);
+      fs::create_directory(dest);
+      WriteFile(dest + "/big.bin", "precious");
+      const auto before = testing_support::SnapshotOf(dest);
+      const int got = testing_support::RunInChild([&] {
+        if (c.fileSizeLimit != 0 && !testing_support::LimitFileSize(c.fileSizeLimit)) {
+          return 91;
+        }
+        ::setenv("LOMRE_THREADS", threads, 1);
+        try {
+          const auto extracted = Extract(zip, dest);
+          return extracted.failed == std::vector<std::string>{} ||
+                         extracted.failed == std::vector<std::string>{"big.bin"}
+                     ? static_cast<int>(extracted.outcome)
+                     : 92;
+        } catch (const archive::ECantWriteUCF&) {
+          return kDiskFull;
+        }
+      });
+      EXPECT_EQ(got, c.expected);
+      if (c.expected == result(Outcome::Done)) {
+        EXPECT_TRUE(ReadFile(dest + "/big.bin") == data);
+        EXPECT_EQ(ListFolder(dest), std::vector<std::string>{"big.bin"});
+      } else {
+        EXPECT_TRUE(testing_support::SnapshotOf(dest) == before) << "the folder changed";
+      }
+    }
+  }
 }
 
 // Entries above 1 MiB are decoded as they are read, so progress comes in
