@@ -1,7 +1,6 @@
 // Raw Deflate of many sources, block by block, on a pool of threads.
 #include "archive/block_deflate.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <map>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "archive/compressibility.h"
+#include "archive/crc32.h"
 #include "archive/zlib_deflate.h"
 
 namespace archive {
@@ -65,7 +65,7 @@ int LevelFor(const BlockDeflater::Block& block, BlockDeflater::Deflaters& deflat
 void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) {
   const unsigned char* data = block.in.data() + block.dictionarySize;
   const std::size_t size = block.Size();
-  block.crc = static_cast<std::uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), data, size));
+  block.crc = Crc32(0, data, size);
   const int level = LevelFor(block, deflaters);
   std::unique_ptr<ZlibDeflater> deflater = deflaters.Take(level);
   // Stored blocks refer to nothing before them.
