@@ -90,8 +90,9 @@ class AesFileStream final : public IEncryptStream {
 
 }  // namespace
 
-std::unique_ptr<IEncryptStream> OpenAesFileStream(std::unique_ptr<AesCbc> aes, const std::string& iv,
-                                                 const std::string& target) {
+std::unique_ptr<IEncryptStream> OpenAesFileStream(std::unique_ptr<AesCbc> aes,
+                                                  const std::string& iv,
+                                                  const std::string& target) {
   return std::make_unique<AesFileStream>(std::move(aes), iv, target);
 }
 

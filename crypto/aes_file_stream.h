@@ -14,7 +14,7 @@ namespace crypto {
 // Creates the temporary file beside `target` and enciphers into it with
 // `aes` from the vector `iv` (one block). Raises EContainerWrite when the
 // file cannot be created.
-std::unique_ptr<IEncryptStream> OpenAesFileStream(std::unique_ptr<AesCbc> aes, const std::string& iv,
-                                                 const std::string& target);
+std::unique_ptr<IEncryptStream> OpenAesFileStream(std::unique_ptr<AesCbc> aes,
+                                                  const std::string& iv, const std::string& target);
 
 }  // namespace crypto

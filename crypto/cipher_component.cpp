@@ -95,7 +95,6 @@ struct CipherComponent::Impl {
       throw ECryptoError(kIvNotSet);
     }
   }
-
 };
 
 std::unique_ptr<CipherComponent> CipherComponent::Create() {

@@ -83,13 +83,46 @@ struct CipherLibrary::Impl {
 
 // One key object serves both ways. CNG is handed a copy of the chaining
 // value on every call: Windows writes the next one back into that buffer,
-// Wine does not, so the caller carries the chain itself.
+// Wine does not, so the caller carries the chain itself. Wine also keeps
+// its own running chain and starts from the vector given only when it
+// differs from the one given last time; a call whose vector equals the last
+// one (the same window read twice, a window that starts at the last block)
+// would continue from where Wine stopped instead. Such a call is preceded
+// by one block enciphered under another vector, which makes Wine start
+// afresh and changes nothing on Windows.
 struct AesCbc::Impl {
   BCRYPT_KEY_HANDLE key = nullptr;
+  unsigned char lastVector[kAesBlockSize] = {};
+  bool used = false;
 
   ~Impl() {
     if (key != nullptr) {
       BCryptDestroyKey(key);
+    }
+  }
+
+  void Call(bool enciphering, const unsigned char (&chain)[kAesBlockSize], const unsigned char* in,
+            unsigned char* out, ULONG length) {
+    if (used && std::memcmp(chain, lastVector, kAesBlockSize) == 0) {
+      unsigned char other[kAesBlockSize];
+      std::memcpy(other, chain, kAesBlockSize);
+      other[0] ^= 1;
+      const unsigned char zeros[kAesBlockSize] = {};
+      unsigned char scrap[kAesBlockSize];
+      Call(true, other, zeros, scrap, kAesBlockSize);
+    }
+    unsigned char vector[kAesBlockSize];
+    std::memcpy(vector, chain, kAesBlockSize);
+    std::memcpy(lastVector, chain, kAesBlockSize);
+    used = true;
+    ULONG done = 0;
+    const NTSTATUS status = enciphering ? BCryptEncrypt(key, Bytes(in), length, nullptr, vector,
+                                                        kAesBlockSize, out, length, &done, 0)
+                                        : BCryptDecrypt(key, Bytes(in), length, nullptr, vector,
+                                                        kAesBlockSize, out, length, &done, 0);
+    Check(enciphering ? "BCryptEncrypt" : "BCryptDecrypt", status);
+    if (done != length) {
+      RaiseStatus(enciphering ? "BCryptEncrypt" : "BCryptDecrypt", status);
     }
   }
 
@@ -99,18 +132,7 @@ struct AesCbc::Impl {
     std::memcpy(vector, chain, kAesBlockSize);
     while (size > 0) {
       const std::size_t piece = std::min(size, kMaxPiece);
-      const auto length = static_cast<ULONG>(piece);
-      ULONG done = 0;
-      const NTSTATUS status =
-          enciphering
-              ? BCryptEncrypt(key, Bytes(in), length, nullptr, vector, kAesBlockSize, out, length,
-                              &done, 0)
-              : BCryptDecrypt(key, Bytes(in), length, nullptr, vector, kAesBlockSize, out, length,
-                              &done, 0);
-      Check(enciphering ? "BCryptEncrypt" : "BCryptDecrypt", status);
-      if (done != length) {
-        RaiseStatus(enciphering ? "BCryptEncrypt" : "BCryptDecrypt", status);
-      }
+      Call(enciphering, vector, in, out, static_cast<ULONG>(piece));
       std::memcpy(vector, (enciphering ? out : in) + piece - kAesBlockSize, kAesBlockSize);
       in += piece;
       out += piece;
@@ -146,8 +168,7 @@ std::unique_ptr<CipherLibrary> CipherLibrary::Open() {
   }
   static const wchar_t kCbc[] = BCRYPT_CHAIN_MODE_CBC;
   if (BCryptSetProperty(impl->aes.get(), BCRYPT_CHAINING_MODE,
-                        reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(kCbc)), sizeof kCbc,
-                        0) < 0) {
+                        reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(kCbc)), sizeof kCbc, 0) < 0) {
     return nullptr;
   }
   return std::unique_ptr<CipherLibrary>(new CipherLibrary(std::move(impl)));
@@ -171,8 +192,8 @@ std::string CipherLibrary::Hash(Digest digest, const std::string& bytes) const {
     done += piece;
   }
   std::string result(length, '\0');
-  Check("BCryptFinishHash", BCryptFinishHash(hash.get(), reinterpret_cast<PUCHAR>(result.data()),
-                                             length, 0));
+  Check("BCryptFinishHash",
+        BCryptFinishHash(hash.get(), reinterpret_cast<PUCHAR>(result.data()), length, 0));
   return result;
 }
 
