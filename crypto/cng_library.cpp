@@ -223,7 +223,29 @@ std::string EncodeBase64(const unsigned char* data, std::size_t size) {
   return text;
 }
 
+// crypt32 skips white space and stops at the first "=", where OpenSSL
+// refuses white space and reads an "=" inside the text as zero bits. Text
+// of the alphabet alone, "=" only as the last one or two characters, reads
+// the same in both; any other text is refused here.
+bool IsPlainBase64(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('=');
+  if (end == std::string::npos || text.size() - 1 - end > 2) {
+    return false;
+  }
+  for (std::size_t i = 0; i <= end; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter && c != '+' && c != '/') {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<std::string> DecodeBase64(const std::string& text) {
+  if (!IsPlainBase64(text)) {
+    return std::nullopt;
+  }
   DWORD length = 0;
   if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64,
                             nullptr, &length, nullptr, nullptr)) {

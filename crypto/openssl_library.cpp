@@ -45,50 +45,68 @@ struct CipherLibrary::Impl {
 };
 
 // Two contexts, each keyed once: AES deciphers under another key schedule
-// than it enciphers. Each call sets only the chaining value.
+// than it enciphers. A call that goes on from where the context stopped (the
+// chain given is the last ciphertext block it saw, as when a stream is
+// enciphered piece by piece) uses the context as it is; any other sets the
+// chain first.
 struct AesCbc::Impl {
+  struct Direction {
+    CipherCtxPtr ctx;
+    unsigned char next[kAesBlockSize] = {};
+  };
+
   CipherPtr cipher;
   std::string key;
-  CipherCtxPtr encrypt;
-  CipherCtxPtr decrypt;
+  Direction encrypt;
+  Direction decrypt;
 
   ~Impl() { OPENSSL_cleanse(key.data(), key.size()); }
 
   EVP_CIPHER_CTX* Context(bool enciphering, const unsigned char* chain) {
-    CipherCtxPtr& ctx = enciphering ? encrypt : decrypt;
+    Direction& way = enciphering ? encrypt : decrypt;
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-    if (!ctx) {
-      ctx.reset(EVP_CIPHER_CTX_new());
-      if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher.get(), keyBytes, chain, enciphering ? 1 : 0,
-                                     nullptr) != 1) {
-        ctx.reset();
+    if (!way.ctx) {
+      way.ctx.reset(EVP_CIPHER_CTX_new());
+      if (!way.ctx ||
+          EVP_CipherInit_ex2(way.ctx.get(), cipher.get(), keyBytes, chain, enciphering ? 1 : 0,
+                             nullptr) != 1 ||
+          EVP_CIPHER_CTX_set_padding(way.ctx.get(), 0) != 1) {
+        way.ctx.reset();
         RaiseLibraryError();
       }
-    } else if (EVP_CipherInit_ex2(ctx.get(), nullptr, nullptr, chain, enciphering ? 1 : 0,
-                                  nullptr) != 1) {
+    } else if (std::memcmp(chain, way.next, kAesBlockSize) != 0 &&
+               (EVP_CipherInit_ex2(way.ctx.get(), nullptr, nullptr, chain, enciphering ? 1 : 0,
+                                   nullptr) != 1 ||
+                EVP_CIPHER_CTX_set_padding(way.ctx.get(), 0) != 1)) {
+      way.ctx.reset();
       RaiseLibraryError();
     }
-    if (EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
-      RaiseLibraryError();
-    }
-    return ctx.get();
+    return way.ctx.get();
   }
 
+  // Whole blocks; `size` is not zero. A failure drops the context, so the
+  // next call starts afresh.
   void Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
            unsigned char* out, std::size_t size) {
     EVP_CIPHER_CTX* ctx = Context(enciphering, chain);
+    Direction& way = enciphering ? encrypt : decrypt;
+    unsigned char lastIn[kAesBlockSize];
+    std::memcpy(lastIn, in + size - kAesBlockSize, kAesBlockSize);
+    unsigned char* const lastOut = out + size - kAesBlockSize;
     while (size > 0) {
       // EVP counts in int; a piece of whole blocks below its limit.
       const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
       int produced = 0;
       if (EVP_CipherUpdate(ctx, out, &produced, in, static_cast<int>(piece)) != 1 ||
           static_cast<std::size_t>(produced) != piece) {
+        way.ctx.reset();
         RaiseLibraryError();
       }
       in += piece;
       out += piece;
       size -= piece;
     }
+    std::memcpy(way.next, enciphering ? lastOut : lastIn, kAesBlockSize);
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "crypto/encodings.h"
@@ -168,6 +169,17 @@ TEST_F(CipherLibraryTest, Base64OfALongerRun) {
       "iqnI5wsqSWiHpsXkCCdGZYSjwuEFJENigaC/3gIhQA==";
   EXPECT_EQ(crypto::ToBase64(Bytes(bytes), bytes.size()), text);
   EXPECT_EQ(crypto::FromBase64(text), bytes);
+}
+
+// White space and characters outside the alphabet are refused by either
+// library (crypt32 would skip white space); left-over bits in the last
+// character are ignored by both.
+TEST_F(CipherLibraryTest, Base64ReadsAlikeInEitherLibrary) {
+  for (const char* text : {" Zg=", "Zm 9", "Zm9\n", "Zm9v YmFy", "Zm9v\r\nYmFy", "Zm-_"}) {
+    EXPECT_EQ(crypto::FromBase64(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(crypto::FromBase64("Zh=="), "f");
+  EXPECT_EQ(crypto::FromBase64("AAAA"), std::string(3, '\0'));
 }
 
 }  // namespace
