@@ -132,8 +132,10 @@ struct AesCbc::Impl {
     std::memcpy(vector, chain, kAesBlockSize);
     while (size > 0) {
       const std::size_t piece = std::min(size, kMaxPiece);
+      unsigned char lastIn[kAesBlockSize];
+      std::memcpy(lastIn, in + piece - kAesBlockSize, kAesBlockSize);
       Call(enciphering, vector, in, out, static_cast<ULONG>(piece));
-      std::memcpy(vector, (enciphering ? out : in) + piece - kAesBlockSize, kAesBlockSize);
+      std::memcpy(vector, enciphering ? out + piece - kAesBlockSize : lastIn, kAesBlockSize);
       in += piece;
       out += piece;
       size -= piece;
