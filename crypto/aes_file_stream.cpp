@@ -1,13 +1,11 @@
-// The container's cipher stream: AES-CBC with PKCS#7 padding into a file.
+// The container's cipher stream: the CBC encryptor into a file.
 #include "crypto/aes_file_stream.h"
 
-#include <algorithm>
 #include <system_error>
-#include <vector>
+#include <utility>
 
-#include "crypto/aes_block.h"
 #include "crypto/cipher_errors.h"
-#include "crypto/openssl_handles.h"
+#include "crypto/crypto_error.h"
 #include "platform/atomic_file.h"
 
 namespace crypto {
@@ -20,39 +18,27 @@ std::string WriteFailure(const std::error_code& code, const std::string& target)
 
 class AesFileStream final : public IEncryptStream {
  public:
-  AesFileStream(const EVP_CIPHER* cipher, const std::string& key, const std::string& iv,
-                const std::string& target)
-      : target_(target), file_(Create(target)), ctx_(EVP_CIPHER_CTX_new()) {
-    if (!ctx_ ||
-        EVP_EncryptInit_ex2(ctx_.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
-                            reinterpret_cast<const unsigned char*>(iv.data()), nullptr) != 1) {
-      throw EContainerWrite(std::string(kCipherStartFailed) + ": " + OpenSslErrorText());
-    }
-  }
+  AesFileStream(std::unique_ptr<AesCbc> aes, const std::string& iv, const std::string& target)
+      : target_(target), file_(Create(target)), out_(*this), encryptor_(std::move(aes), iv) {}
 
   void Write(const void* data, std::size_t size) override {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-      const std::size_t piece = std::min(size, kStreamChunkSize);
-      buffer_.resize(piece + kAesBlockSize);
-      int produced = 0;
-      if (EVP_EncryptUpdate(ctx_.get(), buffer_.data(), &produced, bytes,
-                            static_cast<int>(piece)) != 1) {
-        throw EContainerWrite(std::string(kCipherFailed) + ": " + OpenSslErrorText());
-      }
-      Put(buffer_.data(), static_cast<std::size_t>(produced));
-      bytes += piece;
-      size -= piece;
+    try {
+      encryptor_.Update(data, size, out_);
+    } catch (const EContainerWrite&) {
+      throw;
+    } catch (const ECryptoError& failure) {
+      throw EContainerWrite(std::string(kCipherFailed) + ": " + failure.what());
     }
   }
 
   void Commit() override {
-    unsigned char last[2 * kAesBlockSize] = {};
-    int produced = 0;
-    if (EVP_EncryptFinal_ex(ctx_.get(), last, &produced) != 1) {
-      throw EContainerWrite(std::string(kCipherFailed) + ": " + OpenSslErrorText());
+    try {
+      encryptor_.Finish(out_);
+    } catch (const EContainerWrite&) {
+      throw;
+    } catch (const ECryptoError& failure) {
+      throw EContainerWrite(std::string(kCipherFailed) + ": " + failure.what());
     }
-    Put(last, static_cast<std::size_t>(produced));
     try {
       // The container is kept: it reaches the disk before it replaces
       // anything.
@@ -63,6 +49,18 @@ class AesFileStream final : public IEncryptStream {
   }
 
  private:
+  // Where the encryptor puts the ciphertext: the temporary file.
+  class FileOut final : public interfaces::IArchiveSink {
+   public:
+    explicit FileOut(AesFileStream& stream) : stream_(stream) {}
+    void Write(const void* data, std::size_t size) override {
+      stream_.Put(static_cast<const unsigned char*>(data), size);
+    }
+
+   private:
+    AesFileStream& stream_;
+  };
+
   static std::unique_ptr<platform::AtomicFile> Create(const std::string& target) {
     try {
       return std::make_unique<platform::AtomicFile>(target,
@@ -86,16 +84,16 @@ class AesFileStream final : public IEncryptStream {
 
   std::string target_;
   std::unique_ptr<platform::AtomicFile> file_;
-  CipherCtxPtr ctx_;
-  std::vector<unsigned char> buffer_;
+  FileOut out_;
+  CbcEncryptor encryptor_;
 };
 
 }  // namespace
 
-std::unique_ptr<IEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
+std::unique_ptr<IEncryptStream> OpenAesFileStream(std::unique_ptr<AesCbc> aes,
                                                   const std::string& iv,
                                                   const std::string& target) {
-  return std::make_unique<AesFileStream>(cipher, key, iv, target);
+  return std::make_unique<AesFileStream>(std::move(aes), iv, target);
 }
 
 }  // namespace crypto

@@ -1,23 +1,10 @@
 // The cipher's failure texts.
 #include "crypto/cipher_errors.h"
 
-#include <openssl/err.h>
-
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace crypto {
-
-std::string OpenSslErrorText() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) {
-    return "ukjent feil";
-  }
-  char text[256] = {};
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
 
 std::string ReadFailureText(const std::string& source) { return "Kan ikke lese filen " + source; }
 

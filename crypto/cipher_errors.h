@@ -1,15 +1,11 @@
-// The cipher component's failure texts: what OpenSSL says went wrong, and
-// which file a failed file operation could not read or write.
+// The cipher component's failure texts, and which file a failed file
+// operation could not read or write.
 #pragma once
 
 #include <string>
 #include <system_error>
 
 namespace crypto {
-
-// The oldest error on OpenSSL's queue as text ("ukjent feil" when the queue
-// is empty); clears the queue.
-std::string OpenSslErrorText();
 
 // Where in a file operation a file error came from.
 enum class FileStage { OpenSource, Read, Write };

@@ -1,10 +1,6 @@
 // The decrypting, seekable view of a container (AES-CBC, block by block).
 #include "crypto/container_view.h"
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,9 +8,9 @@
 #include <utility>
 
 #include "crypto/aes_block.h"
+#include "crypto/cbc_padding.h"
 #include "crypto/cipher_errors.h"
 #include "crypto/crypto_error.h"
-#include "crypto/openssl_handles.h"
 
 namespace crypto {
 
@@ -23,62 +19,24 @@ namespace {
 // Decrypted in windows of this size: long runs for the cipher, little memory.
 constexpr std::size_t kWindowSize = std::size_t{256} * 1024;
 
-}  // namespace
-
-// One AES-CBC decryption context without padding; the padding of the last
-// block is checked by the view itself.
-struct ContainerView::Cipher {
-  CipherPtr cipher;
-  CipherCtxPtr ctx;
-  std::string key;
-
-  ~Cipher() { OPENSSL_cleanse(key.data(), key.size()); }
-
-  // Decrypts whole blocks of `in` into `out`, chained from `chain`.
-  void Decrypt(const unsigned char* chain, const unsigned char* in, unsigned char* out,
-               std::size_t size) {
-    int produced = 0;
-    if (EVP_DecryptInit_ex2(ctx.get(), cipher.get(),
-                            reinterpret_cast<const unsigned char*>(key.data()), chain,
-                            nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out, &produced, in, static_cast<int>(size)) != 1 ||
-        static_cast<std::size_t>(produced) != size) {
-      ERR_clear_error();
-      throw ECryptoError(kDecipherFailed);
-    }
+// Deciphers whole blocks, chained from `chain`; a failure of the library is
+// the view's own.
+void Decipher(AesCbc& aes, const unsigned char* chain, const unsigned char* in, unsigned char* out,
+              std::size_t size) {
+  try {
+    aes.Decrypt(chain, in, out, size);
+  } catch (const ECryptoError&) {
+    throw ECryptoError(kDecipherFailed);
   }
-};
-
-namespace {
-
-// Checks the PKCS#7 padding of the decrypted last block; its length, or 0
-// when it does not check.
-unsigned PaddingLength(const unsigned char (&last)[kAesBlockSize]) {
-  const unsigned pad = last[kAesBlockSize - 1];
-  bool sound = pad >= 1 && pad <= kAesBlockSize;
-  for (unsigned i = 0; sound && i < pad; ++i) {
-    sound = last[kAesBlockSize - 1 - i] == pad;
-  }
-  return sound ? pad : 0;
 }
 
 }  // namespace
 
-std::unique_ptr<ContainerView> ContainerView::Open(EVP_CIPHER* cipher, const std::string& key,
+std::unique_ptr<ContainerView> ContainerView::Open(std::unique_ptr<AesCbc> aes,
                                                    const std::string& iv, const std::string& path) {
-  auto state = std::make_unique<Cipher>();
-  if (EVP_CIPHER_up_ref(cipher) == 1) {
-    state->cipher.reset(cipher);
-  }
-  state->ctx.reset(EVP_CIPHER_CTX_new());
-  if (!state->cipher || !state->ctx ||
-      key.size() != static_cast<std::size_t>(EVP_CIPHER_get_key_length(cipher)) ||
-      iv.size() != kAesBlockSize) {
-    ERR_clear_error();
+  if (!aes || iv.size() != kAesBlockSize) {
     throw ECryptoError(kCipherStartFailed);
   }
-  state->key = key;
 
   platform::File file;
   try {
@@ -86,7 +44,7 @@ std::unique_ptr<ContainerView> ContainerView::Open(EVP_CIPHER* cipher, const std
   } catch (const platform::EFileError& error) {
     throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), path, {}));
   }
-  std::unique_ptr<ContainerView> view(new ContainerView(std::move(file), std::move(state), iv));
+  std::unique_ptr<ContainerView> view(new ContainerView(std::move(file), std::move(aes), iv));
   const std::string damaged = WrongPasswordText(path);
   try {
     view->cipherSize_ = view->file_.Size();
@@ -107,7 +65,7 @@ std::unique_ptr<ContainerView> ContainerView::Open(EVP_CIPHER* cipher, const std
     throw ECryptoError(ReadFailureText(path));
   }
   const unsigned pad = PaddingLength(last);
-  OPENSSL_cleanse(last, sizeof last);
+  WipeBytes(last, sizeof last);
   if (pad == 0) {
     throw ECryptoError(damaged);
   }
@@ -129,16 +87,16 @@ bool ContainerView::DecryptLastBlock(unsigned char (&last)[kAesBlockSize]) {
   } else if (file_.ReadFull(tail + kAesBlockSize, kAesBlockSize) != kAesBlockSize) {
     return false;
   }
-  cipher_->Decrypt(chain, tail + kAesBlockSize, last, kAesBlockSize);
+  Decipher(*aes_, chain, tail + kAesBlockSize, last, kAesBlockSize);
   return true;
 }
 
-ContainerView::ContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv)
-    : file_(std::move(file)), cipher_(std::move(cipher)), iv_(std::move(iv)) {}
+ContainerView::ContainerView(platform::File file, std::unique_ptr<AesCbc> aes, std::string iv)
+    : file_(std::move(file)), aes_(std::move(aes)), iv_(std::move(iv)) {}
 
 ContainerView::~ContainerView() {
   if (!window_.empty()) {
-    OPENSSL_cleanse(window_.data(), window_.size());
+    WipeBytes(window_.data(), window_.size());
   }
 }
 
@@ -161,7 +119,7 @@ void ContainerView::Fill(std::uint64_t start) {
   if (start == 0) {
     std::memcpy(encrypted_.data(), iv_.data(), kAesBlockSize);
   }
-  cipher_->Decrypt(encrypted_.data(), encrypted_.data() + kAesBlockSize, window_.data(), length);
+  Decipher(*aes_, encrypted_.data(), encrypted_.data() + kAesBlockSize, window_.data(), length);
   windowStart_ = start;
   windowFill_ = length;
 }

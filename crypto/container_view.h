@@ -6,8 +6,6 @@
 // wrong password before anything else is read.
 #pragma once
 
-#include <openssl/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "crypto/aes_block.h"
+#include "crypto/cipher_library.h"
 #include "interfaces/byte_source.h"
 #include "platform/file_handle.h"
 
@@ -23,13 +22,12 @@ namespace crypto {
 // Made by ICryptComponent::OpenDecryptView, which knows the container's key.
 class ContainerView final : public interfaces::IByteSource {
  public:
-  // Opens `path` and checks the padding of its last block under `cipher`
-  // (an AES-CBC; the view holds its own reference), `key` and `iv`.
-  // Raises ECryptoError, in the words the cipher component uses, when the
-  // key or vector does not suit the cipher, the file cannot be read, its
+  // Opens `path` and checks the padding of its last block under `aes` and
+  // the vector `iv`. Raises ECryptoError, in the words the cipher component
+  // uses, when the vector is no block long, the file cannot be read, its
   // length is no whole number of blocks, or the padding does not check.
-  static std::unique_ptr<ContainerView> Open(EVP_CIPHER* cipher, const std::string& key,
-                                             const std::string& iv, const std::string& path);
+  static std::unique_ptr<ContainerView> Open(std::unique_ptr<AesCbc> aes, const std::string& iv,
+                                             const std::string& path);
 
   ~ContainerView() override;
   ContainerView(const ContainerView&) = delete;
@@ -42,8 +40,7 @@ class ContainerView final : public interfaces::IByteSource {
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
  private:
-  struct Cipher;
-  ContainerView(platform::File file, std::unique_ptr<Cipher> cipher, std::string iv);
+  ContainerView(platform::File file, std::unique_ptr<AesCbc> aes, std::string iv);
   // Reads and decrypts the last block into `last`; false when the file
   // ends early. Raises as ReadAt does.
   bool DecryptLastBlock(unsigned char (&last)[kAesBlockSize]);
@@ -51,7 +48,7 @@ class ContainerView final : public interfaces::IByteSource {
   void Fill(std::uint64_t start);
 
   platform::File file_;
-  std::unique_ptr<Cipher> cipher_;
+  std::unique_ptr<AesCbc> aes_;
   std::string iv_;
   std::uint64_t cipherSize_ = 0;
   std::uint64_t plainSize_ = 0;

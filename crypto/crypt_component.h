@@ -1,7 +1,8 @@
 // The cipher component: hashing, encodings, the container's key, and the
-// AES-CBC streams that seal and open a container, over OpenSSL. Each job
-// and each password attempt makes its own instance. Every failure is raised
-// as ECryptoError (crypto/crypto_error.h).
+// AES-CBC streams that seal and open a container, over the build's cipher
+// library (OpenSSL; CNG on Windows). Each job and each password attempt
+// makes its own instance. Every failure is raised as ECryptoError
+// (crypto/crypto_error.h).
 #pragma once
 
 #include <cstdint>

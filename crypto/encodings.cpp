@@ -1,45 +1,62 @@
-// Hex and Base64 through OpenSSL, chosen by name.
+// Hex, ours; Base64 through the cipher library; chosen by name.
 #include "crypto/encodings.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <string_view>
 
+#include "crypto/cipher_library.h"
 #include "platform/ascii_case.h"
 
 namespace crypto {
 
+namespace {
+
+// The value of a hex digit in either case; -1 for any other character.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+}  // namespace
+
 std::string ToHex(const unsigned char* data, std::size_t size) {
-  if (size == 0) {
-    return {};
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    text.push_back(kDigits[data[i] >> 4]);
+    text.push_back(kDigits[data[i] & 15]);
   }
-  std::string text(size * 2 + 1, '\0');
-  std::size_t length = 0;
-  if (OPENSSL_buf2hexstr_ex(text.data(), text.size(), &length, data, size, '\0') != 1) {
-    return {};
-  }
-  text.resize(length > 0 ? length - 1 : 0);  // length counts the terminating zero
   return text;
 }
 
 std::string ToBase64(const unsigned char* data, std::size_t size) {
-  std::string text(4 * ((size + 2) / 3) + 1, '\0');
-  const int length =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(size));
-  text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return text;
+  return EncodeBase64(data, size);
 }
 
 std::optional<std::string> FromHex(const std::string& text) {
-  if (text.empty()) {
-    return std::string();
-  }
-  std::string bytes(text.size() / 2 + 1, '\0');
-  std::size_t length = 0;
-  if (OPENSSL_hexstr2buf_ex(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &length,
-                            text.c_str(), '\0') != 1) {
+  // The text ends at its first NUL, as a key's text always has.
+  const std::string_view digits(text.c_str());
+  if (digits.size() % 2 != 0) {
     return std::nullopt;
   }
-  bytes.resize(length);
+  std::string bytes;
+  bytes.reserve(digits.size() / 2);
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    const int high = HexValue(digits[i]);
+    const int low = HexValue(digits[i + 1]);
+    if (high < 0 || low < 0) {
+      return std::nullopt;
+    }
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
   return bytes;
 }
 
@@ -50,20 +67,7 @@ std::optional<std::string> FromBase64(const std::string& text) {
   if (text.size() % 4 != 0) {
     return std::nullopt;
   }
-  std::string bytes(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length < 0) {
-    return std::nullopt;
-  }
-  // EVP_DecodeBlock counts the bytes that the "=" padding stands for.
-  std::size_t padding = 0;
-  for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it) {
-    ++padding;
-  }
-  bytes.resize(static_cast<std::size_t>(length) - padding);
-  return bytes;
+  return DecodeBase64(text);
 }
 
 std::optional<std::string> EncodeByName(const unsigned char* data, std::size_t size,

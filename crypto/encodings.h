@@ -1,5 +1,5 @@
-// Hex and Base64 through OpenSSL, and choosing one of them by its name as
-// the cipher component's settings give it.
+// Hex and Base64, and choosing one of them by its name as the cipher
+// component's settings give it.
 #pragma once
 
 #include <cstddef>

@@ -1,48 +1,11 @@
-// The cipher component over OpenSSL 3 (EVP): its settings, the hashes, the
-// container's key, and the two streams of a container
-// (crypto/aes_file_stream.h, crypto/container_view.h).
+// The name the cipher component has carried since it was first built over
+// OpenSSL, which is still its library on Linux.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "crypto/crypt_component.h"
+#include "crypto/cipher_component.h"
 
 namespace crypto {
 
-class OpenSslCrypt final : public ICryptComponent {
- public:
-  // Nullptr when the library cannot provide AES-256-CBC, SHA-256 or MD5.
-  static std::unique_ptr<OpenSslCrypt> Create();
-
-  ~OpenSslCrypt() override;
-  OpenSslCrypt(const OpenSslCrypt&) = delete;
-  OpenSslCrypt& operator=(const OpenSslCrypt&) = delete;
-
-  void SetCryptAlgorithm(const std::string& name) override;
-  void SetCipherMode(const std::string& name) override;
-  void SetHashAlgorithm(const std::string& name) override;
-  void SetEncodingMode(const std::string& name) override;
-  void SetCharset(const std::string& name) override;
-  void SetKeyBits(int bits) override;
-
-  std::vector<std::uint8_t> HashToBytes(const std::string& text) override;
-  std::string HashToText(const std::string& text) override;
-  std::string EncodeBytes(const std::vector<std::uint8_t>& bytes,
-                          const std::string& encoding) override;
-  void SetKeyFromText(const std::string& text, const std::string& encoding) override;
-  void SetIvFromText(const std::string& text, const std::string& encoding) override;
-
-  void SetContainerPassword(const std::string& password) override;
-  std::unique_ptr<IEncryptStream> OpenEncryptStream(const std::string& target) override;
-  std::unique_ptr<ContainerView> OpenDecryptView(const std::string& path) override;
-
- private:
-  struct Impl;
-  explicit OpenSslCrypt(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
-};
+using OpenSslCrypt = CipherComponent;
 
 }  // namespace crypto

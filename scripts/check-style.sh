@@ -72,8 +72,37 @@ clang-format --dry-run --Werror "${sources[@]}"
 # clang-tidy looks at the layers' own code; the tests follow GoogleTest's
 # macros, which the checks do not suit. Its findings count as errors
 # (.clang-tidy); only the "N warnings generated." counts go unshown.
-mapfile -t tidy < <(printf '%s\n' "${sources[@]}" |
+mapfile -t candidates < <(printf '%s\n' "${sources[@]}" |
   grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui)/.*\.cpp$')
+# A file that only the Windows build compiles (crypto/cng_library.cpp) is in
+# no compile database of a Linux build; it is checked against the Windows
+# build's (build-windows/, scripts/test.sh makes it), as clang for the
+# mingw-w64 target with the cross compiler's C++ headers, or named and left
+# out when there is no such build.
+tidy=()
+windows_tidy=()
+windows_build=build-windows
+for file in "${candidates[@]}"; do
+  if grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json"; then
+    tidy+=("$file")
+  elif [ -f "$windows_build/compile_commands.json" ] &&
+    grep -qF "\"file\": \"$PWD/$file\"" "$windows_build/compile_commands.json"; then
+    windows_tidy+=("$file")
+  else
+    echo "clang-tidy: $file is in no build here; left out"
+  fi
+done
+if ((${#windows_tidy[@]} > 0)); then
+  echo "clang-tidy (Windows build): ${#windows_tidy[@]} files"
+  windows_args=(--extra-arg=--target=x86_64-w64-mingw32)
+  while IFS= read -r dir; do
+    windows_args+=("--extra-arg=-isystem$dir")
+  done < <(x86_64-w64-mingw32-g++-posix -xc++ -E -v - </dev/null 2>&1 |
+    sed -n '/#include <...> search starts here:/,/End of search list/p' | sed -n 's/^ \(.*c++.*\)$/\1/p')
+  clang-tidy -p "$windows_build" --quiet --warnings-as-errors='*' \
+    --extra-arg=-Wno-unknown-warning-option "${windows_args[@]}" "${windows_tidy[@]}" \
+    2> >(grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2)
+fi
 echo "clang-tidy: ${#tidy[@]} files"
 require_files clang-tidy "${#tidy[@]}"
 printf '%s\n' "${tidy[@]}" | xargs -P "${LOMRE_JOBS:-2}" -n 4 \

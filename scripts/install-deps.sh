@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking need.
+# Installs the Debian packages that building, testing and benchmarking need,
+# the Windows cross-build (mingw-w64 with POSIX threads, zlib, GoogleTest's
+# sources) and Wine 64-bit to run its tests (GnuTLS gives Wine's bcrypt AES).
 # Idempotent: packages already present are not installed again, and the package
 # lists are only refreshed when something is missing.
 set -euo pipefail
@@ -15,6 +17,8 @@ packages=(
   xdotool libqt6svg6
   dpkg-dev lintian man-db libxml2-utils
   git file mount
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  wine64 wine libgnutls30
 )
 
 missing=()

@@ -3,13 +3,14 @@
 #  - the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #    with warnings as errors (build-asan/);
 #  - the release build of both programs (build/);
+#  - the Windows cross-build (build-windows/) and its tests under Wine;
 #  - a short bounded run of the archive fuzzer;
 #  - clang-format, clang-tidy and the layer check over our sources.
 # This is what CI runs.
 #
 #   scripts/test.sh --quick   builds only the sanitizer tree and runs every
 #                             test but those labelled "slow"; no release
-#                             build, fuzzing or style check.
+#                             build, Windows build, fuzzing or style check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,24 +45,51 @@ ctest_status=0
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1500 "${selection[@]}" |
   tee build-asan/ctest.log || ctest_status=$?
 
-# ctest's own summary line: "NN% tests passed, F tests failed out of T".
+# ctest's own summary line in log $1 ("NN% tests passed, F tests failed out
+# of T"), as counts; $2 is ctest's exit code, $3 names the suite. With a
+# fourth argument, skipped tests are counted apart from those that passed.
 count_line() {
-  local summary total failed
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' build-asan/ctest.log |
+  local summary total failed skipped
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" |
     tail -n 1 || true)
   if [ -z "$summary" ]; then
-    echo "tests: ctest ended with code $ctest_status before its summary"
+    echo "$3: ctest ended with code $2 before its summary"
     return
   fi
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
   failed=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$summary")
-  echo "tests: $((total - failed)) passed, $failed failed"
+  if [ -z "${4:-}" ]; then
+    echo "$3: $((total - failed)) passed, $failed failed"
+    return
+  fi
+  skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$1" || true)
+  echo "$3: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
 }
 
 if [ "$ctest_status" -ne 0 ]; then
   echo "== tests failed"
-  count_line
+  count_line build-asan/ctest.log "$ctest_status" tests
   exit 1
+fi
+
+if [ "$quick" -eq 0 ]; then
+  echo "== Windows build (mingw-w64) and its tests under Wine"
+  windows_start=$SECONDS
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DLOMRE_WERROR=ON >/dev/null
+  # The Wine server and the prefix's services start here, before ctest
+  # captures anything (scripts/wine-run.sh).
+  bash scripts/wine-run.sh "$PWD/build-windows/wine-prefix" wineboot </dev/null >/dev/null 2>&1
+  cmake --build build-windows -j"$jobs"
+  windows_status=0
+  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 600 |
+    tee build-windows/ctest.log || windows_status=$?
+  windows_line=$(count_line build-windows/ctest.log "$windows_status" "Windows tests" skipped)
+  echo "$windows_line ($((SECONDS - windows_start)) s)"
+  if [ "$windows_status" -ne 0 ]; then
+    echo "== Windows tests failed"
+    exit 1
+  fi
 fi
 
 if [ "$quick" -eq 0 ]; then
@@ -76,4 +104,7 @@ if [ "$quick" -eq 0 ]; then
 fi
 
 echo "== all checks passed"
-count_line
+count_line build-asan/ctest.log "$ctest_status" tests
+if [ "$quick" -eq 0 ]; then
+  echo "$windows_line"
+fi
