@@ -88,9 +88,11 @@ TEST(ReaderDirectory, Zip64RecordsStandInForAllOnesFields) {
   const auto& entry = reader.Entries()[0];
   EXPECT_EQ(entry.uncompressedSize, 1800u);
   EXPECT_EQ(entry.localHeaderOffset, 0u);
-  EXPECT_TRUE(reader.EndCentral().zip64);
-  EXPECT_EQ(reader.EndCentral().totalEntries, 1u);
   EXPECT_TRUE(reader.TestAll());
+  archive::ArchiveInput input(dir / "zip64_records.zip");
+  const auto end = archive::ReadZipDirectory(input).endCentral;
+  EXPECT_TRUE(end.zip64);
+  EXPECT_EQ(end.totalEntries, 1u);
 }
 
 TEST(ReaderDirectory, EncryptedEntriesAreMarked) {
