@@ -1,7 +1,9 @@
 // Tests of the ZIP records' encoding and decoding.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/zip_format.h"
 
@@ -98,6 +100,22 @@ TEST(ZipFormat, ManyEntriesOrALargeDirectoryTakeTheZip64EndRecords) {
   EXPECT_EQ(record->centralDirectoryOffset, 0x100000000ULL);
 }
 
+using Decoder = std::optional<HeaderFrame> (*)(std::string_view, TZipHeaderInfo&);
+
+// Decodes a header named "x" as the reader does; checks the length of its
+// extra field and the version needed that goes with it.
+TZipHeaderInfo DecodeBack(const std::string& header, Decoder decode, std::size_t fixedSize,
+                          std::size_t extraLength) {
+  TZipHeaderInfo back;
+  const auto frame = decode(header, back);
+  EXPECT_TRUE(frame);
+  if (!frame) return back;
+  EXPECT_EQ(frame->extraLength, extraLength);
+  EXPECT_EQ(back.versionNeeded, extraLength == 0 ? 20 : 45);
+  DecodeHeaderTail(back, "x", std::string_view(header).substr(fixedSize + 1), {});
+  return back;
+}
+
 // Which values go to the Zip64 block of each header, and that the reader
 // takes them back.
 TEST(ZipFormat, Zip64BlocksHoldWhatDoesNotFit) {
@@ -125,26 +143,16 @@ TEST(ZipFormat, Zip64BlocksHoldWhatDoesNotFit) {
     entry.compressedSize = c.compressed;
     entry.localHeaderOffset = c.offset;
 
-    const std::string local = EncodeLocalHeader(entry, "x", c.zip64Sizes);
-    TZipHeaderInfo localBack;
-    const auto localFrame = DecodeLocalHeader(local, localBack);
-    ASSERT_TRUE(localFrame);
-    EXPECT_EQ(localFrame->extraLength, c.localExtra);
-    EXPECT_EQ(localBack.versionNeeded, c.localExtra == 0 ? 20 : 45);
-    DecodeHeaderTail(localBack, "x", local.substr(kLocalHeaderSize + 1), {});
-    EXPECT_EQ(localBack.uncompressedSize, c.uncompressed);
-    EXPECT_EQ(localBack.compressedSize, c.compressed);
+    const TZipHeaderInfo local = DecodeBack(EncodeLocalHeader(entry, "x", c.zip64Sizes),
+                                            DecodeLocalHeader, kLocalHeaderSize, c.localExtra);
+    EXPECT_EQ(local.uncompressedSize, c.uncompressed);
+    EXPECT_EQ(local.compressedSize, c.compressed);
 
-    const std::string central = EncodeCentralHeader(entry, "x");
-    TZipHeaderInfo centralBack;
-    const auto centralFrame = DecodeCentralHeader(central, centralBack);
-    ASSERT_TRUE(centralFrame);
-    EXPECT_EQ(centralFrame->extraLength, c.centralExtra);
-    EXPECT_EQ(centralBack.versionNeeded, c.centralExtra == 0 ? 20 : 45);
-    DecodeHeaderTail(centralBack, "x", central.substr(kCentralHeaderSize + 1), {});
-    EXPECT_EQ(centralBack.uncompressedSize, c.uncompressed);
-    EXPECT_EQ(centralBack.compressedSize, c.compressed);
-    EXPECT_EQ(centralBack.localHeaderOffset, c.offset);
+    const TZipHeaderInfo central = DecodeBack(EncodeCentralHeader(entry, "x"), DecodeCentralHeader,
+                                              kCentralHeaderSize, c.centralExtra);
+    EXPECT_EQ(central.uncompressedSize, c.uncompressed);
+    EXPECT_EQ(central.compressedSize, c.compressed);
+    EXPECT_EQ(central.localHeaderOffset, c.offset);
   }
 }
 
