@@ -1,10 +1,10 @@
 // Throughput of the archive layer next to plain zlib on the same data, in
-// one run: packing (TArchiveWriter::Pack into a file) against raw Deflate at level 6,
-// and testing and extracting through the engine both programs open with
-// (TArchiveReader::TestAll and ExtractAllOrNothing, the target file already
-// there, as when a container is opened again) against raw inflation of the
-// same Deflate data. Also shows that peak memory does not grow with the
-// size of the file packed.
+// one run: packing into a file (TArchiveWriter::Pack through a FileSink)
+// against raw Deflate at level 6, and testing and extracting through the
+// engine both programs open with (TArchiveReader::TestAll and
+// ExtractAllOrNothing, the target file already there, as when a container
+// is opened again) against raw inflation of the same Deflate data. Also
+// shows that peak memory does not grow with the size of the file packed.
 //
 //   archive_bench [MiB]     size of the generated source (default 256)
 #include <sys/resource.h>
