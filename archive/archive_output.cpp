@@ -3,15 +3,7 @@
 
 #include <cstring>
 
-#include "archive/archive_error.h"
-
 namespace archive {
-
-void FileSink::Write(const void* data, std::size_t size) {
-  if (file_.Write(data, size) != size) {
-    throw ENotEnoughRoom();
-  }
-}
 
 ArchiveOutput::ArchiveOutput(interfaces::IArchiveSink& sink, std::size_t bufferSize)
     : sink_(sink), buffer_(bufferSize) {}

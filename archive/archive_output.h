@@ -8,21 +8,8 @@
 #include <vector>
 
 #include "interfaces/archive_sink.h"
-#include "platform/file_handle.h"
 
 namespace archive {
-
-// An archive written straight into an open file.
-class FileSink final : public interfaces::IArchiveSink {
- public:
-  // `file` must stay open while this object is used.
-  explicit FileSink(platform::File& file) : file_(file) {}
-  // Raises ENotEnoughRoom when the file takes fewer bytes than given.
-  void Write(const void* data, std::size_t size) override;
-
- private:
-  platform::File& file_;
-};
 
 class ArchiveOutput {
  public:

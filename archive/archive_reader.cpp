@@ -122,8 +122,6 @@ void TArchiveReader::SetProgress(interfaces::ProgressCallback progress) {
   impl_->progress = std::move(progress);
 }
 
-const interfaces::ProgressCallback& TArchiveReader::Progress() const { return impl_->progress; }
-
 bool TArchiveReader::TestAll() {
   auto input = impl_->Open(false);
   const auto& entries = impl_->directory.entries;
@@ -209,7 +207,5 @@ ExtractionResult TArchiveReader::ExtractInto(ArchiveInput& input, const std::str
 const std::vector<TZipHeaderInfo>& TArchiveReader::Entries() const {
   return impl_->directory.entries;
 }
-
-const TEndCentral& TArchiveReader::EndCentral() const { return impl_->directory.endCentral; }
 
 }  // namespace archive

@@ -20,13 +20,13 @@ namespace archive {
 class TArchiveReader {
  public:
   TArchiveReader();
-  virtual ~TArchiveReader();
+  ~TArchiveReader();
   TArchiveReader(const TArchiveReader&) = delete;
   TArchiveReader& operator=(const TArchiveReader&) = delete;
 
   const std::string& ZipName() const;
   // Forgets the directory read before unless the name is the same text.
-  virtual void SetZipName(const std::string& name);
+  void SetZipName(const std::string& name);
 
   // Reads the archive from `source` (kept alive by the caller) instead of
   // the file ZipName; nullptr goes back to the file. Forgets the directory.
@@ -38,8 +38,7 @@ class TArchiveReader {
   void SetDestDir(const std::string& folder);
 
   // Reports as entries are read: compressed bytes so far and of the whole
-  // archive. A writer reports its packing through the same callback: source
-  // bytes read so far and those of the files it packs.
+  // archive.
   void SetProgress(interfaces::ProgressCallback progress);
 
   // True when the archive has at least one entry and every entry decodes
@@ -64,10 +63,6 @@ class TArchiveReader {
   ExtractionResult ExtractAllOrNothing();
 
   const std::vector<TZipHeaderInfo>& Entries() const;
-  const TEndCentral& EndCentral() const;
-
- protected:
-  const interfaces::ProgressCallback& Progress() const;
 
  private:
   ExtractionResult ExtractInto(ArchiveInput& input, const std::string& folder);

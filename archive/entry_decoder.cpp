@@ -166,13 +166,14 @@ DecodeResult DecodableEntry(const TZipHeaderInfo& entry) {
 
 void SeekToEntryData(ArchiveInput& input, const TZipHeaderInfo& entry) {
   input.Seek(entry.localHeaderOffset);
-  const auto local = zip::LocalHeader::Decode(input.ReadString(zip::LocalHeader::kSize));
-  if (!local) {
+  TZipHeaderInfo local;
+  const auto frame = zip::DecodeLocalHeader(input.ReadString(zip::kLocalHeaderSize), local);
+  if (!frame) {
     throw EFatalUnzipError();
   }
   // The central directory's sizes hold; a streamed entry's local header has
   // none. Only the lengths of the local name and extra field are taken.
-  input.Skip(static_cast<std::uint64_t>(local->nameLength) + local->extraLength);
+  input.Skip(frame->VariableSize());
 }
 
 DecodeResult DecodeEntryData(const TZipHeaderInfo& entry, const CompressedReader& read,

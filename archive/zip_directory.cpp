@@ -10,7 +10,6 @@
 #include <tuple>
 
 #include "archive/archive_error.h"
-#include "archive/name_encoding.h"
 #include "archive/zip_format.h"
 
 namespace archive {
@@ -18,8 +17,7 @@ namespace archive {
 namespace {
 
 // The end record plus the longest comment it can carry.
-constexpr std::uint64_t kEndSearchSpan = zip::EndRecord::kSize + 0xFFFF;
-constexpr std::uint16_t kMethodAes = 99;
+constexpr std::uint64_t kEndSearchSpan = zip::kEndRecordSize + 0xFFFF;
 // Version-needed values from here on are taken as noise, not a header.
 constexpr std::uint16_t kSalvageVersionLimit = 0x0A00;
 // A data descriptor with its signature, skipped after streamed entries.
@@ -30,82 +28,23 @@ std::uint32_t Signature(std::string_view bytes) {
   return zip::LoadLE32(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
-void SetName(TZipHeaderInfo& entry, const std::string& decoded) {
-  auto split = SplitEntryName(decoded);
-  entry.folderPart = std::move(split.folder);
-  entry.fileName = std::move(split.file);
-}
-
-// Zip64 sizes and offset, the Unicode path and the AES marker.
-void ApplyExtraField(TZipHeaderInfo& entry, std::string_view extra) {
-  for (const auto& block : zip::SplitExtraField(extra)) {
-    switch (block.tag) {
-      case zip::kZip64ExtraTag: {
-        zip::Zip64Values values;
-        values.uncompressedSize = entry.uncompressedSize;
-        values.compressedSize = entry.compressedSize;
-        values.localHeaderOffset = entry.localHeaderOffset;
-        values.diskNumberStart = entry.diskNumberStart;
-        zip::ApplyZip64Extra(block.data, values);
-        entry.uncompressedSize = values.uncompressedSize;
-        entry.compressedSize = values.compressedSize;
-        entry.localHeaderOffset = values.localHeaderOffset;
-        entry.diskNumberStart = values.diskNumberStart;
-        break;
-      }
-      case zip::kUnicodePathExtraTag:
-        // Version byte and the CRC-32 of the header's name, then the name.
-        if (block.data.size() > 5) {
-          SetName(entry, DecodeEntryName(block.data.substr(5), kFlagUtf8Name, 0));
-        }
-        break;
-      case zip::kAesExtraTag:
-        entry.encrypted = true;
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-void MarkEncrypted(TZipHeaderInfo& entry) {
-  if ((entry.flags & kFlagEncrypted) != 0 || entry.method == kMethodAes) {
-    entry.encrypted = true;
-  }
-}
-
 // One central header at the current position, or nothing when it cannot be
 // read whole or its signature is wrong.
 std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input) {
-  const std::string fixed = input.ReadString(zip::CentralHeader::kSize);
-  const auto header = zip::CentralHeader::Decode(fixed);
-  if (!header || header->signature != kCentralHeaderSignature) {
-    return std::nullopt;
-  }
-  const std::string name = input.ReadString(header->nameLength);
-  const std::string extra = input.ReadString(header->extraLength);
-  std::string comment = input.ReadString(header->commentLength);
-  if (name.size() != header->nameLength || extra.size() != header->extraLength ||
-      comment.size() != header->commentLength) {
-    return std::nullopt;
-  }
   TZipHeaderInfo entry;
-  entry.versionMadeBy = header->versionMadeBy;
-  entry.versionNeeded = header->versionNeeded;
-  entry.flags = header->flags;
-  entry.method = header->method;
-  entry.dosDateTime = NormaliseDosDateTime(header->dosDateTime);
-  entry.crc32 = header->crc32;
-  entry.compressedSize = header->compressedSize;
-  entry.uncompressedSize = header->uncompressedSize;
-  entry.internalAttributes = header->internalAttributes;
-  entry.externalAttributes = header->externalAttributes;
-  entry.diskNumberStart = header->diskNumberStart;
-  entry.localHeaderOffset = header->localHeaderOffset;
-  entry.comment = std::move(comment);
-  SetName(entry, DecodeEntryName(name, header->flags, header->versionMadeBy));
-  ApplyExtraField(entry, extra);
-  MarkEncrypted(entry);
+  const auto frame = zip::DecodeCentralHeader(input.ReadString(zip::kCentralHeaderSize), entry);
+  if (!frame || frame->signature != kCentralHeaderSignature) {
+    return std::nullopt;
+  }
+  const std::string name = input.ReadString(frame->nameLength);
+  const std::string extra = input.ReadString(frame->extraLength);
+  const std::string comment = input.ReadString(frame->commentLength);
+  if (name.size() != frame->nameLength || extra.size() != frame->extraLength ||
+      comment.size() != frame->commentLength) {
+    return std::nullopt;
+  }
+  entry.dosDateTime = NormaliseDosDateTime(entry.dosDateTime);
+  zip::DecodeHeaderTail(entry, name, extra, comment);
   return entry;
 }
 
@@ -173,33 +112,23 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
   std::uint64_t position = *first;
   while (true) {
     input.Seek(position);
-    const std::string fixed = input.ReadString(zip::LocalHeader::kSize);
-    const auto header = zip::LocalHeader::Decode(fixed);
-    if (!header || header->signature != kLocalHeaderSignature) {
-      break;
-    }
-    const std::string name = input.ReadString(header->nameLength);
-    const std::string extra = input.ReadString(header->extraLength);
-    if (name.size() != header->nameLength || extra.size() != header->extraLength) {
-      break;
-    }
     TZipHeaderInfo entry;
-    entry.versionNeeded = header->versionNeeded;
-    entry.flags = header->flags;
-    entry.method = header->method;
-    entry.dosDateTime = NormaliseDosDateTime(header->dosDateTime);
-    entry.crc32 = header->crc32;
-    entry.compressedSize = header->compressedSize;
-    entry.uncompressedSize = header->uncompressedSize;
-    entry.localHeaderOffset = position;
+    const auto frame = zip::DecodeLocalHeader(input.ReadString(zip::kLocalHeaderSize), entry);
+    if (!frame || frame->signature != kLocalHeaderSignature) {
+      break;
+    }
+    const std::string name = input.ReadString(frame->nameLength);
+    const std::string extra = input.ReadString(frame->extraLength);
+    if (name.size() != frame->nameLength || extra.size() != frame->extraLength) {
+      break;
+    }
+    entry.dosDateTime = NormaliseDosDateTime(entry.dosDateTime);
     // Names are decoded as in the central directory, so this program's own
     // OEM form and UTF-8 names come back the same way.
-    SetName(entry, DecodeEntryName(name, header->flags, 0));
-    ApplyExtraField(entry, extra);
+    zip::DecodeHeaderTail(entry, name, extra, {});
     entry.localHeaderOffset = position;
-    MarkEncrypted(entry);
     std::uint64_t next = SaturatingAdd(input.Position(), entry.compressedSize);
-    if ((header->flags & kFlagDataDescriptor) != 0) {
+    if ((entry.flags & kFlagDataDescriptor) != 0) {
       next = SaturatingAdd(next, kDataDescriptorSize);
     }
     directory.entries.push_back(std::move(entry));
@@ -236,11 +165,11 @@ std::optional<TEndCentral> FindEndRecord(ArchiveInput& input) {
   const std::uint64_t tailStart = size - span;
   input.Seek(tailStart);
   const std::string tail = input.ReadString(static_cast<std::size_t>(span));
-  if (tail.size() < zip::EndRecord::kSize) {
+  if (tail.size() < zip::kEndRecordSize) {
     return std::nullopt;
   }
   std::optional<std::size_t> hit;
-  for (std::size_t pos = tail.size() - zip::EndRecord::kSize + 1; pos-- > 0;) {
+  for (std::size_t pos = tail.size() - zip::kEndRecordSize + 1; pos-- > 0;) {
     if (Signature(std::string_view(tail).substr(pos)) == kEndCentralSignature) {
       hit = pos;
       break;
@@ -249,47 +178,23 @@ std::optional<TEndCentral> FindEndRecord(ArchiveInput& input) {
   if (!hit) {
     return std::nullopt;
   }
-  const auto record = zip::EndRecord::Decode(std::string_view(tail).substr(*hit));
-  if (!record) {
+  auto end = zip::DecodeEndRecord(std::string_view(tail).substr(*hit));
+  if (!end) {
     return std::nullopt;
   }
-  TEndCentral end;
-  end.thisDisk = record->thisDisk;
-  end.centralDirectoryDisk = record->centralDirectoryDisk;
-  end.entriesOnDisk = record->entriesOnDisk;
-  end.totalEntries = record->totalEntries;
-  end.centralDirectorySize = record->centralDirectorySize;
-  end.centralDirectoryOffset = record->centralDirectoryOffset;
-  const std::size_t commentStart = *hit + zip::EndRecord::kSize;
-  end.comment = tail.substr(
-      commentStart, std::min<std::size_t>(record->commentLength, tail.size() - commentStart));
-
   const std::uint64_t endOffset = tailStart + *hit;
-  if (endOffset < zip::Zip64Locator::kSize) {
+  if (endOffset < zip::kZip64LocatorSize) {
     return end;
   }
-  input.Seek(endOffset - zip::Zip64Locator::kSize);
-  const auto locator = zip::Zip64Locator::Decode(input.ReadString(zip::Zip64Locator::kSize));
-  if (!locator || locator->signature != kZip64LocatorSignature) {
+  input.Seek(endOffset - zip::kZip64LocatorSize);
+  const auto zip64Offset = zip::DecodeZip64Locator(input.ReadString(zip::kZip64LocatorSize));
+  if (!zip64Offset) {
     return end;
   }
-  input.Seek(locator->zip64EndOffset);
-  const auto zip64 = zip::Zip64EndRecord::Decode(input.ReadString(zip::Zip64EndRecord::kSize));
-  if (!zip64 || zip64->signature != kZip64EndCentralSignature) {
-    return end;
-  }
-  end.zip64 = true;
-  if (record->thisDisk == zip::kMax16) end.thisDisk = zip64->thisDisk;
-  if (record->centralDirectoryDisk == zip::kMax16) {
-    end.centralDirectoryDisk = zip64->centralDirectoryDisk;
-  }
-  if (record->entriesOnDisk == zip::kMax16) end.entriesOnDisk = zip64->entriesOnDisk;
-  if (record->totalEntries == zip::kMax16) end.totalEntries = zip64->totalEntries;
-  if (record->centralDirectorySize == zip::kMax32) {
-    end.centralDirectorySize = zip64->centralDirectorySize;
-  }
-  if (record->centralDirectoryOffset == zip::kMax32) {
-    end.centralDirectoryOffset = zip64->centralDirectoryOffset;
+  input.Seek(*zip64Offset);
+  const auto zip64 = zip::DecodeZip64EndRecord(input.ReadString(zip::kZip64EndRecordSize));
+  if (zip64) {
+    zip::ApplyZip64EndRecord(*end, *zip64);
   }
   return end;
 }

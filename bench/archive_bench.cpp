@@ -1,10 +1,10 @@
 // Throughput of the archive layer next to plain zlib on the same data, in
-// one run: packing (TArchiveWriter::Pack) against raw Deflate at level 6,
-// and testing and extracting through the engine both programs open with
-// (TArchiveReader::TestAll and ExtractAllOrNothing, the target file already
-// there, as when a container is opened again) against raw inflation of the
-// same Deflate data. Also shows that peak memory does not grow with the
-// size of the file packed.
+// one run: packing into a file (TArchiveWriter::Pack through a FileSink)
+// against raw Deflate at level 6, and testing and extracting through the
+// engine both programs open with (TArchiveReader::TestAll and
+// ExtractAllOrNothing, the target file already there, as when a container
+// is opened again) against raw inflation of the same Deflate data. Also
+// shows that peak memory does not grow with the size of the file packed.
 //
 //   archive_bench [MiB]     size of the generated source (default 256)
 #include <sys/resource.h>
@@ -24,6 +24,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
+#include "archive/file_sink.h"
 #include "archive/zip_format.h"
 
 namespace {
@@ -120,10 +121,11 @@ void RawInflate(const std::string& zip, bool withCrc, const std::string& writeTo
     target.open(writeTo, std::ios::binary | std::ios::trunc);
   }
   std::ifstream file(zip, std::ios::binary);
-  std::string header(archive::zip::LocalHeader::kSize, '\0');
+  std::string header(archive::zip::kLocalHeaderSize, '\0');
   file.read(header.data(), static_cast<std::streamsize>(header.size()));
-  const auto local = *archive::zip::LocalHeader::Decode(header);
-  file.seekg(local.nameLength + local.extraLength, std::ios::cur);
+  archive::TZipHeaderInfo local;
+  const auto frame = *archive::zip::DecodeLocalHeader(header, local);
+  file.seekg(static_cast<std::streamoff>(frame.VariableSize()), std::ios::cur);
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) std::abort();
   std::vector<unsigned char> in(std::size_t{32} * 1024);
@@ -159,10 +161,13 @@ long PeakRssKiB() {
 
 void Pack(const std::string& zip, const std::string& source) {
   fs::remove(zip);
-  archive::TArchiveWriter writer;
-  writer.SetZipName(zip);
-  writer.SetFilesList({source});
-  if (writer.Pack() != 1) throw std::runtime_error("pack failed");
+  archive::FileSink sink(zip);
+  if (archive::TArchiveWriter(sink, fs::path(zip).parent_path().string())
+          .Pack({source})
+          .entries.size() != 1) {
+    throw std::runtime_error("pack failed");
+  }
+  sink.Close();
 }
 
 void Report(const char* what, double layer, double raw, double rawCrc, double mib) {

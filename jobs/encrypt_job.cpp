@@ -20,8 +20,8 @@ namespace jobs {
 namespace {
 
 // Why nothing may be sealed, or empty when every file of the list was packed.
-std::string PackingProblem(const std::vector<std::string>& files, int packed,
-                           const std::vector<archive::TArchiveWriter::Skipped>& skipped) {
+std::string PackingProblem(const std::vector<std::string>& files, std::size_t packed,
+                           const std::vector<archive::SkippedFile>& skipped) {
   if (!skipped.empty()) {
     std::vector<std::string> lines;
     lines.reserve(skipped.size());
@@ -31,7 +31,7 @@ std::string PackingProblem(const std::vector<std::string>& files, int packed,
     return JoinLines(lines);
   }
   // An archive without entries could never be opened again.
-  if (files.empty() || packed <= 0) {
+  if (files.empty() || packed == 0) {
     return kNothingToEncrypt;
   }
   return {};
@@ -43,11 +43,11 @@ std::string Seal(crypto::IEncryptStream& container, const std::vector<std::strin
                  const std::string& spoolFolder, const std::string& targetFile,
                  const JobServices& services) {
   try {
-    archive::TArchiveWriter writer;
-    writer.SetFilesList(files);
-    writer.SetProgress(services.progress);
-    const int packed = writer.Pack(container, spoolFolder);
-    std::string problem = PackingProblem(files, packed, writer.SkippedFiles());
+    archive::PackSettings settings;
+    settings.progress = services.progress;
+    const archive::PackResult packed =
+        archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
+    std::string problem = PackingProblem(files, packed.entries.size(), packed.skipped);
     if (problem.empty()) {
       container.Commit();
     }

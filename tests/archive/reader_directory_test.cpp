@@ -26,11 +26,16 @@ std::uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigned hour, un
   return (((year - 1980u) << 9 | month << 5 | day) << 16) | (hour << 11 | minute << 5 | seconds2);
 }
 
+// Reads the directory of a copy of `fixture` in `dir`.
+void ReadFixture(TArchiveReader& reader, const TempDir& dir, const char* fixture) {
+  reader.SetZipName(CopyFixture(dir, fixture));
+  reader.ReadDirectory();
+}
+
 TEST(ReaderDirectory, EntryFileNameOutsideTheListRaisesListError) {
   TempDir dir;
   TArchiveReader reader;
-  reader.SetZipName(CopyFixture(dir, "good_deflated.zip"));
-  reader.ReadDirectory();
+  ReadFixture(reader, dir, "good_deflated.zip");
   ASSERT_EQ(reader.EntryCount(), 1);
   EXPECT_EQ(reader.EntryFileName(0), "a.txt");
   try {
@@ -59,8 +64,7 @@ TEST(ReaderDirectory, NamesAreDecodedAndCutToTheirFileNamePart) {
     SCOPED_TRACE(c.fixture);
     TempDir dir;
     TArchiveReader reader;
-    reader.SetZipName(CopyFixture(dir, c.fixture));
-    reader.ReadDirectory();
+    ReadFixture(reader, dir, c.fixture);
     ASSERT_GE(reader.EntryCount(), 1);
     EXPECT_EQ(reader.EntryFileName(0), c.fileName);
     EXPECT_EQ(reader.Entries()[0].folderPart, c.folderPart);
@@ -82,15 +86,16 @@ TEST(ReaderDirectory, OemAndUtf8NamesExtractUnderTheirOwnNames) {
 TEST(ReaderDirectory, Zip64RecordsStandInForAllOnesFields) {
   TempDir dir;
   TArchiveReader reader;
-  reader.SetZipName(CopyFixture(dir, "zip64_records.zip"));
-  reader.ReadDirectory();
+  ReadFixture(reader, dir, "zip64_records.zip");
   ASSERT_EQ(reader.EntryCount(), 1);
   const auto& entry = reader.Entries()[0];
   EXPECT_EQ(entry.uncompressedSize, 1800u);
   EXPECT_EQ(entry.localHeaderOffset, 0u);
-  EXPECT_TRUE(reader.EndCentral().zip64);
-  EXPECT_EQ(reader.EndCentral().totalEntries, 1u);
   EXPECT_TRUE(reader.TestAll());
+  archive::ArchiveInput input(dir / "zip64_records.zip");
+  const auto end = archive::ReadZipDirectory(input).endCentral;
+  EXPECT_TRUE(end.zip64);
+  EXPECT_EQ(end.totalEntries, 1u);
 }
 
 TEST(ReaderDirectory, EncryptedEntriesAreMarked) {
@@ -98,8 +103,7 @@ TEST(ReaderDirectory, EncryptedEntriesAreMarked) {
     SCOPED_TRACE(fixture);
     TempDir dir;
     TArchiveReader reader;
-    reader.SetZipName(CopyFixture(dir, fixture));
-    reader.ReadDirectory();
+    ReadFixture(reader, dir, fixture);
     ASSERT_EQ(reader.EntryCount(), 1);
     EXPECT_TRUE(reader.Entries()[0].encrypted);
   }
@@ -108,8 +112,7 @@ TEST(ReaderDirectory, EncryptedEntriesAreMarked) {
 TEST(ReaderDirectory, TimesAreNormalisedWhenRead) {
   TempDir dir;
   TArchiveReader reader;
-  reader.SetZipName(CopyFixture(dir, "bad_time.zip"));
-  reader.ReadDirectory();
+  ReadFixture(reader, dir, "bad_time.zip");
   ASSERT_EQ(reader.EntryCount(), 1);
   EXPECT_EQ(reader.Entries()[0].dosDateTime, Dos(2021, 1, 1, 23, 59, 29));
 }
@@ -187,8 +190,7 @@ TEST(ReaderDirectory, ArchiveReplacedWithinOneSecondIsReadAnew) {
 TEST(ReaderDirectory, NewZipNameForgetsTheDirectory) {
   TempDir dir;
   TArchiveReader reader;
-  reader.SetZipName(CopyFixture(dir, "good_deflated.zip"));
-  reader.ReadDirectory();
+  ReadFixture(reader, dir, "good_deflated.zip");
   ASSERT_EQ(reader.EntryCount(), 1);
   reader.SetZipName(reader.ZipName());
   EXPECT_EQ(reader.EntryCount(), 1);
@@ -223,8 +225,7 @@ TEST(ReaderDirectory, MissingArchiveRaisesAPlatformError) {
 TEST(ReaderDirectory, IncompleteArchiveIsNotHeldAsEmpty) {
   TempDir dir;
   TArchiveReader reader;
-  reader.SetZipName(CopyFixture(dir, "ten_bytes.zip"));
-  reader.ReadDirectory();
+  ReadFixture(reader, dir, "ten_bytes.zip");
   EXPECT_EQ(reader.EntryCount(), 0);
   // The test that follows still finds the archive incomplete.
   EXPECT_THROW(reader.TestAll(), archive::EIncompleteZip);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
 #include "platform/file_system.h"
 #include "reader_fixtures.h"
+#include "writer_fixtures.h"
 
 namespace {
 
@@ -171,10 +171,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as zf:
 class ReaderWriterRoundTrip : public ::testing::Test {
  protected:
   std::string Pack(const std::vector<std::string>& files) {
-    archive::TArchiveWriter writer;
-    writer.SetZipName(dir_ / "packed.zip");
-    writer.SetFilesList(files);
-    EXPECT_EQ(writer.Pack(), static_cast<int>(files.size()));
+    EXPECT_EQ(writer_test::PackToFile(dir_ / "packed.zip", files).entries.size(), files.size());
     return dir_ / "packed.zip";
   }
 
@@ -230,10 +227,7 @@ TEST_F(ReaderWriterRoundTrip, OemAndUtf8NamesComeBackUnchanged) {
 }
 
 TEST_F(ReaderWriterRoundTrip, EmptyListGivesAnArchiveThatDoesNotPass) {
-  archive::TArchiveWriter writer;
-  writer.SetZipName(dir_ / "empty.zip");
-  writer.SetFilesList({});
-  EXPECT_EQ(writer.Pack(), 0);
+  EXPECT_EQ(writer_test::PackToFile(dir_ / "empty.zip", {}).entries.size(), 0U);
   TArchiveReader reader;
   reader.SetZipName(dir_ / "empty.zip");
   EXPECT_FALSE(reader.TestAll());

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
 #include "archive/zip_format.h"
 #include "test_support.h"
+#include "writer_fixtures.h"
 #include "writer_zip_view.h"
 
 namespace {
 
-using archive::TArchiveWriter;
 using testing_support::HaveProgram;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using writer_test::PackToFile;
 using writer_test::ReadRawArchive;
 
 // Tests every entry, writes entry i's data to <outDir>/<i> and prints each
@@ -90,10 +90,7 @@ TEST(WriterInterop, UnzipAndPythonGiveBackTheSameBytes) {
     WriteFile(dir / s.name, s.data);
     files.push_back(dir / s.name);
   }
-  TArchiveWriter w;
-  w.SetZipName(dir / "out.zip");
-  w.SetFilesList(files);
-  ASSERT_EQ(w.Pack(), static_cast<int>(sources.size()));
+  ASSERT_EQ(PackToFile(dir / "out.zip", files).entries.size(), sources.size());
 
   const auto names = PythonExtract(dir / "out.zip", out.path());
   ASSERT_EQ(names.size(), sources.size());
@@ -118,10 +115,7 @@ TEST(WriterInterop, ZipinfoShowsTheDosAttributes) {
   WriteFile(dir / "ro.txt", "read only");
   WriteFile(dir / "rw.txt", "read write");
   ASSERT_EQ(::chmod((dir / "ro.txt").c_str(), 0444), 0);
-  TArchiveWriter w;
-  w.SetZipName(dir / "out.zip");
-  w.SetFilesList({dir / "ro.txt", dir / "rw.txt"});
-  ASSERT_EQ(w.Pack(), 2);
+  ASSERT_EQ(PackToFile(dir / "out.zip", {dir / "ro.txt", dir / "rw.txt"}).entries.size(), 2U);
   auto listing = RunProcess({"unzip", "-Z", dir / "out.zip"});
   ASSERT_EQ(listing.exitCode, 0) << listing.err;
   const auto lines = Lines(listing.out);
@@ -140,10 +134,8 @@ class WriterZip64Slow : public ::testing::Test {
   void PackSparse(std::uint64_t size) {
     std::filesystem::resize_file(WriteEmpty(dir_ / "big.bin"), size);
     WriteFile(dir_ / "after.txt", "after the big one\n");
-    TArchiveWriter w;
-    w.SetZipName(dir_ / "out.zip");
-    w.SetFilesList({dir_ / "big.bin", dir_ / "after.txt"});
-    ASSERT_EQ(w.Pack(), 2);
+    ASSERT_EQ(PackToFile(dir_ / "out.zip", {dir_ / "big.bin", dir_ / "after.txt"}).entries.size(),
+              2U);
     // The sources are not needed any more: free the space now.
     std::filesystem::remove(dir_ / "big.bin");
   }
@@ -245,10 +237,7 @@ TEST_F(WriterZip64Slow, SixtyFiveThousandEntriesUseTheZip64EndRecord) {
     files.push_back(dir_ / ("f" + std::to_string(i)));
     WriteFile(files.back(), std::to_string(i));
   }
-  TArchiveWriter w;
-  w.SetZipName(dir_ / "out.zip");
-  w.SetFilesList(files);
-  ASSERT_EQ(w.Pack(), kCount);
+  ASSERT_EQ(PackToFile(dir_ / "out.zip", files).entries.size(), static_cast<std::size_t>(kCount));
   for (const auto& file : files) std::filesystem::remove(file);
 
   const auto raw = ReadRawArchive(dir_ / "out.zip");

@@ -9,32 +9,29 @@
 #include <vector>
 
 #include "archive/archive_error.h"
-#include "archive/archive_writer.h"
 #include "archive/name_encoding.h"
 #include "platform/dos_time.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "test_support.h"
+#include "writer_fixtures.h"
 #include "writer_zip_view.h"
 
 namespace {
 
 using testing_support::RunInChild;
 
-using archive::TArchiveWriter;
+using archive::PackResult;
+using archive::PackSettings;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using writer_test::PackToFile;
 using writer_test::ReadRawArchive;
 
 // Packs `files` into `zip` and returns the count.
-int PackFiles(const std::string& zip, const std::vector<std::string>& files,
-              TArchiveWriter* writer = nullptr) {
-  TArchiveWriter local;
-  TArchiveWriter& w = writer ? *writer : local;
-  w.SetZipName(zip);
-  w.SetFilesList(files);
-  return w.Pack();
+std::size_t PackFiles(const std::string& zip, const std::vector<std::string>& files) {
+  return PackToFile(zip, files).entries.size();
 }
 
 std::vector<std::string> EntryNames(const std::string& zip) {
@@ -46,8 +43,8 @@ std::vector<std::string> EntryNames(const std::string& zip) {
   return names;
 }
 
-std::string Reason(const TArchiveWriter& w, const std::string& path) {
-  for (const auto& s : w.SkippedFiles()) {
+std::string Reason(const PackResult& packed, const std::string& path) {
+  for (const auto& s : packed.skipped) {
     if (s.path == path) return s.reason;
   }
   return "(not skipped)";
@@ -58,7 +55,7 @@ TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
   WriteFile(dir / "a.txt", "");
   const std::int64_t when = 1718446831;  // 2024-06-15, a summer day
   ASSERT_TRUE(platform::SetLastWriteTime(dir / "a.txt", when));
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "a.txt"}), 1);
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "a.txt"}), 1U);
 
   const std::string bytes = ReadFile(dir / "out.zip");
   ASSERT_EQ(bytes.size(), 110U);
@@ -66,7 +63,8 @@ TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
   const auto raw = ReadRawArchive(dir / "out.zip");
   ASSERT_EQ(raw.entries.size(), 1U);
   const auto& local = raw.entries[0].local;
-  EXPECT_EQ(local.signature, archive::kLocalHeaderSignature);
+  const auto& localFrame = raw.entries[0].localFrame;
+  EXPECT_EQ(localFrame.signature, archive::kLocalHeaderSignature);
   EXPECT_EQ(local.versionNeeded, 20);
   EXPECT_EQ(local.flags, 0);
   EXPECT_EQ(local.method, 8);
@@ -74,12 +72,13 @@ TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
   EXPECT_EQ(local.crc32, 0U);
   EXPECT_EQ(local.compressedSize, 2U);
   EXPECT_EQ(local.uncompressedSize, 0U);
-  EXPECT_EQ(local.nameLength, 5);
-  EXPECT_EQ(local.extraLength, 0);
+  EXPECT_EQ(localFrame.nameLength, 5);
+  EXPECT_EQ(localFrame.extraLength, 0);
   EXPECT_EQ(raw.entries[0].localName, "a.txt");
   EXPECT_EQ(bytes.substr(35, 2), std::string("\x03\x00", 2));  // empty Deflate stream
 
   const auto& central = raw.entries[0].central;
+  const auto& centralFrame = raw.entries[0].centralFrame;
   EXPECT_EQ(bytes.substr(37, 4), "PK\x01\x02");
   EXPECT_EQ(central.versionMadeBy, 0x002D);
   EXPECT_EQ(central.versionNeeded, 20);
@@ -89,42 +88,40 @@ TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
   EXPECT_EQ(central.crc32, 0U);
   EXPECT_EQ(central.compressedSize, 2U);
   EXPECT_EQ(central.uncompressedSize, 0U);
-  EXPECT_EQ(central.extraLength, 0);
-  EXPECT_EQ(central.commentLength, 0);
+  EXPECT_EQ(centralFrame.extraLength, 0);
+  EXPECT_EQ(centralFrame.commentLength, 0);
   EXPECT_EQ(central.diskNumberStart, 0);
   EXPECT_EQ(central.internalAttributes, 0);
   EXPECT_EQ(central.externalAttributes, 0x20U);
   EXPECT_EQ(central.localHeaderOffset, 0U);
   EXPECT_EQ(raw.entries[0].centralName, "a.txt");
 
-  EXPECT_EQ(raw.end.signature, archive::kEndCentralSignature);
+  EXPECT_EQ(raw.endSignature, archive::kEndCentralSignature);
   EXPECT_EQ(raw.end.thisDisk, 0);
   EXPECT_EQ(raw.end.centralDirectoryDisk, 0);
   EXPECT_EQ(raw.end.entriesOnDisk, 1);
   EXPECT_EQ(raw.end.totalEntries, 1);
   EXPECT_EQ(raw.end.centralDirectorySize, 51U);
   EXPECT_EQ(raw.end.centralDirectoryOffset, 37U);
-  EXPECT_EQ(raw.end.commentLength, 0);
+  EXPECT_TRUE(raw.end.comment.empty());
   EXPECT_FALSE(raw.zip64);
 }
 
-TEST(WriterPack, ArchiveIsOwnerOnlyAndWriterKeepsItsDirectory) {
+TEST(WriterPack, ArchiveFileIsOwnerOnlyAndTheResultHoldsTheDirectory) {
   TempDir dir;
   WriteFile(dir / "x.bin", testing_support::RandomBytes(100000, 7));
   WriteFile(dir / "y.txt", std::string(50000, 'y'));
-  TArchiveWriter w;
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "x.bin", dir / "y.txt"}, &w), 2);
+  const PackResult packed = PackToFile(dir / "out.zip", {dir / "x.bin", dir / "y.txt"});
   struct stat st {};
   ASSERT_EQ(stat((dir / "out.zip").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600U);
-  EXPECT_TRUE(w.FilesList().empty());
-  ASSERT_EQ(w.PackedEntries().size(), 2U);
-  EXPECT_EQ(w.PackedEntries()[0].fileName, "x.bin");
-  EXPECT_EQ(w.PackedEntries()[0].uncompressedSize, 100000U);
-  EXPECT_EQ(w.PackedEntries()[1].fileName, "y.txt");
-  EXPECT_LT(w.PackedEntries()[1].compressedSize, 1000U);
-  EXPECT_EQ(w.PackedEndCentral().totalEntries, 2U);
-  EXPECT_TRUE(w.SkippedFiles().empty());
+  ASSERT_EQ(packed.entries.size(), 2U);
+  EXPECT_EQ(packed.entries[0].fileName, "x.bin");
+  EXPECT_EQ(packed.entries[0].uncompressedSize, 100000U);
+  EXPECT_EQ(packed.entries[1].fileName, "y.txt");
+  EXPECT_LT(packed.entries[1].compressedSize, 1000U);
+  EXPECT_EQ(ReadRawArchive(dir / "out.zip").end.totalEntries, 2U);
+  EXPECT_TRUE(packed.skipped.empty());
 }
 
 TEST(WriterPack, StoredNamesFlagsAndVersionMadeBy) {
@@ -147,7 +144,7 @@ TEST(WriterPack, StoredNamesFlagsAndVersionMadeBy) {
     WriteFile(dir / c.name, c.name);
     files.push_back(dir / c.name);
   }
-  ASSERT_EQ(PackFiles(dir / "out.zip", files), 4);
+  ASSERT_EQ(PackFiles(dir / "out.zip", files), 4U);
   const auto raw = ReadRawArchive(dir / "out.zip");
   ASSERT_EQ(raw.entries.size(), 4U);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -170,19 +167,17 @@ TEST(WriterPack, FirstOfTwoFilesWithTheSameNameWins) {
   WriteFile(dir / "two/a.txt", "second");
   WriteFile(dir / "two/same.txt", "s2");
   WriteFile(dir / "one/same.txt", "s1");
-  TArchiveWriter w;
-  EXPECT_EQ(
-      PackFiles(dir / "out.zip",
-                {dir / "one/A.TXT", dir / "two/a.txt", dir / "two/same.txt", dir / "one/same.txt"},
-                &w),
-      2);
+  const PackResult packed = PackToFile(
+      dir / "out.zip",
+      {dir / "one/A.TXT", dir / "two/a.txt", dir / "two/same.txt", dir / "one/same.txt"});
+  EXPECT_EQ(packed.entries.size(), 2U);
   EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{"A.TXT", "same.txt"}));
   // The entries hold the first file's data ("first", "s2").
-  EXPECT_EQ(w.PackedEntries()[0].uncompressedSize, 5U);
-  EXPECT_EQ(w.PackedEntries()[1].crc32, 0x8D1C694AU);
-  ASSERT_EQ(w.SkippedFiles().size(), 2U);
-  EXPECT_EQ(Reason(w, dir / "two/a.txt"), "a file named a.txt is already packed");
-  EXPECT_EQ(Reason(w, dir / "one/same.txt"), "a file named same.txt is already packed");
+  EXPECT_EQ(packed.entries[0].uncompressedSize, 5U);
+  EXPECT_EQ(packed.entries[1].crc32, 0x8D1C694AU);
+  ASSERT_EQ(packed.skipped.size(), 2U);
+  EXPECT_EQ(Reason(packed, dir / "two/a.txt"), "a file named a.txt is already packed");
+  EXPECT_EQ(Reason(packed, dir / "one/same.txt"), "a file named same.txt is already packed");
 }
 
 TEST(WriterPack, OnlyAToZIgnoreCaseInDuplicateNames) {
@@ -190,7 +185,7 @@ TEST(WriterPack, OnlyAToZIgnoreCaseInDuplicateNames) {
   ASSERT_TRUE(platform::CreateDirectories(dir / "b"));
   WriteFile(dir / "\u00F8.txt", "1");
   WriteFile(dir / "b/\u00D8.txt", "2");
-  EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "\u00F8.txt", dir / "b/\u00D8.txt"}), 2);
+  EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "\u00F8.txt", dir / "b/\u00D8.txt"}), 2U);
 }
 
 TEST(WriterPack, ReadOnlySourceSetsAttributeBitZero) {
@@ -198,7 +193,7 @@ TEST(WriterPack, ReadOnlySourceSetsAttributeBitZero) {
   WriteFile(dir / "rw.txt", "rw");
   WriteFile(dir / "ro.txt", "ro");
   ASSERT_EQ(chmod((dir / "ro.txt").c_str(), 0444), 0);
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "rw.txt", dir / "ro.txt"}), 2);
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "rw.txt", dir / "ro.txt"}), 2U);
   const auto raw = ReadRawArchive(dir / "out.zip");
   EXPECT_EQ(raw.entries[0].central.externalAttributes, 0x20U);
   EXPECT_EQ(raw.entries[1].central.externalAttributes, 0x21U);
@@ -208,8 +203,7 @@ TEST(WriterPack, TimeOutsideTheDosRangeIsStoredAsAllOnes) {
   TempDir dir;
   WriteFile(dir / "old.txt", "old");
   ASSERT_TRUE(platform::SetLastWriteTime(dir / "old.txt", 100));  // 1970
-  TArchiveWriter w;
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "old.txt"}, &w), 1);
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "old.txt"}), 1U);
   EXPECT_EQ(ReadRawArchive(dir / "out.zip").entries[0].central.dosDateTime, 0xFFFFFFFFU);
 }
 
@@ -223,10 +217,10 @@ TEST(WriterPack, PackLevelSetsTheDeflateFlags) {
   TempDir dir;
   WriteFile(dir / "data.txt", std::string(20000, 'q') + testing_support::RandomBytes(5000));
   for (const auto& c : cases) {
-    TArchiveWriter w;
-    w.SetPackLevel(c.level);
+    PackSettings settings;
+    settings.level = c.level;
     const std::string zip = dir / ("level" + std::to_string(c.level) + ".zip");
-    ASSERT_EQ(PackFiles(zip, {dir / "data.txt"}, &w), 1);
+    ASSERT_EQ(PackToFile(zip, {dir / "data.txt"}, settings).entries.size(), 1U);
     const auto raw = ReadRawArchive(zip);
     EXPECT_EQ(raw.entries[0].local.flags, c.flags) << c.level;
     EXPECT_EQ(raw.entries[0].central.flags, c.flags) << c.level;
@@ -261,14 +255,14 @@ TEST(WriterPack, PatternsExpandInTheirFolder) {
   };
   TempDir out;
   for (const auto& c : cases) {
-    TArchiveWriter w;
     const std::string pattern = c.pattern[0] == '>' || c.pattern[0] == '|'
                                     ? c.pattern.substr(0, 1) + (dir / c.pattern.substr(1))
                                     : dir / c.pattern;
     const std::string zip = out / "out.zip";
-    EXPECT_EQ(PackFiles(zip, {pattern}, &w), static_cast<int>(c.names.size())) << c.pattern;
+    const PackResult packed = PackToFile(zip, {pattern});
+    EXPECT_EQ(packed.entries.size(), c.names.size()) << c.pattern;
     EXPECT_EQ(EntryNames(zip), c.names) << c.pattern;
-    EXPECT_TRUE(w.SkippedFiles().empty()) << c.pattern;
+    EXPECT_TRUE(packed.skipped.empty()) << c.pattern;
     platform::RemoveFile(zip);
   }
 }
@@ -278,8 +272,7 @@ TEST(WriterPack, PatternsComeAfterPlainEntriesAndAFileNamedInTheListIsNeverHidde
   WriteFile(dir / "x.log", "x");
   WriteFile(dir / "y.log", "y");
   WriteFile(dir / ".secret", "s");
-  TArchiveWriter w;
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "*.log", dir / ".secret"}, &w), 3);
+  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "*.log", dir / ".secret"}), 3U);
   EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{".secret", "x.log", "y.log"}));
 }
 
@@ -289,12 +282,10 @@ TEST(WriterPack, EntriesThatCannotBePackedAreSkippedWithAReason) {
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   WriteFile(dir / "back\\slash.txt", "b");
-  TArchiveWriter w;
-  EXPECT_EQ(PackFiles(dir / "out.zip",
-                      {dir / "good.txt", dir / "missing.txt", "", dir / "folder", dir / "folder/",
-                       dir / "good.txt", dir / "pipe", dir / "*.none", dir / "back\\slash.txt"},
-                      &w),
-            1);
+  const PackResult w = PackToFile(
+      dir / "out.zip", {dir / "good.txt", dir / "missing.txt", "", dir / "folder", dir / "folder/",
+                        dir / "good.txt", dir / "pipe", dir / "*.none", dir / "back\\slash.txt"});
+  EXPECT_EQ(w.entries.size(), 1U);
   EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{"good.txt"}));
   EXPECT_EQ(Reason(w, dir / "missing.txt"), "not found");
   EXPECT_EQ(Reason(w, ""), "empty list entry");
@@ -304,7 +295,7 @@ TEST(WriterPack, EntriesThatCannotBePackedAreSkippedWithAReason) {
   EXPECT_EQ(Reason(w, dir / "pipe"), "is not a regular file");
   EXPECT_EQ(Reason(w, dir / "*.none"), "no file matches");
   EXPECT_EQ(Reason(w, dir / "back\\slash.txt"), "the file name holds a \"\\\"");
-  EXPECT_EQ(w.SkippedFiles().size(), 8U);
+  EXPECT_EQ(w.skipped.size(), 8U);
 }
 
 TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
@@ -318,8 +309,8 @@ TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
     if (!testing_support::BecomeNobody()) {
       return 10;
     }
-    TArchiveWriter w;
-    if (PackFiles(out / "out.zip", {dir / "secret.txt", dir / "open.txt"}, &w) != 1) return 11;
+    const PackResult w = PackToFile(out / "out.zip", {dir / "secret.txt", dir / "open.txt"});
+    if (w.entries.size() != 1) return 11;
     if (Reason(w, dir / "secret.txt").rfind("cannot be opened: ", 0) != 0) return 12;
     return 0;
   });
@@ -329,30 +320,17 @@ TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
 
 TEST(WriterPack, EmptyListGivesTheBareEndRecord) {
   TempDir dir;
-  TArchiveWriter w;
-  EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "missing"}, &w), 0);
+  EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "missing"}), 0U);
   EXPECT_EQ(ReadFile(dir / "out.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
 
-TEST(WriterPack, BlankNameTouchesNothing) {
-  TempDir dir;
-  WriteFile(dir / "a.txt", "a");
-  TArchiveWriter w;
-  EXPECT_EQ(PackFiles("  \t", {dir / "a.txt"}, &w), 0);
-  EXPECT_EQ(PackFiles("", {dir / "a.txt"}, &w), 0);
-  EXPECT_TRUE(w.FilesList().empty());
-  EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"a.txt"}));
-}
-
-TEST(WriterPack, FailedCreationLeavesNoFileAndKeepsWhatWasThere) {
+// The sink of a file never goes through anything that is there already.
+TEST(WriterPack, FileSinkIsCreatedExclusivelyAndKeepsWhatWasThere) {
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
   WriteFile(dir / "exists.zip", "precious");
   ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link.zip").c_str()), 0);
-  TArchiveWriter w;
-  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}, &w),
-               platform::EFileError);
-  EXPECT_TRUE(w.FilesList().empty());
+  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}), platform::EFileError);
   EXPECT_THROW(PackFiles(dir / "exists.zip", {dir / "a.txt"}), platform::EFileError);
   EXPECT_EQ(ReadFile(dir / "exists.zip"), "precious");
   // A dangling link is never followed.
@@ -362,7 +340,7 @@ TEST(WriterPack, FailedCreationLeavesNoFileAndKeepsWhatWasThere) {
             (std::vector<std::string>{"a.txt", "exists.zip", "link.zip"}));
 }
 
-TEST(WriterPack, FullDiskRaisesNotEnoughRoomAndRemovesThePartialArchive) {
+TEST(WriterPack, FullDiskRaisesNotEnoughRoom) {
   TempDir dir;
   WriteFile(dir / "big.bin", testing_support::RandomBytes(1 << 20, 3));
   const int code = RunInChild([&] {
@@ -372,29 +350,26 @@ TEST(WriterPack, FullDiskRaisesNotEnoughRoomAndRemovesThePartialArchive) {
     try {
       PackFiles(dir / "out.zip", {dir / "big.bin"});
     } catch (const archive::ENotEnoughRoom& e) {
-      if (std::string(e.what()) != "Not enough room to write archive") return 12;
-      return platform::PathExists(dir / "out.zip") ? 13 : 0;
+      return std::string(e.what()) == "Not enough room to write archive" ? 0 : 12;
     }
     return 11;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_FALSE(platform::PathExists(dir / "out.zip"));
 }
 
-TEST(WriterPack, ZlibErrorRaisesCompressionErrorAndLeavesNoFile) {
+TEST(WriterPack, ZlibErrorRaisesCompressionErrorBeforeAnythingIsWritten) {
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
-  TArchiveWriter w;
-  w.SetPackLevel(42);  // zlib refuses this level
-  w.SetZipName(dir / "out.zip");
-  w.SetFilesList({dir / "a.txt"});
+  PackSettings settings;
+  settings.level = 42;  // zlib refuses this level
+  writer_test::MemorySink sink;
   try {
-    w.Pack();
+    writer_test::Pack(sink, dir.path(), {dir / "a.txt"}, settings);
     ADD_FAILURE() << "no error";
   } catch (const archive::EZCompressionError& e) {
     EXPECT_STREQ(e.what(), "error");
   }
-  EXPECT_FALSE(platform::PathExists(dir / "out.zip"));
+  EXPECT_TRUE(sink.bytes.empty());
 }
 
 TEST(WriterPack, ProgressCountsSourceBytes) {
@@ -402,9 +377,12 @@ TEST(WriterPack, ProgressCountsSourceBytes) {
   WriteFile(dir / "one.bin", testing_support::RandomBytes(700000, 1));
   WriteFile(dir / "two.bin", testing_support::RandomBytes(300000, 2));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-  TArchiveWriter w;
-  w.SetProgress([&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "one.bin", dir / "two.bin"}, &w), 2);
+  PackSettings settings;
+  settings.progress = [&](std::uint64_t done, std::uint64_t total) {
+    calls.emplace_back(done, total);
+  };
+  ASSERT_EQ(
+      PackToFile(dir / "out.zip", {dir / "one.bin", dir / "two.bin"}, settings).entries.size(), 2U);
   ASSERT_GE(calls.size(), 3U);
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].second, 1000000U);
@@ -424,10 +402,14 @@ TEST(WriterPack, ProgressEndsAtItsTotalWhenAFileIsSkipped) {
   WriteFile(dir / "a/same.bin", testing_support::RandomBytes(400000, 3));
   WriteFile(dir / "b/same.bin", testing_support::RandomBytes(600000, 4));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-  TArchiveWriter w;
-  w.SetProgress([&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-  ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "a/same.bin", dir / "b/same.bin"}, &w), 1);
-  ASSERT_EQ(w.SkippedFiles().size(), 1U);
+  PackSettings settings;
+  settings.progress = [&](std::uint64_t done, std::uint64_t total) {
+    calls.emplace_back(done, total);
+  };
+  const PackResult packed =
+      PackToFile(dir / "out.zip", {dir / "a/same.bin", dir / "b/same.bin"}, settings);
+  ASSERT_EQ(packed.entries.size(), 1U);
+  ASSERT_EQ(packed.skipped.size(), 1U);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().first, 400000U);
   EXPECT_EQ(calls.back().second, 400000U);

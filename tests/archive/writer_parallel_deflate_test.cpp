@@ -9,19 +9,17 @@
 #include <vector>
 
 #include "archive/archive_error.h"
-#include "archive/archive_writer.h"
 #include "archive/block_deflate.h"
 #include "archive/compressibility.h"
 #include "archive/zlib_deflate.h"
 #include "interfaces/archive_sink.h"
 #include "platform/file_handle.h"
 #include "test_support.h"
-#include "writer_zip_view.h"
+#include "writer_fixtures.h"
 
 namespace {
 
 using archive::BlockDeflater;
-using archive::TArchiveWriter;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
@@ -251,11 +249,12 @@ TEST(ParallelDeflate, WriterGivesTheSameArchiveForAnyThreadCount) {
   }
   std::string first;
   for (const unsigned threads : {1U, 2U, 8U}) {
-    TArchiveWriter writer;
-    writer.SetThreads(threads);
-    writer.SetZipName(dir / ("out" + std::to_string(threads) + ".zip"));
-    writer.SetFilesList(files);
-    ASSERT_EQ(writer.Pack(), 61);
+    archive::PackSettings settings;
+    settings.threads = threads;
+    ASSERT_EQ(
+        writer_test::PackToFile(dir / ("out" + std::to_string(threads) + ".zip"), files, settings)
+            .entries.size(),
+        61U);
     const std::string bytes = ReadFile(dir / ("out" + std::to_string(threads) + ".zip"));
     if (first.empty()) {
       first = bytes;
@@ -286,17 +285,14 @@ TEST(ParallelDeflate, LargeEntriesWaitInAFileWithNoName) {
   TempDir spool;
   WriteFile(sources / "big.bin", RandomBytes(std::size_t{5} << 20, 2));
   WriteFile(sources / "small.txt", "small");
+  const std::vector<std::string> files = {sources / "big.bin", sources / "small.txt"};
   WatchingSink sink(spool.path());
-  TArchiveWriter writer;
-  writer.SetFilesList({sources / "big.bin", sources / "small.txt"});
-  ASSERT_EQ(writer.Pack(sink, spool.path()), 2);
+  ASSERT_EQ(writer_test::Pack(sink, spool.path(), files).entries.size(), 2U);
   EXPECT_TRUE(sink.seen.empty()) << *sink.seen.begin();
   EXPECT_TRUE(ListFolder(spool.path()).empty());
 
   // The archive is the one the writer puts into a file.
-  writer.SetZipName(sources / "out.zip");
-  writer.SetFilesList({sources / "big.bin", sources / "small.txt"});
-  ASSERT_EQ(writer.Pack(), 2);
+  ASSERT_EQ(writer_test::PackToFile(sources / "out.zip", files).entries.size(), 2U);
   EXPECT_TRUE(ReadFile(sources / "out.zip") == sink.bytes);
 }
 
@@ -304,9 +300,8 @@ TEST(ParallelDeflate, SpoolFolderThatCannotHoldTheDataFailsThePack) {
   TempDir sources;
   WriteFile(sources / "big.bin", RandomBytes(std::size_t{3} << 20, 2));
   WatchingSink sink(sources.path());
-  TArchiveWriter writer;
-  writer.SetFilesList({sources / "big.bin"});
-  EXPECT_THROW(writer.Pack(sink, sources / "no-such-folder"), archive::ESpoolFailed);
+  EXPECT_THROW(writer_test::Pack(sink, sources / "no-such-folder", {sources / "big.bin"}),
+               archive::ESpoolFailed);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Test helper: the raw records of an archive on disk, read with the record
-// layouts of zip_format.h, so tests can look at every field the writer put
-// there. Only for archives small enough to hold in memory, except that the
-// entry data are never read.
+// Test helper: the raw records of an archive on disk, read with the
+// decoders of zip_format.h, so tests can look at every field the writer put
+// there: the fixed parts as stored (sizes and offsets as their 32-bit fields
+// hold them), names and extra fields as bytes. Only for archives small
+// enough to hold in memory, except that the entry data are never read.
 #pragma once
 
 #include <cstdint>
@@ -15,19 +16,22 @@
 namespace writer_test {
 
 struct RawEntry {
-  archive::zip::LocalHeader local;
+  archive::TZipHeaderInfo local;  // no names: see localName
+  archive::zip::HeaderFrame localFrame;
   std::string localName;
   std::string localExtra;
-  archive::zip::CentralHeader central;
+  archive::TZipHeaderInfo central;  // no names: see centralName
+  archive::zip::HeaderFrame centralFrame;
   std::string centralName;
   std::string centralExtra;
 };
 
 struct RawArchive {
   std::uint64_t fileSize = 0;
-  archive::zip::EndRecord end;
+  std::uint32_t endSignature = 0;
+  archive::TEndCentral end;  // the end record's own fields
   bool zip64 = false;
-  archive::zip::Zip64EndRecord end64;
+  archive::TEndCentral end64;  // the Zip64 end record's, when zip64
   std::vector<RawEntry> entries;
 };
 
@@ -49,38 +53,38 @@ inline RawArchive ReadRawArchive(const std::string& path) {
   in.seekg(0, std::ios::end);
   RawArchive raw;
   raw.fileSize = static_cast<std::uint64_t>(in.tellg());
-  raw.end = *EndRecord::Decode(ReadAt(in, raw.fileSize - EndRecord::kSize, EndRecord::kSize));
-  std::uint64_t cdOffset = raw.end.centralDirectoryOffset;
-  std::uint64_t count = raw.end.totalEntries;
-  if (raw.fileSize >= EndRecord::kSize + Zip64Locator::kSize) {
-    auto locator = *Zip64Locator::Decode(
-        ReadAt(in, raw.fileSize - EndRecord::kSize - Zip64Locator::kSize, Zip64Locator::kSize));
-    if (locator.signature == archive::kZip64LocatorSignature) {
+  const std::string endBytes = ReadAt(in, raw.fileSize - kEndRecordSize, kEndRecordSize);
+  raw.endSignature = LoadLE32(reinterpret_cast<const unsigned char*>(endBytes.data()));
+  raw.end = *DecodeEndRecord(endBytes);
+  archive::TEndCentral end = raw.end;
+  if (raw.fileSize >= kEndRecordSize + kZip64LocatorSize) {
+    const auto zip64Offset = DecodeZip64Locator(
+        ReadAt(in, raw.fileSize - kEndRecordSize - kZip64LocatorSize, kZip64LocatorSize));
+    if (zip64Offset) {
       raw.zip64 = true;
-      raw.end64 =
-          *Zip64EndRecord::Decode(ReadAt(in, locator.zip64EndOffset, Zip64EndRecord::kSize));
-      cdOffset = raw.end64.centralDirectoryOffset;
-      count = raw.end64.totalEntries;
+      raw.end64 = *DecodeZip64EndRecord(ReadAt(in, *zip64Offset, kZip64EndRecordSize));
+      ApplyZip64EndRecord(end, raw.end64);
     }
   }
-  std::uint64_t pos = cdOffset;
-  for (std::uint64_t i = 0; i < count; ++i) {
+  std::uint64_t pos = end.centralDirectoryOffset;
+  for (std::uint64_t i = 0; i < end.totalEntries; ++i) {
     RawEntry e;
-    e.central = *CentralHeader::Decode(ReadAt(in, pos, CentralHeader::kSize));
-    pos += CentralHeader::kSize;
-    e.centralName = ReadAt(in, pos, e.central.nameLength);
-    pos += e.central.nameLength;
-    e.centralExtra = ReadAt(in, pos, e.central.extraLength);
-    pos += e.central.extraLength + e.central.commentLength;
-    Zip64Values v{e.central.uncompressedSize, e.central.compressedSize, e.central.localHeaderOffset,
-                  e.central.diskNumberStart};
-    for (const auto& block : SplitExtraField(e.centralExtra)) {
-      if (block.tag == kZip64ExtraTag) ApplyZip64Extra(block.data, v);
-    }
-    std::uint64_t local = v.localHeaderOffset;
-    e.local = *LocalHeader::Decode(ReadAt(in, local, LocalHeader::kSize));
-    e.localName = ReadAt(in, local + LocalHeader::kSize, e.local.nameLength);
-    e.localExtra = ReadAt(in, local + LocalHeader::kSize + e.local.nameLength, e.local.extraLength);
+    e.centralFrame = *DecodeCentralHeader(ReadAt(in, pos, kCentralHeaderSize), e.central);
+    pos += kCentralHeaderSize;
+    e.centralName = ReadAt(in, pos, e.centralFrame.nameLength);
+    pos += e.centralFrame.nameLength;
+    e.centralExtra = ReadAt(in, pos, e.centralFrame.extraLength);
+    pos += e.centralFrame.extraLength;
+    const std::string comment = ReadAt(in, pos, e.centralFrame.commentLength);
+    pos += e.centralFrame.commentLength;
+    // The local header's offset, with a Zip64 value standing in for it.
+    archive::TZipHeaderInfo full = e.central;
+    DecodeHeaderTail(full, e.centralName, e.centralExtra, comment);
+    const std::uint64_t local = full.localHeaderOffset;
+    e.localFrame = *DecodeLocalHeader(ReadAt(in, local, kLocalHeaderSize), e.local);
+    e.localName = ReadAt(in, local + kLocalHeaderSize, e.localFrame.nameLength);
+    e.localExtra =
+        ReadAt(in, local + kLocalHeaderSize + e.localFrame.nameLength, e.localFrame.extraLength);
     raw.entries.push_back(e);
   }
   return raw;
