@@ -93,7 +93,8 @@ class AesFileStream final : public IEncryptStream {
 }  // namespace
 
 std::unique_ptr<IEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
-                                                 const std::string& iv, const std::string& target) {
+                                                  const std::string& iv,
+                                                  const std::string& target) {
   return std::make_unique<AesFileStream>(cipher, key, iv, target);
 }
 

@@ -20,6 +20,6 @@ inline constexpr std::size_t kStreamChunkSize = std::size_t{1} << 20;
 // `key` and `iv` (their lengths must suit it). Raises EContainerWrite when
 // the file cannot be created or the cipher cannot start.
 std::unique_ptr<IEncryptStream> OpenAesFileStream(const EVP_CIPHER* cipher, const std::string& key,
-                                                 const std::string& iv, const std::string& target);
+                                                  const std::string& iv, const std::string& target);
 
 }  // namespace crypto

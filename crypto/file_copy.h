@@ -12,12 +12,14 @@ namespace crypto {
 // Encrypts `source` into `target` under the component's settings. The
 // target appears only when the whole file went through, forced to disk
 // first. Raises ECryptoError saying what failed; nothing is left behind.
-void EncryptFileToFile(ICryptComponent& crypt, const std::string& source, const std::string& target);
+void EncryptFileToFile(ICryptComponent& crypt, const std::string& source,
+                       const std::string& target);
 
 // Decrypts `source` into `target`, readable by its owner only and not
 // forced to disk (plain data that lives for one job). The target appears
 // only when the whole file went through. Raises ECryptoError saying what
 // failed; nothing is left behind.
-void DecryptFileToFile(ICryptComponent& crypt, const std::string& source, const std::string& target);
+void DecryptFileToFile(ICryptComponent& crypt, const std::string& source,
+                       const std::string& target);
 
 }  // namespace crypto

@@ -350,7 +350,8 @@ TEST(WriterPack, FailedCreationLeavesNoFileAndKeepsWhatWasThere) {
   WriteFile(dir / "exists.zip", "precious");
   ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link.zip").c_str()), 0);
   TArchiveWriter w;
-  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}, &w), platform::EFileError);
+  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}, &w),
+               platform::EFileError);
   EXPECT_TRUE(w.FilesList().empty());
   EXPECT_THROW(PackFiles(dir / "exists.zip", {dir / "a.txt"}), platform::EFileError);
   EXPECT_EQ(ReadFile(dir / "exists.zip"), "precious");

@@ -170,7 +170,8 @@ TEST(PasswordGateTest, CipherUnavailableLetsNobodyInEvenWithNoCheckValue) {
   ScriptedDialog dialog({{true, "x", {}}, {true, "x", {}}});
   testing_support::FakePrompts prompts;
   int created = 0;
-  const crypto::CryptFactory unavailable = [&created]() -> std::unique_ptr<crypto::ICryptComponent> {
+  const crypto::CryptFactory unavailable =
+      [&created]() -> std::unique_ptr<crypto::ICryptComponent> {
     ++created;
     return nullptr;
   };
