@@ -194,7 +194,7 @@ std::unique_ptr<IEncryptStream> OpenSslCrypt::OpenEncryptStream(const std::strin
   return OpenAesFileStream(cipher, *impl_->key, *impl_->iv, target);
 }
 
-std::unique_ptr<ContainerView> OpenSslCrypt::OpenDecryptView(const std::string& path) {
+std::unique_ptr<interfaces::IByteSource> OpenSslCrypt::OpenDecryptView(const std::string& path) {
   EVP_CIPHER* cipher = impl_->SelectCipher();
   return ContainerView::Open(cipher, *impl_->key, *impl_->iv, path);
 }

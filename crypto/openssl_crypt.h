@@ -37,7 +37,7 @@ class OpenSslCrypt final : public ICryptComponent {
 
   void SetContainerPassword(const std::string& password) override;
   std::unique_ptr<IEncryptStream> OpenEncryptStream(const std::string& target) override;
-  std::unique_ptr<ContainerView> OpenDecryptView(const std::string& path) override;
+  std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string& path) override;
 
  private:
   struct Impl;
