@@ -1,8 +1,9 @@
-// The cipher component with a fault planted under it, for the jobs' tests:
-// the OpenSSL component does all the work, but the container it writes
-// takes only so many of the archive's bytes (or cannot be committed), and
-// the container it reads has a stretch that cannot be read. The jobs take
-// it through JobServices::cryptFactory. Only the jobs' tests include this.
+// The cipher component with a fault planted under it: the OpenSSL component
+// does all the work, but the container it writes takes only so many of the
+// archive's bytes (or cannot be committed), and the container it reads has
+// a stretch that cannot be read. The jobs take it through
+// JobServices::cryptFactory. Header-only: for the tests of the jobs and of
+// the command line, which link the cipher.
 #pragma once
 
 #include <cerrno>
