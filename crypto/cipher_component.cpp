@@ -166,7 +166,7 @@ std::unique_ptr<IEncryptStream> CipherComponent::OpenEncryptStream(const std::st
   return OpenAesFileStream(std::move(aes), *impl_->iv, target);
 }
 
-std::unique_ptr<ContainerView> CipherComponent::OpenDecryptView(const std::string& path) {
+std::unique_ptr<interfaces::IByteSource> CipherComponent::OpenDecryptView(const std::string& path) {
   impl_->CheckCipher();
   std::unique_ptr<AesCbc> aes;
   try {

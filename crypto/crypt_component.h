@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "crypto/encrypt_stream.h"
+#include "interfaces/byte_source.h"
 
 namespace crypto {
-
-class ContainerView;
 
 // The fixed initialisation vector of every container, as its text.
 inline constexpr const char* kContainerIv = "6028405561870946";
@@ -57,10 +56,11 @@ class ICryptComponent {
   // settings make no cipher, EContainerWrite when the file cannot be
   // created.
   virtual std::unique_ptr<IEncryptStream> OpenEncryptStream(const std::string& target) = 0;
-  // Opens the container at `path` for reading under the current settings
-  // (see ContainerView). Raises ECryptoError when the settings make no
+  // Opens the container at `path` for reading under the current settings:
+  // the archive inside it as a seekable byte source (see ContainerView,
+  // crypto/container_view.h). Raises ECryptoError when the settings make no
   // cipher, the file cannot be read, or it does not decrypt.
-  virtual std::unique_ptr<ContainerView> OpenDecryptView(const std::string& path) = 0;
+  virtual std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string& path) = 0;
 };
 
 // Makes an instance; nullptr when the library cannot provide AES-256-CBC,

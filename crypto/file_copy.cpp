@@ -7,8 +7,8 @@
 
 #include "crypto/aes_file_stream.h"
 #include "crypto/cipher_errors.h"
-#include "crypto/container_view.h"
 #include "crypto/crypto_error.h"
+#include "interfaces/byte_source.h"
 #include "platform/atomic_file.h"
 #include "platform/file_handle.h"
 
@@ -41,7 +41,7 @@ void EncryptFileToFile(ICryptComponent& crypt, const std::string& source,
 
 void DecryptFileToFile(ICryptComponent& crypt, const std::string& source,
                        const std::string& target) {
-  const std::unique_ptr<ContainerView> in = crypt.OpenDecryptView(source);
+  const std::unique_ptr<interfaces::IByteSource> in = crypt.OpenDecryptView(source);
   FileStage stage = FileStage::Write;
   try {
     platform::AtomicFile out(target, platform::AtomicFile::Visibility::OwnerOnly);

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "crypto/container_view.h"
 #include "crypto/crypt_component.h"
 #include "crypto/crypto_error.h"
 #include "crypto/openssl_crypt.h"
 #include "fuzz/scratch_folder.h"
+#include "interfaces/byte_source.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ bool DecryptWhole(const std::uint8_t* data, std::size_t size, std::string& plain
 
 // Reads `size` bytes at `at` through the view and compares them with the
 // whole plaintext.
-void ExpectRead(crypto::ContainerView& view, const std::string& plain, std::uint64_t at,
+void ExpectRead(interfaces::IByteSource& view, const std::string& plain, std::uint64_t at,
                 std::size_t size) {
   std::vector<char> buffer(size + 1);
   const std::size_t got = view.ReadAt(at, buffer.data(), size);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     made->SetContainerPassword(kPassword);
     return made;
   }();
-  std::unique_ptr<crypto::ContainerView> view;
+  std::unique_ptr<interfaces::IByteSource> view;
   try {
     view = crypt->OpenDecryptView(container);
   } catch (const crypto::ECryptoError& refusal) {

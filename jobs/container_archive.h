@@ -7,14 +7,14 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "crypto/container_view.h"
+#include "interfaces/byte_source.h"
 #include "jobs/job_result.h"
 
 namespace jobs {
 
 struct ContainerArchive {
-  std::unique_ptr<crypto::ContainerView> view;
-  archive::TArchiveReader reader;  // reads from `view`
+  std::unique_ptr<interfaces::IByteSource> view;  // the decrypting view
+  archive::TArchiveReader reader;                 // reads from `view`
 };
 
 // Opens `containerFile` under `password` into `opened` and reads the

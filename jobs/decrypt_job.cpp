@@ -10,7 +10,7 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
-#include "crypto/container_view.h"
+#include "crypto/crypt_component.h"
 #include "crypto/crypto_error.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
@@ -66,7 +66,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
 
   // The archive is read straight from the container through a decrypting
   // view: no unencrypted copy is written anywhere.
-  std::unique_ptr<crypto::ContainerView> view;
+  std::unique_ptr<interfaces::IByteSource> view;
   const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
   try {
     crypt->SetContainerPassword(password);

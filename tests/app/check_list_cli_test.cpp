@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "batch_texts.h"
+#include "folder_snapshot.h"
+#include "peer_archives.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -20,45 +21,11 @@ using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
-using testing_support::RunProcess;
+using testing_support::SnapshotOf;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-// Names, kinds, bytes and times of everything in a folder tree.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> items;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
-    std::string item = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec);
-    if (S_ISREG(st.st_mode)) {
-      item += " " + ReadFile(entry.path());
-    }
-    items[entry.path().string()] = item;
-  }
-  return items;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 struct ZipEntry {
   std::string name;
@@ -73,57 +40,28 @@ class CheckListCliTest : public ::testing::Test {
   // the middle of the last entry's data is flipped (its directory record
   // stays whole).
   std::string MakeZip(const std::vector<ZipEntry>& entries, bool damageLast = false) {
-    const std::string base = source_ / ("zip" + std::to_string(made_++));
-    std::filesystem::create_directories(base);
-    std::string spec = "[";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const std::string path = base + "/" + std::to_string(i);
-      WriteFile(path, entries[i].bytes);
-      spec += (i > 0 ? "," : "") + std::string("[") + JsonString(entries[i].name) + "," +
-              JsonString(path) + ",[" + entries[i].time + "]," + std::to_string(entries[i].method) +
-              "]";
+    const std::string zip = source_ / ("zip" + std::to_string(made_++) + ".zip");
+    std::vector<testing_support::PeerZipEntry> peerEntries;
+    for (const auto& entry : entries) {
+      peerEntries.push_back({entry.name, entry.bytes, entry.method, entry.time});
     }
-    WriteFile(base + ".json", spec + "]");
-    const ProcessResult made = RunProcess({"python3", "-c", R"(
-import json, sys, zipfile
-out, spec, damage = sys.argv[1], json.load(open(sys.argv[2])), sys.argv[3] == "1"
-with zipfile.ZipFile(out, "w") as z:
-    for name, path, when, method in spec:
-        info = zipfile.ZipInfo(name, tuple(when))
-        info.compress_type = method
-        z.writestr(info, open(path, "rb").read())
-if damage:
-    with zipfile.ZipFile(out) as z:
-        last = z.infolist()[-1]
-    data = bytearray(open(out, "rb").read())
-    name_len = int.from_bytes(data[last.header_offset + 26:last.header_offset + 28], "little")
-    extra_len = int.from_bytes(data[last.header_offset + 28:last.header_offset + 30], "little")
-    data[last.header_offset + 30 + name_len + extra_len + last.compress_size // 2] ^= 0x55
-    open(out, "wb").write(bytes(data))
-)",
-                                           base + ".zip", base + ".json", damageLast ? "1" : "0"});
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return base + ".zip";
+    testing_support::WritePythonZip(zip, peerEntries, {.damageLast = damageLast});
+    return zip;
   }
 
   // Seals `plain` with `openssl enc` as a container under "pw", into the
   // watched folder.
   std::string SealWithOpenssl(const std::string& plain, const std::string& name) {
     const std::string container = work_ / name;
-    const ProcessResult sealed =
-        RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"), "-iv",
-                    testing_support::kContainerIvHex, "-in", plain, "-out", container});
-    EXPECT_EQ(sealed.exitCode, 0) << sealed.err;
+    testing_support::SealWithOpenssl(plain, container);
     return container;
   }
 
   ProcessResult Lomre(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
     options.workingDir = work_.path();
     options.extraEnv = {"TMPDIR=" + tmp_.path()};
-    return RunProcess(argv, options);
+    return testing_support::RunLomre(args, options);
   }
 
   TempDir source_;  // what the containers are made from
@@ -213,7 +151,7 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
        "Illegal parameter:-l\r\n\r\n" + batch_texts::kUsage},
   };
 
-  const auto workBefore = Snapshot(work_.path());
+  const auto workBefore = SnapshotOf(work_.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult r = Lomre(c.args);
@@ -223,7 +161,7 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
   }
   // Neither mode writes anything, in the working folder beside the
   // containers or in $TMPDIR.
-  EXPECT_EQ(Snapshot(work_.path()), workBefore);
+  EXPECT_EQ(SnapshotOf(work_.path()), workBefore);
   EXPECT_TRUE(ListFolder(tmp_.path()).empty());
 }
 
@@ -286,14 +224,15 @@ TEST_F(CheckListCliTest, ListingToAFullDeviceFails) {
 // listed, in order.
 TEST_F(CheckListCliTest, ListsEveryOneOf65535EntriesSlow) {
   const std::string zip = source_ / "many.zip";
-  const ProcessResult made = RunProcess({"python3", "-c", R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for i in range(65535):
-        z.writestr(zipfile.ZipInfo("f%05d" % i, (2020, 1, 2, 3, 4, 6)), b"x" * (i % 7))
-)",
-                                         zip});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<testing_support::PeerZipEntry> entries;
+  for (int i = 0; i < 65535; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%05d", i);
+    entries.push_back(
+        {name, std::string(static_cast<std::size_t>(i % 7), 'x'), 0, "2020,1,2,3,4,6"});
+  }
+  testing_support::WritePythonZip(zip, entries);
+  ASSERT_FALSE(HasFailure());
   SealWithOpenssl(zip, "many.orvlomre");
   const ProcessResult r = Lomre({"-list", "-password=pw", "-file=many.orvlomre"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -10,7 +10,6 @@
 
 #include "test_support.h"
 
-using testing_support::BuiltProgram;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
 using testing_support::RandomBytes;
@@ -63,9 +62,7 @@ std::set<std::string> MeterLines(const std::string& bytes) {
 class ProgressMeterCliTest : public ::testing::Test {
  protected:
   std::vector<std::string> Lomre(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    return testing_support::LomreArgv(args);
   }
   ProcessOptions Options(const std::vector<std::string>& env = {}) {
     ProcessOptions options;

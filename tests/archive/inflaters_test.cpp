@@ -22,6 +22,7 @@
 #include "archive/zip_format.h"
 #include "platform/file_handle.h"
 #include "test_support.h"
+#include "zlib_reference.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ using archive::Inflater;
 using testing_support::RandomBytes;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using zlib_reference::Crc32;
+using zlib_reference::RawDeflate;
 
 std::vector<Inflater> BuiltInflaters() {
   std::vector<Inflater> kinds{Inflater::Zlib};
@@ -42,11 +45,6 @@ std::vector<Inflater> BuiltInflaters() {
 
 const char* Name(Inflater kind) { return kind == Inflater::Isal ? "ISA-L" : "zlib"; }
 
-std::uint32_t Crc(const std::string& data) {
-  return static_cast<std::uint32_t>(
-      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
-}
-
 std::string Text(std::size_t size) {
   std::string text;
   std::uint32_t state = 11;
@@ -57,26 +55,6 @@ std::string Text(std::size_t size) {
   }
   text.resize(size);
   return text;
-}
-
-// Raw Deflate at level 6, primed with `dictionary` when one is given.
-std::string Deflate(const std::string& data, const std::string& dictionary = "") {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  if (!dictionary.empty()) {
-    EXPECT_EQ(deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
-                                   static_cast<uInt>(dictionary.size())),
-              Z_OK);
-  }
-  std::string out(deflateBound(&stream, data.size()) + 16, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 // What decoding an entry comes to: a result, or nothing when the inflater
@@ -130,27 +108,27 @@ struct StreamCase {
 
 std::vector<StreamCase> StreamCases() {
   const std::string text = Text(700 * 1024);  // several output buffers
-  const std::string deflated = Deflate(text);
+  const std::string deflated = RawDeflate(text);
   const std::string hello = "hello";
   const std::string dictionary = Text(32 * 1024);
   std::vector<StreamCase> cases = {
       {"empty final block", std::string("\x03\x00", 2), 0, 0, DecodeResult::Passed},
-      {"one stored block", std::string("\x01\x05\x00\xfa\xff", 5) + hello, 5, Crc(hello),
+      {"one stored block", std::string("\x01\x05\x00\xfa\xff", 5) + hello, 5, Crc32(hello),
        DecodeResult::Passed},
-      {"text over many output buffers", deflated, text.size(), Crc(text), DecodeResult::Passed},
-      {"bytes after the end of the stream", deflated + "trailing", text.size(), Crc(text),
+      {"text over many output buffers", deflated, text.size(), Crc32(text), DecodeResult::Passed},
+      {"bytes after the end of the stream", deflated + "trailing", text.size(), Crc32(text),
        DecodeResult::Passed},
-      {"stream cut in half", deflated.substr(0, deflated.size() / 2), text.size(), Crc(text),
+      {"stream cut in half", deflated.substr(0, deflated.size() / 2), text.size(), Crc32(text),
        DecodeResult::IncompleteStream},
-      {"size claimed larger", deflated, text.size() + 1, Crc(text), DecodeResult::TooSmall},
-      {"size claimed smaller", deflated, text.size() - 1, Crc(text), DecodeResult::TooLarge},
-      {"CRC-32 that does not match", deflated, text.size(), Crc(text) ^ 1U,
+      {"size claimed larger", deflated, text.size() + 1, Crc32(text), DecodeResult::TooSmall},
+      {"size claimed smaller", deflated, text.size() - 1, Crc32(text), DecodeResult::TooLarge},
+      {"CRC-32 that does not match", deflated, text.size(), Crc32(text) ^ 1U,
        DecodeResult::CrcMismatch},
       {"reserved block type", std::string("\x07\x00", 2), 0, 0, std::nullopt},
       {"stored length and its complement disagree", std::string("\x01\x05\x00\x00\x00", 5) + hello,
-       5, Crc(hello), std::nullopt},
-      {"distance before the start of the output", Deflate(text.substr(0, 4096), dictionary), 4096,
-       Crc(text.substr(0, 4096)), std::nullopt},
+       5, Crc32(hello), std::nullopt},
+      {"distance before the start of the output", RawDeflate(text.substr(0, 4096), dictionary),
+       4096, Crc32(text.substr(0, 4096)), std::nullopt},
   };
   return cases;
 }
@@ -315,7 +293,7 @@ TEST(Inflaters, WritersBlocksStoredAndDeflatedReadBackWithEachInflater) {
   deflater.Finish();
   for (const Inflater kind : BuiltInflaters()) {
     SCOPED_TRACE(Name(kind));
-    const Decoded decoded = Decode(kind, compressed, data.size(), Crc(data));
+    const Decoded decoded = Decode(kind, compressed, data.size(), Crc32(data));
     EXPECT_EQ(decoded.result, DecodeResult::Passed);
     EXPECT_TRUE(decoded.output == data);
   }
@@ -352,19 +330,19 @@ TEST(Inflaters, IncompleteHuffmanCodesPassOnlyWithTheRecordedSizeAndCrc) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string other(c.isalOutput.size(), 'b');
-    EXPECT_EQ(Decode(Inflater::Zlib, c.stream, c.isalOutput.size(), Crc(c.isalOutput)).result,
+    EXPECT_EQ(Decode(Inflater::Zlib, c.stream, c.isalOutput.size(), Crc32(c.isalOutput)).result,
               std::nullopt);
     if (!archive::IsalBuiltIn()) {
       continue;
     }
-    EXPECT_EQ(Decode(Inflater::Isal, c.stream, other.size(), Crc(other)).result,
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, other.size(), Crc32(other)).result,
               DecodeResult::CrcMismatch);
-    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() + 1, Crc(c.isalOutput)).result,
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() + 1, Crc32(c.isalOutput)).result,
               DecodeResult::TooSmall);
-    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() - 1, Crc(c.isalOutput)).result,
+    EXPECT_EQ(Decode(Inflater::Isal, c.stream, c.isalOutput.size() - 1, Crc32(c.isalOutput)).result,
               DecodeResult::TooLarge);
     const Decoded recorded =
-        Decode(Inflater::Isal, c.stream, c.isalOutput.size(), Crc(c.isalOutput));
+        Decode(Inflater::Isal, c.stream, c.isalOutput.size(), Crc32(c.isalOutput));
     EXPECT_EQ(recorded.result, DecodeResult::Passed);
     EXPECT_EQ(recorded.output, c.isalOutput);
   }

@@ -16,6 +16,8 @@
 #include "platform/file_handle.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
+#include "writer_zip_view.h"
+#include "zlib_reference.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ using testing_support::RandomBytes;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using zlib_reference::Crc32;
+using zlib_reference::RawDeflate;
+using zlib_reference::RawInflate;
 
 constexpr std::size_t kBlock = BlockDeflater::kBlockSize;
 
@@ -39,36 +44,6 @@ std::string Text(std::size_t size) {
   }
   text.resize(size);
   return text;
-}
-
-// One raw Deflate stream at level 6, all input at once.
-std::string ZlibDeflate(const std::string& data) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, data.size()) + 16, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
-std::string Inflate(const std::string& data, std::size_t size) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
-  std::string out(size + 1, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0U) << "bytes after the end of the stream";
-  out.resize(stream.total_out);
-  inflateEnd(&stream);
-  return out;
 }
 
 struct Compressed {
@@ -113,11 +88,6 @@ std::string Repeated(std::size_t run, std::size_t size) {
   return data;
 }
 
-std::uint32_t Crc(const std::string& data) {
-  return static_cast<std::uint32_t>(
-      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
-}
-
 TEST(ParallelDeflate, OneBlockOrLessGivesZlibsOwnBytes) {
   TempDir dir;
   for (const std::size_t size :
@@ -128,11 +98,11 @@ TEST(ParallelDeflate, OneBlockOrLessGivesZlibsOwnBytes) {
     for (const unsigned threads : {1U, 2U}) {
       const Compressed c = BlockDeflate(dir / "f", threads);
       EXPECT_EQ(c.blocks, 1U);
-      EXPECT_TRUE(c.data == ZlibDeflate(data));
-      EXPECT_EQ(c.crc, Crc(data));
+      EXPECT_TRUE(c.data == RawDeflate(data));
+      EXPECT_EQ(c.crc, Crc32(data));
     }
   }
-  EXPECT_EQ(ZlibDeflate(""), std::string("\x03\x00", 2));
+  EXPECT_EQ(RawDeflate(""), std::string("\x03\x00", 2));
 }
 
 TEST(ParallelDeflate, ManyBlocksMakeOneStreamWithTheSameBytesForAnyThreadCount) {
@@ -154,8 +124,8 @@ TEST(ParallelDeflate, ManyBlocksMakeOneStreamWithTheSameBytesForAnyThreadCount) 
     WriteFile(dir / "f", c.data);
     const Compressed one = BlockDeflate(dir / "f", 1);
     EXPECT_EQ(one.blocks, (c.data.size() + kBlock - 1) / kBlock);
-    EXPECT_TRUE(Inflate(one.data, c.data.size()) == c.data);
-    EXPECT_EQ(one.crc, Crc(c.data));
+    EXPECT_TRUE(RawInflate(one.data, c.data.size()) == c.data);
+    EXPECT_EQ(one.crc, Crc32(c.data));
     for (const unsigned threads : {2U, 3U, 8U}) {
       EXPECT_TRUE(BlockDeflate(dir / "f", threads).data == one.data) << threads << " threads";
     }
@@ -167,7 +137,7 @@ TEST(ParallelDeflate, TextStaysWithinOnePercentOfOneStream) {
   const std::string text = Text(std::size_t{8} << 20);
   WriteFile(dir / "f", text);
   const double blocks = static_cast<double>(BlockDeflate(dir / "f", 2).data.size());
-  const double single = static_cast<double>(ZlibDeflate(text).size());
+  const double single = static_cast<double>(RawDeflate(text).size());
   EXPECT_LE(blocks, single * 1.01) << blocks << " against " << single;
 }
 
@@ -202,7 +172,7 @@ TEST(ParallelDeflate, OnlyBlocksThatWouldNotCompressAreStored) {
     EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), probe), c.worth) << "a second time";
   }
   const std::string far = Repeated(64 * 1024, 4 * kBlock);
-  EXPECT_GE(ZlibDeflate(far).size(), far.size());
+  EXPECT_GE(RawDeflate(far).size(), far.size());
 }
 
 // Stored blocks cost no size: the stream stays within 1% of one zlib stream
@@ -224,7 +194,7 @@ TEST(ParallelDeflate, StoredBlocksKeepTheSizeOfOneStream) {
     SCOPED_TRACE(c.label);
     WriteFile(dir / "f", c.data);
     const double blocks = static_cast<double>(BlockDeflate(dir / "f", 2).data.size());
-    const double single = static_cast<double>(ZlibDeflate(c.data).size());
+    const double single = static_cast<double>(RawDeflate(c.data).size());
     EXPECT_LE(blocks, single * 1.01) << blocks << " against " << single;
   }
   WriteFile(dir / "f", Repeated(4096, 8 * kBlock));

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "platform/file_system.h"
+#include "scoped_env.h"
 #include "test_support.h"
 
 using jobs::CanWriteToFolder;
@@ -58,24 +59,8 @@ TEST(SplitStringTest, Table) {
 // checked against exactly what is there.
 class TempNameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) {
-      oldTmp_ = old;
-      hadTmp_ = true;
-    }
-    setenv("TMPDIR", tmp_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadTmp_) {
-      setenv("TMPDIR", oldTmp_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
   TempDir tmp_;
-  std::string oldTmp_;
-  bool hadTmp_ = false;
+  testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
 };
 
 TEST_F(TempNameTest, NameShapesAndNothingLeftBehind) {

@@ -22,6 +22,7 @@
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
+#include "scoped_env.h"
 #include "test_support.h"
 
 using interfaces::MessageAnswer;
@@ -51,19 +52,8 @@ void MakeReadOnly(const std::string& path, bool readOnly) {
 // when the test ends: the jobs write nothing there.
 class JobsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("TMPDIR")) {
-      oldTmp_ = old;
-    }
-    ::setenv("TMPDIR", tmp_.path().c_str(), 1);
-  }
   void TearDown() override {
     EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
-    if (oldTmp_) {
-      ::setenv("TMPDIR", oldTmp_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
   }
 
   // Every plain message a job shows is its last word or a failed
@@ -107,7 +97,7 @@ class JobsTest : public ::testing::Test {
 
   TempDir tmp_;
   TempDir work_;
-  std::optional<std::string> oldTmp_;
+  testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
   int sealed_ = 0;
 };
 

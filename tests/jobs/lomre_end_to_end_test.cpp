@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_archives.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -73,9 +74,7 @@ class LomreTest : public ::testing::Test {
 
   ProcessResult Lomre(const std::vector<std::string>& args) const { return Lomre(args, Options()); }
   static ProcessResult Lomre(const std::vector<std::string>& args, const ProcessOptions& options) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, options);
+    return testing_support::RunLomre(args, options);
   }
 
   ProcessResult Encrypt(const std::string& password, const std::string& files,
@@ -267,11 +266,8 @@ TEST_F(LomreTest, DecryptFailuresExitWithTwo) {
   }());
   // An archive with no entries, sealed by openssl.
   WriteFile(work_ / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-  ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", KeyHex("pw"), "-iv",
-                        testing_support::kContainerIvHex, "-in", work_ / "empty.zip", "-out",
-                        work_ / "empty.orvlomre"})
-                .exitCode,
-            0);
+  testing_support::SealWithOpenssl(work_ / "empty.zip", work_ / "empty.orvlomre");
+  ASSERT_FALSE(HasFailure());
   struct Case {
     const char* label;
     std::string container;

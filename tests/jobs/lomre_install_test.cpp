@@ -23,6 +23,7 @@
 #include "folder_snapshot.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/job_messages.h"
+#include "peer_archives.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -31,6 +32,7 @@ using testing_support::ListFolder;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
+using testing_support::RunLomre;
 using testing_support::RunProcess;
 using testing_support::SnapshotOf;
 using testing_support::TempDir;
@@ -53,17 +55,6 @@ std::size_t TemporaryNames(const std::string& folder) {
   return count;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
 class LomreInstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -72,43 +63,18 @@ class LomreInstallTest : public ::testing::Test {
     ::setrlimit(RLIMIT_CORE, &none);
   }
 
-  static ProcessResult Lomre(const std::vector<std::string>& args,
-                             const ProcessOptions& options = {}) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, options);
-  }
-
   // A container written by Python's zipfile and sealed by `openssl enc`:
   // `entries` (names need not be possible on this file system), then
   // `many` entries f00000.txt... holding "new <i>".
   std::string Seal(const std::vector<std::pair<std::string, std::string>>& entries, int many = 0) {
     const std::string zip = work_ / ("made" + std::to_string(made_) + ".zip");
     const std::string container = work_ / ("made" + std::to_string(made_++) + ".orvlomre");
-    std::string spec = "{\"many\": " + std::to_string(many) + ", \"entries\": [";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      spec += (i == 0 ? "[" : ", [") + JsonString(entries[i].first) + ", " +
-              JsonString(entries[i].second) + "]";
+    std::vector<testing_support::PeerZipEntry> peerEntries;
+    for (const auto& [name, data] : entries) {
+      peerEntries.push_back({name, data});
     }
-    spec += "]}";
-    ProcessOptions options;
-    options.input = spec;
-    const ProcessResult made = RunProcess({"python3", "-c", R"(
-import json, sys, zipfile
-spec = json.loads(sys.stdin.buffer.read().decode("utf-8"))
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for name, data in spec["entries"]:
-        z.writestr(name, data)
-    for i in range(spec["many"]):
-        z.writestr("f%05d.txt" % i, "new %d\n" % i)
-)",
-                                           zip},
-                                          options);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    const ProcessResult sealed =
-        RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"), "-iv",
-                    testing_support::kContainerIvHex, "-in", zip, "-out", container});
-    EXPECT_EQ(sealed.exitCode, 0) << sealed.err;
+    testing_support::WritePythonZip(zip, peerEntries, {.many = many});
+    testing_support::SealWithOpenssl(zip, container);
     return container;
   }
 
@@ -169,7 +135,7 @@ TEST_F(LomreInstallTest, NamesTooLongForTheFolderFailBeforeAnythingIsWritten) {
     ::chmod((folder + "/a.txt").c_str(), 0640);
     const FolderSnapshot before = SnapshotOf(folder);
     const ProcessResult r =
-        Lomre({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
+        RunLomre({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder});
     if (c.opens) {
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
       EXPECT_EQ(ReadFile(folder + "/" + c.name), "long");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "background_lomre.h"
+#include "peer_archives.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -29,6 +30,7 @@ using testing_support::ListFolder;
 using testing_support::ProcessResult;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
+using testing_support::RunLomre;
 using testing_support::RunProcess;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -50,11 +52,6 @@ bool HasTemporaryName(const std::string& folder) {
 
 class LomreOpenTest : public ::testing::Test {
  protected:
-  static ProcessResult Lomre(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv);
-  }
   // A container of one file of `size` zero bytes (sparse on disk, so the
   // test takes no room for it), written by lomre.
   std::string SealZeros(const std::string& name, std::uint64_t size) {
@@ -63,7 +60,7 @@ class LomreOpenTest : public ::testing::Test {
     fs::resize_file(source, size);
     const std::string container = source + ".orvlomre";
     const ProcessResult sealed =
-        Lomre({"-encrypt", "-password=pw", "-files=" + source, "-to_file=" + container});
+        RunLomre({"-encrypt", "-password=pw", "-files=" + source, "-to_file=" + container});
     EXPECT_EQ(sealed.exitCode, 0) << sealed.err;
     fs::remove(source);
     return container;
@@ -113,8 +110,8 @@ TEST_F(LomreOpenTest, NeedsNoRoomInTmpdir) {
 // the run reads a few blocks of it, not the gigabyte.
 TEST_F(LomreOpenTest, WrongPasswordReadsOnlyTheLastBlocks) {
   WriteFile(work_ / "a.txt", "alpha");
-  ASSERT_EQ(Lomre({"-encrypt", "-password=pw", "-files=" + (work_ / "a.txt"),
-                   "-to_file=" + (work_ / "small.orvlomre")})
+  ASSERT_EQ(RunLomre({"-encrypt", "-password=pw", "-files=" + (work_ / "a.txt"),
+                      "-to_file=" + (work_ / "small.orvlomre")})
                 .exitCode,
             0);
   const std::string small = ReadFile(work_ / "small.orvlomre");
@@ -128,7 +125,7 @@ TEST_F(LomreOpenTest, WrongPasswordReadsOnlyTheLastBlocks) {
   ASSERT_EQ(fs::file_size(big), std::uint64_t{1} << 30);
   const auto started = std::chrono::steady_clock::now();
   const ProcessResult r =
-      Lomre({"-decrypt", "-password=wrong", "-file=" + big, "-to_folder=" + (work_ / "out")});
+      RunLomre({"-decrypt", "-password=wrong", "-file=" + big, "-to_folder=" + (work_ / "out")});
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
   EXPECT_FALSE(fs::exists(work_ / "out"));
@@ -241,13 +238,10 @@ TEST_F(LomreOpenTest, ArchivesOfOtherProgramsOpen) {
     options.workingDir = src;
     const ProcessResult made = testing_support::RunShell(maker.command, options);
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"),
-                          "-iv", testing_support::kContainerIvHex, "-in", work_ / "made.zip",
-                          "-out", work_ / "made.orvlomre"})
-                  .exitCode,
-              0);
+    testing_support::SealWithOpenssl(work_ / "made.zip", work_ / "made.orvlomre");
+    ASSERT_FALSE(HasFailure());
     const std::string out = work_ / (std::string("out-") + maker.program);
-    const ProcessResult opened = Lomre(
+    const ProcessResult opened = RunLomre(
         {"-decrypt", "-password=pw", "-file=" + (work_ / "made.orvlomre"), "-to_folder=" + out});
     EXPECT_EQ(opened.exitCode, 0) << opened.out << opened.err;
     for (const auto& [name, bytes] : files) {

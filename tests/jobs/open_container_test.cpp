@@ -7,18 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "crypto/container_view.h"
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
 #include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
+#include "folder_snapshot.h"
+#include "interfaces/byte_source.h"
 #include "job_texts.h"
 #include "jobs/decrypt_job.h"
+#include "peer_archives.h"
+#include "scoped_env.h"
 #include "test_support.h"
 
 using interfaces::MessageAnswer;
@@ -30,15 +32,15 @@ using testing_support::FakePrompts;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
-using testing_support::RunProcess;
+using testing_support::SnapshotOf;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
 
 // The decrypting view of `path` under `password`, as the jobs open it.
-std::unique_ptr<crypto::ContainerView> OpenView(const std::string& path,
-                                                const std::string& password = "pw") {
+std::unique_ptr<interfaces::IByteSource> OpenView(const std::string& path,
+                                                  const std::string& password = "pw") {
   auto crypt = crypto::OpenSslCrypt::Create();
   crypt->SetContainerPassword(password);
   return crypt->OpenDecryptView(path);
@@ -52,78 +54,16 @@ void SealFile(const std::string& plainPath, const std::string& containerPath,
   ASSERT_NO_THROW(crypto::EncryptFileToFile(*crypt, plainPath, containerPath));
 }
 
-// What a folder holds, as far as a person could tell one state from
-// another: names, kinds, bytes, modes and times (links not followed).
-struct Item {
-  std::string kind;
-  std::string content;  // bytes of a file, target of a link
-  unsigned mode = 0;
-  std::int64_t mtimeNs = 0;
-  bool operator==(const Item&) const = default;
-};
-std::map<std::string, Item> Snapshot(const std::string& folder) {
-  std::map<std::string, Item> items;
-  for (const auto& name : ListFolder(folder)) {
-    const std::string path = folder + "/" + name;
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
-    Item item;
-    item.mode = st.st_mode & 07777;
-    item.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (S_ISLNK(st.st_mode)) {
-      item.kind = "link";
-      item.content = std::filesystem::read_symlink(path).string();
-    } else if (S_ISDIR(st.st_mode)) {
-      item.kind = "folder";
-    } else {
-      item.kind = "file";
-      item.content = ReadFile(path);
-    }
-    items[name] = item;
-  }
-  return items;
-}
-
-struct ZipEntry {
-  std::string name;
-  std::string bytes;
-  int method = 8;  // 0 stored, 8 Deflate, 12 bzip2 (not decoded here)
-};
+using ZipEntry = testing_support::PeerZipEntry;
 
 class OpenContainerTest : public ::testing::Test {
  protected:
   // An archive written by Python's zipfile; with `damageLast` one byte in
   // the middle of the last entry's data is flipped.
   std::string MakeZip(const std::vector<ZipEntry>& entries, bool damageLast = false) {
-    const std::string folder = work_ / ("zip" + std::to_string(made_++));
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> argv{"python3", "-c", R"(
-import sys, zipfile
-out, damage = sys.argv[1], sys.argv[2] == "1"
-with zipfile.ZipFile(out, "w") as z:
-    for spec in sys.argv[3:]:
-        name, path, method = spec.split("|")
-        z.write(path, name, compress_type=int(method))
-if damage:
-    with zipfile.ZipFile(out) as z:
-        last = z.infolist()[-1]
-    data = bytearray(open(out, "rb").read())
-    name_len = int.from_bytes(data[last.header_offset + 26:last.header_offset + 28], "little")
-    extra_len = int.from_bytes(data[last.header_offset + 28:last.header_offset + 30], "little")
-    at = last.header_offset + 30 + name_len + extra_len + last.compress_size // 2
-    data[at] ^= 0x55
-    open(out, "wb").write(bytes(data))
-)",
-                                  folder + ".zip", damageLast ? "1" : "0"};
-    int i = 0;
-    for (const auto& entry : entries) {
-      const std::string path = folder + "/" + std::to_string(i++);
-      WriteFile(path, entry.bytes);
-      argv.push_back(entry.name + "|" + path + "|" + std::to_string(entry.method));
-    }
-    const auto made = RunProcess(argv);
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return folder + ".zip";
+    const std::string zip = work_ / ("zip" + std::to_string(made_++) + ".zip");
+    testing_support::WritePythonZip(zip, entries, {.damageLast = damageLast});
+    return zip;
   }
 
   std::string Seal(const std::vector<ZipEntry>& entries, bool damageLast = false) {
@@ -159,7 +99,7 @@ TEST_F(OpenContainerTest, ViewGivesBackTheSealedBytes) {
     const std::string plain = RandomBytes(size, static_cast<std::uint32_t>(size) + 1);
     WriteFile(work_ / "plain", plain);
     SealFile(work_ / "plain", work_ / "sealed");
-    std::unique_ptr<crypto::ContainerView> view;
+    std::unique_ptr<interfaces::IByteSource> view;
     ASSERT_NO_THROW(view = OpenView(work_ / "sealed"));
     EXPECT_EQ(view->Size(), size);
     // Reads at block edges, across windows and past the end, in no order.
@@ -218,12 +158,9 @@ TEST_F(OpenContainerTest, ViewReadsWhatOpenSslSeals) {
   if (!testing_support::HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
   const std::string plain = RandomBytes(100003, 8);
   WriteFile(work_ / "plain", plain);
-  ASSERT_EQ(RunProcess({"openssl", "enc", "-aes-256-cbc", "-K", testing_support::Sha256Hex("pw"),
-                        "-iv", testing_support::kContainerIvHex, "-in", work_ / "plain", "-out",
-                        work_ / "sealed"})
-                .exitCode,
-            0);
-  std::unique_ptr<crypto::ContainerView> view;
+  testing_support::SealWithOpenssl(work_ / "plain", work_ / "sealed");
+  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<interfaces::IByteSource> view;
   ASSERT_NO_THROW(view = OpenView(work_ / "sealed"));
   std::string whole(plain.size(), '\0');
   EXPECT_EQ(view->ReadAt(0, whole.data(), whole.size()), plain.size());
@@ -271,7 +208,7 @@ TEST_F(OpenContainerTest, AnyFailureLeavesTheFolderAsItWas) {
       if (c.prepare) {
         c.prepare(folder);
       }
-      const auto before = Snapshot(folder);
+      const auto before = SnapshotOf(folder);
       FakePrompts prompts;
       prompts.answers = {interfaces::MessageAnswer::Yes};
       JobServices services;
@@ -280,7 +217,7 @@ TEST_F(OpenContainerTest, AnyFailureLeavesTheFolderAsItWas) {
           jobs::DecryptToFolder("pw", c.container, folder, interactive, services);
       EXPECT_EQ(result.outcome, JobOutcome::Failed);
       EXPECT_EQ(result.detail, c.detail);
-      EXPECT_TRUE(Snapshot(folder) == before) << "the folder changed";
+      EXPECT_TRUE(SnapshotOf(folder) == before) << "the folder changed";
       if (interactive) {
         EXPECT_EQ(prompts.Messages(), std::vector<std::string>{c.detail});
       } else {
@@ -322,7 +259,7 @@ TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
        {interfaces::MessageAnswer::Yes, interfaces::MessageAnswer::No}) {
     SCOPED_TRACE(answer == interfaces::MessageAnswer::Yes ? "yes" : "no");
     const std::string folder = OldFolder();
-    const auto before = Snapshot(folder);
+    const auto before = SnapshotOf(folder);
     FakePrompts prompts;
     prompts.answers = {answer};
     JobServices services;
@@ -340,7 +277,7 @@ TEST_F(OpenContainerTest, WindowAsksBeforeItFindsDamagedData) {
       EXPECT_TRUE(prompts.Messages().empty());
     }
     EXPECT_EQ(prompts.shown.size(), answer == interfaces::MessageAnswer::Yes ? 2U : 1U);
-    EXPECT_TRUE(Snapshot(folder) == before);
+    EXPECT_TRUE(SnapshotOf(folder) == before);
   }
 }
 
@@ -358,16 +295,15 @@ TEST_F(OpenContainerTest, ThreadCountChangesNothing) {
   entries.push_back({"after.txt", "after"});
   const std::string good = Seal(entries);
   const std::string damaged = Seal(entries, true);
-  const char* old = std::getenv("LOMRE_THREADS");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  std::optional<std::map<std::string, Item>> first;
+  const testing_support::ScopedEnv threadCount("LOMRE_THREADS", std::nullopt);
+  std::optional<testing_support::FolderSnapshot> first;
   for (const char* threads : {"1", "4"}) {
     SCOPED_TRACE(threads);
-    ::setenv("LOMRE_THREADS", threads, 1);
+    threadCount.Set(threads);
     const std::string folder = work_ / (std::string("threads") + threads);
     std::filesystem::create_directories(folder);
     EXPECT_EQ(jobs::DecryptToFolder("pw", good, folder, false).outcome, JobOutcome::Done);
-    const auto got = Snapshot(folder);
+    const auto got = SnapshotOf(folder);
     EXPECT_EQ(got.size(), entries.size());
     if (first) {
       EXPECT_TRUE(got == *first);
@@ -376,16 +312,11 @@ TEST_F(OpenContainerTest, ThreadCountChangesNothing) {
     }
     EXPECT_EQ(ReadFile(folder + "/f299.txt"), entries[299].bytes);
     const std::string untouched = OldFolder();
-    const auto before = Snapshot(untouched);
+    const auto before = SnapshotOf(untouched);
     const JobResult result = jobs::DecryptToFolder("pw", damaged, untouched, false);
     EXPECT_EQ(result.outcome, JobOutcome::Failed);
     EXPECT_EQ(result.detail, kDamaged);
-    EXPECT_TRUE(Snapshot(untouched) == before);
-  }
-  if (saved) {
-    ::setenv("LOMRE_THREADS", saved->c_str(), 1);
-  } else {
-    ::unsetenv("LOMRE_THREADS");
+    EXPECT_TRUE(SnapshotOf(untouched) == before);
   }
 }
 

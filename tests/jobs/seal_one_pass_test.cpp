@@ -98,9 +98,7 @@ class SealTest : public ::testing::Test {
   }
 
   static ProcessResult Lomre(const std::vector<std::string>& args, const ProcessOptions& options) {
-    std::vector<std::string> argv{BuiltProgram("lomre")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, options);
+    return testing_support::RunLomre(args, options);
   }
   ProcessResult Encrypt(const std::string& files, const std::string& target,
                         const std::vector<std::string>& env = {}) const {

@@ -13,6 +13,7 @@
 #include "fake_prompts.h"
 #include "job_texts.h"
 #include "platform/file_system.h"
+#include "scoped_env.h"
 #include "test_support.h"
 
 using job_texts::kContainerMissing;
@@ -36,14 +37,12 @@ class WindowCommandsTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    setenv("TMPDIR", tmp_.path().c_str(), 1);
     ASSERT_EQ(mkdir((dir_ / "Ut").c_str(), 0755), 0);
     WriteFile(dir_ / "rapport.pdf", "%PDF-1.4 report\n");
   }
   void TearDown() override {
     unsetenv("TZ");
     tzset();
-    unsetenv("TMPDIR");
     EXPECT_TRUE(ListFolder(tmp_.path()).empty()) << "the temporary archive was left behind";
   }
 
@@ -58,6 +57,7 @@ class WindowCommandsTest : public ::testing::Test {
 
   TempDir dir_;
   TempDir tmp_;
+  testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
   FakeCommandPrompts prompts_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/open_file_info.h"
+#include "scoped_env.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
@@ -80,15 +81,12 @@ TEST(FileSystemTest, JoiningAndTrailingSeparators) {
 
 TEST(FileSystemTest, TempFolderFollowsTmpdirOnlyWhenItIsAFolder) {
   TempDir dir;
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("TMPDIR", (dir.path() + "//").c_str(), 1);
+  const testing_support::ScopedEnv tmpdir("TMPDIR", dir.path() + "//");
   EXPECT_EQ(platform::TempFolder(), dir.path() + "/");
-  setenv("TMPDIR", (dir / "missing").c_str(), 1);
+  tmpdir.Set(dir / "missing");
   EXPECT_EQ(platform::TempFolder(), "/tmp/");
-  unsetenv("TMPDIR");
+  tmpdir.Set(std::nullopt);
   EXPECT_EQ(platform::TempFolder(), "/tmp/");
-  if (old != nullptr) setenv("TMPDIR", saved.c_str(), 1);
 }
 
 TEST(FileSystemTest, AttributesFollowTheOwnerWriteBit) {

@@ -17,6 +17,7 @@
 
 #include "fake_prompts.h"
 #include "gate_fakes.h"
+#include "scoped_env.h"
 #include "signin/password_gate.h"
 #include "test_support.h"
 
@@ -26,36 +27,12 @@ using signin::SettingsFile;
 using signin::SettingsLocation;
 using signin_testing::OneAttempt;
 using testing_support::ReadFile;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 // MD5 of "Passord1" in Windows-1252, as Base64.
 const std::string kHash = "aOqlBJQfNXUCiKGUeBeF5w==";
-
-// Sets an environment variable (or unsets it) for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class SettingsLocationTest : public ::testing::Test {
  public:

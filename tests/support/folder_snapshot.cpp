@@ -45,4 +45,12 @@ FolderSnapshot SnapshotOf(const std::string& folder) {
   return items;
 }
 
+void PrintTo(const SnapshotItem& item, std::ostream* out) {
+  *out << item.kind << " mode " << std::oct << item.mode << std::dec << " owner " << item.owner
+       << " mtime " << item.mtimeNs << " ns, " << item.content.size() << " bytes";
+  if (item.content.size() <= 64) {
+    *out << " \"" << item.content << "\"";
+  }
+}
+
 }  // namespace testing_support

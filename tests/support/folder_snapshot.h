@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace testing_support {
@@ -17,6 +18,9 @@ struct SnapshotItem {
   bool operator==(const SnapshotItem&) const = default;
 };
 using FolderSnapshot = std::map<std::string, SnapshotItem>;
+
+// How GoogleTest shows an item when two snapshots differ.
+void PrintTo(const SnapshotItem& item, std::ostream* out);
 
 // The items of `folder`, and of the folders in it, by their paths relative
 // to it.

@@ -209,6 +209,16 @@ std::string BuiltProgram(const std::string& name) {
   return std::string(LOMRE_BIN_DIR) + "/" + name;
 }
 
+std::vector<std::string> LomreArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{BuiltProgram("lomre")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+ProcessResult RunLomre(const std::vector<std::string>& args, const ProcessOptions& options) {
+  return RunProcess(LomreArgv(args), options);
+}
+
 bool HaveProgram(const std::string& program) {
   return RunShell("command -v '" + program + "' >/dev/null 2>&1").exitCode == 0;
 }

@@ -61,6 +61,11 @@ ProcessResult RunShell(const std::string& command, const ProcessOptions& options
 // Path of an executable built by this project (build/bin/<name>).
 std::string BuiltProgram(const std::string& name);
 
+// The built console program with `args` after it, as an argument vector.
+std::vector<std::string> LomreArgv(const std::vector<std::string>& args);
+// Runs the built console program with `args`.
+ProcessResult RunLomre(const std::vector<std::string>& args, const ProcessOptions& options = {});
+
 // True when `program` is found in PATH.
 bool HaveProgram(const std::string& program);
 

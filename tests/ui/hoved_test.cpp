@@ -503,7 +503,7 @@ class ThrowingCrypt : public crypto::ICryptComponent {
   std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
-  std::unique_ptr<crypto::ContainerView> OpenDecryptView(const std::string&) override {
+  std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
 
