@@ -38,8 +38,7 @@ class CipherComponent final : public ICryptComponent {
 
   void SetContainerPassword(const std::string& password) override;
   std::unique_ptr<IEncryptStream> OpenEncryptStream(const std::string& target) override;
-  std::unique_ptr<interfaces::IByteSource> OpenDecryptView(
-      const std::string& path) override;
+  std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string& path) override;
 
  private:
   struct Impl;

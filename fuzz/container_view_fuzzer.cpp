@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/cipher_component.h"
 #include "crypto/crypt_component.h"
 #include "crypto/crypto_error.h"
-#include "crypto/openssl_crypt.h"
 #include "fuzz/scratch_folder.h"
 #include "interfaces/byte_source.h"
 
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool whole = DecryptWhole(data, size, plain);
   // The view as the jobs open it: through the component, under the password
   // whose digest is kKey.
-  static const std::unique_ptr<crypto::OpenSslCrypt> crypt = [] {
-    auto made = crypto::OpenSslCrypt::Create();
+  static const std::unique_ptr<crypto::CipherComponent> crypt = [] {
+    auto made = crypto::CipherComponent::Create();
     made->SetContainerPassword(kPassword);
     return made;
   }();

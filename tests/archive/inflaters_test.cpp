@@ -157,7 +157,7 @@ TEST(Inflaters, LargeEntriesGiveTheSameBytesAndVerdictOnTwoThreads) {
             RandomBytes(std::size_t{300} * 1024, static_cast<std::uint32_t>(i));
   }
   data += Text(12345);
-  const std::string deflated = Deflate(data);
+  const std::string deflated = RawDeflate(data);
   std::string damaged = deflated;
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
   const std::uint16_t stored = archive::zip::kMethodStored;
@@ -171,21 +171,22 @@ TEST(Inflaters, LargeEntriesGiveTheSameBytesAndVerdictOnTwoThreads) {
     std::optional<DecodeResult> expected;  // nothing: refused, or damaged either way
   };
   const Case cases[] = {
-      {"deflated", deflated, deflate, data.size(), Crc(data), DecodeResult::Passed},
-      {"stored", data, stored, data.size(), Crc(data), DecodeResult::Passed},
-      {"deflated, CRC-32 that does not match", deflated, deflate, data.size(), Crc(data) ^ 1U,
+      {"deflated", deflated, deflate, data.size(), Crc32(data), DecodeResult::Passed},
+      {"stored", data, stored, data.size(), Crc32(data), DecodeResult::Passed},
+      {"deflated, CRC-32 that does not match", deflated, deflate, data.size(), Crc32(data) ^ 1U,
        DecodeResult::CrcMismatch},
-      {"stored, CRC-32 that does not match", data, stored, data.size(), Crc(data) ^ 1U,
+      {"stored, CRC-32 that does not match", data, stored, data.size(), Crc32(data) ^ 1U,
        DecodeResult::CrcMismatch},
       {"deflated, stream cut", deflated.substr(0, deflated.size() * 2 / 3), deflate, data.size(),
-       Crc(data), DecodeResult::IncompleteStream},
-      {"deflated, size claimed larger", deflated, deflate, data.size() + 1, Crc(data),
+       Crc32(data), DecodeResult::IncompleteStream},
+      {"deflated, size claimed larger", deflated, deflate, data.size() + 1, Crc32(data),
        DecodeResult::TooSmall},
-      {"deflated, size claimed smaller", deflated, deflate, data.size() / 2, Crc(data),
+      {"deflated, size claimed smaller", deflated, deflate, data.size() / 2, Crc32(data),
        DecodeResult::TooLarge},
-      {"stored, size claimed smaller", data, stored, data.size() - 1, Crc(data),
+      {"stored, size claimed smaller", data, stored, data.size() - 1, Crc32(data),
        DecodeResult::TooLarge},
-      {"deflated, a byte flipped halfway", damaged, deflate, data.size(), Crc(data), std::nullopt},
+      {"deflated, a byte flipped halfway", damaged, deflate, data.size(), Crc32(data),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -212,12 +213,12 @@ TEST(Inflaters, LargeEntriesGiveTheSameBytesAndVerdictOnTwoThreads) {
 // which comes first on one thread, comes first on two.
 TEST(Inflaters, FailuresOfTheSinkAndTheInputComeOutInOrderOnTwoThreads) {
   const std::string data = Text(std::size_t{6} << 20);
-  const std::string deflated = Deflate(data);
+  const std::string deflated = RawDeflate(data);
   archive::TZipHeaderInfo entry;
   entry.method = archive::zip::kMethodDeflated;
   entry.compressedSize = deflated.size();
   entry.uncompressedSize = data.size();
-  entry.crc32 = Crc(data);
+  entry.crc32 = Crc32(data);
   struct Case {
     const char* label;
     std::size_t sinkFailsAfter;  // output bytes the sink takes before it fails

@@ -2,8 +2,6 @@
 // a password is hashed as, the container's key, and whole files through the
 // encrypting stream and the decrypting view, which either finish or leave
 // nothing behind.
-#include "crypto/openssl_crypt.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -15,13 +13,14 @@
 
 #include "base64_vectors.h"
 #include "crypto/aes_file_stream.h"
+#include "crypto/cipher_component.h"
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
 #include "test_support.h"
 
+using crypto::CipherComponent;
 using crypto::DecryptFileToFile;
 using crypto::EncryptFileToFile;
-using crypto::OpenSslCrypt;
 using testing_support::HaveProgram;
 using testing_support::kContainerIvHex;
 using testing_support::ListFolder;
@@ -67,15 +66,15 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::unique_ptr<crypto::OpenSslCrypt> MakeCrypt() {
-  auto crypt = crypto::OpenSslCrypt::Create();
+std::unique_ptr<crypto::CipherComponent> MakeCrypt() {
+  auto crypt = crypto::CipherComponent::Create();
   EXPECT_NE(crypt, nullptr);
   return crypt;
 }
 
 // An instance set up with a raw key and vector given in hex.
-std::unique_ptr<crypto::OpenSslCrypt> RawCrypt(const std::string& keyHex,
-                                               const std::string& ivHex) {
+std::unique_ptr<crypto::CipherComponent> RawCrypt(const std::string& keyHex,
+                                                  const std::string& ivHex) {
   auto crypt = MakeCrypt();
   crypt->SetCryptAlgorithm("aes");
   crypt->SetCipherMode("cbc");
@@ -87,7 +86,7 @@ std::unique_ptr<crypto::OpenSslCrypt> RawCrypt(const std::string& keyHex,
 
 // An instance keyed as a container is: the key is the SHA-256 of the
 // password, the vector the container's fixed one.
-std::unique_ptr<crypto::OpenSslCrypt> ContainerCrypt(const std::string& password) {
+std::unique_ptr<crypto::CipherComponent> ContainerCrypt(const std::string& password) {
   return RawCrypt(Sha256Hex(password), kContainerIvHex);
 }
 

@@ -13,11 +13,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/zip_format.h"
 #include "crypto/cipher_errors.h"
 #include "fault_devices.h"
 #include "faulty_crypt.h"
@@ -73,8 +76,17 @@ Layout LayoutOf(const std::string& archiveBytes) {
     layout.entries.push_back({h, h + 30 + Le16(archiveBytes, h + 26) + Le16(archiveBytes, h + 28),
                               entry.compressedSize});
   }
-  layout.directory = reader.EndCentral().centralDirectoryOffset;
-  layout.end = layout.directory + reader.EndCentral().centralDirectorySize;
+  // The end record is the last thing in an archive without a comment.
+  const std::size_t endAt = archiveBytes.rfind(std::string("PK\x05\x06", 4));
+  const std::optional<archive::TEndCentral> end =
+      endAt == std::string::npos
+          ? std::nullopt
+          : archive::zip::DecodeEndRecord(std::string_view(archiveBytes).substr(endAt));
+  if (!end) {
+    throw std::runtime_error("the sealed archive has no end record");
+  }
+  layout.directory = end->centralDirectoryOffset;
+  layout.end = layout.directory + end->centralDirectorySize;
   layout.size = archiveBytes.size();
   return layout;
 }

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "crypto/aes_file_stream.h"
+#include "crypto/cipher_component.h"
 #include "crypto/file_copy.h"
-#include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "job_texts.h"
 #include "jobs/container.h"
@@ -89,7 +89,7 @@ class JobsTest : public ::testing::Test {
   // A container of raw bytes, sealed directly by the cipher component.
   std::string SealBytes(const std::string& bytes, const std::string& name) {
     WriteFile(work_ / (name + ".plain"), bytes);
-    auto crypt = crypto::OpenSslCrypt::Create();
+    auto crypt = crypto::CipherComponent::Create();
     crypt->SetContainerPassword("pw");
     EXPECT_NO_THROW(crypto::EncryptFileToFile(*crypt, work_ / (name + ".plain"), work_ / name));
     return work_ / name;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/cipher_component.h"
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
-#include "crypto/openssl_crypt.h"
 #include "fake_prompts.h"
 #include "folder_snapshot.h"
 #include "interfaces/byte_source.h"
@@ -41,7 +41,7 @@ namespace {
 // The decrypting view of `path` under `password`, as the jobs open it.
 std::unique_ptr<interfaces::IByteSource> OpenView(const std::string& path,
                                                   const std::string& password = "pw") {
-  auto crypt = crypto::OpenSslCrypt::Create();
+  auto crypt = crypto::CipherComponent::Create();
   crypt->SetContainerPassword(password);
   return crypt->OpenDecryptView(path);
 }
@@ -49,7 +49,7 @@ std::unique_ptr<interfaces::IByteSource> OpenView(const std::string& path,
 // Seals `plainPath` into `containerPath` with the cipher component.
 void SealFile(const std::string& plainPath, const std::string& containerPath,
               const std::string& password = "pw") {
-  auto crypt = crypto::OpenSslCrypt::Create();
+  auto crypt = crypto::CipherComponent::Create();
   crypt->SetContainerPassword(password);
   ASSERT_NO_THROW(crypto::EncryptFileToFile(*crypt, plainPath, containerPath));
 }

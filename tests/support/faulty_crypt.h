@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/cipher_component.h"
 #include "crypto/cipher_errors.h"
 #include "crypto/crypt_component.h"
-#include "crypto/openssl_crypt.h"
 #include "fault_devices.h"
 #include "platform/file_handle.h"
 
@@ -101,7 +101,7 @@ class FaultyCrypt final : public crypto::ICryptComponent {
   // Makes components with `plan` over the OpenSSL one.
   static crypto::CryptFactory Factory(FaultPlan plan) {
     return [plan]() -> std::unique_ptr<crypto::ICryptComponent> {
-      return std::make_unique<FaultyCrypt>(crypto::OpenSslCrypt::Create(), plan);
+      return std::make_unique<FaultyCrypt>(crypto::CipherComponent::Create(), plan);
     };
   }
 
