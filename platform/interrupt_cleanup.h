@@ -34,7 +34,7 @@ class RemoveOnInterrupt {
 
   // Makes the folder `path` (its parent must exist) and registers it, in one
   // step the watcher cannot come between: an interrupt removes it when it is
-  // empty by then. Null when it cannot be made (errno is kept).
+  // empty by then. Null when it cannot be made.
   static std::unique_ptr<RemoveOnInterrupt> MakeFolder(const std::string& path);
 
  private:

@@ -46,9 +46,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
     return std::nullopt;
   }
   File file;
-  if (!File::TryOpen(path, File::Mode::Read, file)) {
+  if (const std::error_code error = File::TryOpen(path, File::Mode::Read, file)) {
     if (missing != nullptr) {
-      *missing = errno == ENOENT || errno == ENOTDIR;
+      *missing =
+          error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
     }
     return std::nullopt;
   }
@@ -87,8 +88,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     file.Commit(true);
     return true;
   } catch (const EFileError& error) {
-    const int cause = error.code().value();
-    if (!exists || (cause != EACCES && cause != EPERM)) {
+    const std::error_code cause = error.code();
+    if (!exists ||
+        (cause != std::errc::permission_denied && cause != std::errc::operation_not_permitted)) {
       return false;
     }
   }
@@ -96,7 +98,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   // file itself may be written (a settings file made writable for its users
   // in a protected folder): write it in place.
   File file;
-  if (!File::TryOpen(target, File::Mode::ReadWrite, file)) {
+  if (File::TryOpen(target, File::Mode::ReadWrite, file)) {
     return false;
   }
   try {
