@@ -22,7 +22,6 @@ void InstallInterruptCleanup();
 // moment in which it exists unregistered. The destructor only unregisters.
 class RemoveOnInterrupt {
  public:
-  explicit RemoveOnInterrupt(std::string path);
   // `name` is relative to the open folder `folderFd`, which must stay open
   // while this object lives.
   RemoveOnInterrupt(int folderFd, std::string name);
