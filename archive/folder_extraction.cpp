@@ -2,7 +2,6 @@
 #include "archive/folder_extraction.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <future>
 #include <memory>
@@ -14,20 +13,18 @@
 #include "archive/entry_decoder.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
-#include "platform/atomic_file.h"
 #include "platform/descriptor_limit.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
 #include "platform/install_step.h"
 #include "platform/interrupt_cleanup.h"
-#include "platform/random_number.h"
+#include "platform/temporary_file.h"
 #include "platform/worker_threads.h"
 
 namespace archive {
 
 namespace {
 
-constexpr int kNameAttempts = 64;
 // Entries up to this compressed size are read whole and decoded on a worker
 // thread; larger ones are decoded as they are read, on the calling thread.
 constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
@@ -51,7 +48,7 @@ constexpr std::size_t kFewestDescriptors = 4;
 std::size_t EntriesInFlight(unsigned threads) {
   const std::size_t spare = platform::SpareDescriptors();
   if (spare < kFewestDescriptors) {
-    throw ETooManyOpenFiles(std::error_code(EMFILE, std::generic_category()));
+    throw ETooManyOpenFiles(std::make_error_code(std::errc::too_many_files_open));
   }
   if (threads <= 1) {
     return 0;
@@ -116,25 +113,20 @@ class Staging {
       entries_.push_back(std::move(entry));
       return entries_.back().get();
     }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      std::string name = platform::TemporaryFileName();
-      auto cleanup = std::make_unique<platform::RemoveOnInterrupt>(folder_->Descriptor(), name);
-      platform::File file;
-      if (folder_->CreateExclusive(name, file)) {
-        entry->temporary = std::move(name);
-        entry->cleanup = std::move(cleanup);
-        entry->file = std::make_shared<platform::File>(std::move(file));
-        entries_.push_back(std::move(entry));
-        return entries_.back().get();
-      }
-      if (errno == EMFILE || errno == ENFILE) {
-        throw ETooManyOpenFiles(std::error_code(errno, std::generic_category()));
-      }
-      if (errno != EEXIST) {
-        break;
-      }
+    platform::TemporaryFile temporary;
+    const std::error_code error = platform::CreateTemporaryFile(*folder_, temporary);
+    if (error == std::errc::too_many_files_open ||
+        error == std::errc::too_many_files_open_in_system) {
+      throw ETooManyOpenFiles(error);
     }
-    return nullptr;
+    if (error) {
+      return nullptr;
+    }
+    entry->temporary = std::move(temporary.name);
+    entry->cleanup = std::move(temporary.onInterrupt);
+    entry->file = std::make_shared<platform::File>(std::move(temporary.file));
+    entries_.push_back(std::move(entry));
+    return entries_.back().get();
   }
 
   // Waits for every worker; the first failure raised by one is raised here
@@ -162,13 +154,13 @@ class Staging {
   // replaced, if any.
   std::optional<std::string> Install() {
     for (auto& entry : entries_) {
-      if (!folder_->PrepareInstall(entry->temporary, entry->target, entry->readOnly)) {
+      if (folder_->PrepareInstall(entry->temporary, entry->target, entry->readOnly)) {
         return entry->target;
       }
     }
     platform::InstallStep step(*folder_);
     for (auto& entry : entries_) {
-      if (!step.Place(entry->temporary, entry->target)) {
+      if (step.Place(entry->temporary, entry->target)) {
         step.Undo();
         return entry->target;
       }

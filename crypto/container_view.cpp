@@ -2,9 +2,9 @@
 #include "crypto/container_view.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "crypto/aes_block.h"
@@ -114,7 +114,8 @@ void ContainerView::Fill(std::uint64_t start) {
   file_.Seek(readFrom);
   if (file_.ReadFull(into, want) != want) {
     // The container shrank under us: the file layer reports it as a short read.
-    throw platform::EFileError(EIO, "Container changed while it was read");
+    throw platform::EFileError(std::make_error_code(std::errc::io_error),
+                               "Container changed while it was read");
   }
   if (start == 0) {
     std::memcpy(encrypted_.data(), iv_.data(), kAesBlockSize);

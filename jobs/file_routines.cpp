@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
@@ -14,9 +13,9 @@ namespace jobs {
 
 namespace {
 
-// How many names GetTempArchiveName and CanWriteToFolder try before they
-// give up; with 32 random bits a clash is already rare.
-constexpr int kNameAttempts = 1000;
+// How many probe names CanWriteToFolder tries before it gives up; with 32
+// random bits a clash is already rare.
+constexpr int kProbeAttempts = 1000;
 
 // 32 random bits in upper-case hexadecimal, the number part of a name.
 std::string RandomHex() {
@@ -27,23 +26,6 @@ std::string RandomHex() {
 }
 
 }  // namespace
-
-std::string GetTempArchiveName(const std::string& extension) {
-  const std::string folder = platform::TempFolder();
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    // The name keeps the familiar "~" + hex shape, but nothing is reserved
-    // on disk: the caller creates the file exclusively, so a clash shows up
-    // there instead of as an empty file left behind.
-    std::string path = folder;
-    path += '~';
-    path += RandomHex();
-    path += extension;
-    if (!platform::PathExists(path)) {
-      return path;
-    }
-  }
-  throw std::runtime_error("No free temporary file name in " + folder);
-}
 
 std::vector<std::string> SplitString(const std::string& text, const std::string& separator) {
   std::vector<std::string> pieces;
@@ -78,14 +60,14 @@ bool CanWriteToFolder(const std::string& folder) {
   std::string probe = base + "asdf.asdf";
   for (int attempt = 0; platform::PathExists(probe); ++attempt) {
     // Someone's own asdf.asdf stays untouched: probe under another name.
-    if (attempt >= kNameAttempts) {
+    if (attempt >= kProbeAttempts) {
       return false;
     }
     probe = base + "asdf" + RandomHex() + ".asdf";
   }
   try {
     platform::File file;
-    if (!platform::File::TryOpen(probe, platform::File::Mode::CreateExclusive, file)) {
+    if (platform::File::TryOpen(probe, platform::File::Mode::CreateExclusive, file)) {
       return false;
     }
     const std::size_t length = sizeof kLine - 1;

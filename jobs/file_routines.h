@@ -7,12 +7,6 @@
 
 namespace jobs {
 
-// A path in the temporary folder, "~" + a hexadecimal number + `extension`
-// (appended as given: "zip" gives "~1A2Bzip", ".zip" gives "~1A2B.zip"), at
-// which nothing exists at the moment of return. Creates no file. Raises
-// std::runtime_error when no free name can be found.
-std::string GetTempArchiveName(const std::string& extension);
-
 // The pieces of `text` between occurrences of `separator` (non-empty), left
 // to right without overlap; a trailing empty piece is dropped.
 std::vector<std::string> SplitString(const std::string& text, const std::string& separator);

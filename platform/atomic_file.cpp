@@ -2,41 +2,26 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <string>
-#include <utility>
 
 #include "platform/file_system.h"
-#include "platform/random_number.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kNameAttempts = 64;
-
-// The file-creation mask, taken while the program starts, before any thread
-// exists: umask() can only be read by setting it, which would race with
-// other threads creating files. Nothing in the program changes it later.
-mode_t ReadUmask() noexcept {
-  const mode_t mask = ::umask(077);
-  ::umask(mask);
-  return mask;
+// The folder a target is in; "." for a bare name.
+std::string FolderOf(const std::string& target) {
+  const std::string folder = FolderPart(target);
+  return folder.empty() ? std::string(".") : folder;
 }
-
-const mode_t kUmaskAtStart = ReadUmask();
-
-mode_t CurrentUmask() { return kUmaskAtStart; }
 
 // Makes a rename in `folder` survive a crash; best effort, as not every
 // file system can sync a folder.
-void SyncFolder(const std::string& folder) {
-  const std::string path = folder.empty() ? std::string(".") : folder;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const OpenFolder& folder) {
+  const int fd = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
@@ -45,61 +30,43 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-unsigned NewFileMode() { return static_cast<mode_t>(0666) & ~CurrentUmask(); }
-
+// The folder is opened only to create and rename files in: a folder that
+// takes new files but may not be read still takes this one.
 AtomicFile::AtomicFile(const std::string& target, Visibility visibility)
-    : target_(target), visibility_(visibility) {
-  const std::string folder = FolderPart(target);
-  int lastError = EEXIST;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = folder + TemporaryFileName();
-    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(candidate);
-    if (File::TryOpen(candidate, File::Mode::CreateExclusive, file_)) {
-      temporary_ = std::move(candidate);
-      onInterrupt_ = std::move(onInterrupt);
-      return;
-    }
-    lastError = errno;
-    if (lastError != EEXIST) {
-      break;
-    }
+    : target_(target),
+      visibility_(visibility),
+      folder_(FolderOf(target), OpenFolder::Rights::Search) {
+  if (const std::error_code error = CreateTemporaryFile(folder_, temporary_)) {
+    throw EFileError(error, "Cannot create a temporary file beside " + target);
   }
-  throw EFileError(lastError, "Cannot create a temporary file beside " + target);
 }
 
 AtomicFile::~AtomicFile() {
-  if (!committed_ && !temporary_.empty()) {
-    RemoveFile(temporary_);
+  if (!committed_) {
+    temporary_.file = File();
+    folder_.Remove(temporary_.name);
   }
 }
 
 void AtomicFile::Commit(bool durable) {
   if (durable) {
-    file_.Sync();
+    temporary_.file.Sync();
   }
+  const std::string name = FileNamePart(target_);
   if (visibility_ == Visibility::Default) {
-    // A file that is replaced keeps who may read it: a private file must
-    // not become readable by others because new content arrived.
-    auto mode = static_cast<mode_t>(NewFileMode());
-    struct stat existing {};
-    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-      mode = existing.st_mode & 07777;
-      // Only root may hand the file to its old owner; for anyone else the
-      // owner is already right or cannot be changed.
-      (void)!::fchown(file_.Descriptor(), existing.st_uid, existing.st_gid);
-    }
-    if (::fchmod(file_.Descriptor(), mode) != 0) {
-      throw EFileError(errno, "Cannot set the mode of " + temporary_);
+    if (const std::error_code error = folder_.PrepareInstall(temporary_.name, name, false)) {
+      throw EFileError(error, "Cannot set the mode of " + FolderPart(target_) + temporary_.name);
     }
   }
-  file_.Close();
-  if (!RenameReplace(temporary_, target_)) {
-    throw EFileError(errno, "Cannot rename " + temporary_ + " to " + target_);
+  temporary_.file.Close();
+  if (const std::error_code error = folder_.RenameReplace(temporary_.name, name)) {
+    throw EFileError(error,
+                     "Cannot rename " + FolderPart(target_) + temporary_.name + " to " + target_);
   }
   committed_ = true;
-  onInterrupt_.reset();
+  temporary_.onInterrupt.reset();
   if (durable) {
-    SyncFolder(FolderPart(target_));
+    SyncFolder(folder_);
   }
 }
 

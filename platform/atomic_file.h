@@ -3,17 +3,13 @@
 // file and a failed write leaves an existing target as it was.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/file_handle.h"
-#include "platform/interrupt_cleanup.h"
+#include "platform/open_folder.h"
+#include "platform/temporary_file.h"
 
 namespace platform {
-
-// The mode a new file normally gets: 0666 less the umask the program
-// started with.
-unsigned NewFileMode();
 
 class AtomicFile {
  public:
@@ -24,8 +20,8 @@ class AtomicFile {
   };
 
   // Creates the temporary file exclusively, owner-only, in the folder of
-  // `target`; an interrupt (SIGINT, SIGTERM, SIGHUP) removes it. Raises
-  // EFileError when it cannot be created.
+  // `target`; an interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT) removes it.
+  // Raises EFileError when it cannot be created.
   AtomicFile(const std::string& target, Visibility visibility);
   // Removes the temporary file unless Commit() succeeded.
   ~AtomicFile();
@@ -35,9 +31,7 @@ class AtomicFile {
   AtomicFile& operator=(AtomicFile&&) = delete;
 
   // The open temporary file, for writing.
-  File& Stream() { return file_; }
-  const std::string& TemporaryPath() const { return temporary_; }
-  const std::string& Target() const { return target_; }
+  File& Stream() { return temporary_.file; }
 
   // Closes the temporary file and renames it over the target; with
   // `durable` the data reach the device first. Raises EFileError on failure,
@@ -46,10 +40,11 @@ class AtomicFile {
 
  private:
   std::string target_;
-  std::string temporary_;
   Visibility visibility_;
-  std::unique_ptr<RemoveOnInterrupt> onInterrupt_;
-  File file_;
+  // Held open for the whole write: the file is created, renamed and removed
+  // in the folder that was there at the start.
+  OpenFolder folder_;
+  TemporaryFile temporary_;
   bool committed_ = false;
 };
 

@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/interrupt_cleanup.h"
-#include "platform/random_number.h"
+#include "platform/last_error.h"
+#include "platform/open_folder.h"
+#include "platform/temporary_file.h"
 
 namespace platform {
 
+EFileError::EFileError(std::error_code code, const std::string& what)
+    : std::system_error(code, what) {}
+
 EFileError::EFileError(int errorNumber, const std::string& what)
-    : std::system_error(errorNumber, std::generic_category(), what) {}
+    : EFileError(std::error_code(errorNumber, std::generic_category()), what) {}
 
 bool IsNoRoom(const std::error_code& code) {
   return code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
@@ -41,48 +45,46 @@ int OpenFlags(File::Mode mode) {
   return O_RDONLY | O_CLOEXEC;
 }
 
-constexpr int kNameAttempts = 64;
-
-// Where O_TMPFILE is not supported: a new name, created exclusively and
-// unlinked before anything is written to it.
-int OpenUnlinked(const std::string& folder) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string path = folder + "/" + TemporaryFileName();
-    const RemoveOnInterrupt onInterrupt(path);
-    const int fd = ::open(path.c_str(), OpenFlags(File::Mode::CreateExclusive), 0600);
-    if (fd >= 0) {
-      if (::unlink(path.c_str()) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-      }
-      return fd;
+// Where O_TMPFILE is not supported: a temporary file, unlinked before
+// anything is written to it.
+std::error_code OpenUnlinked(const std::string& folder, File& out) {
+  try {
+    OpenFolder open(folder, OpenFolder::Rights::Search);
+    TemporaryFile temporary;
+    if (const std::error_code error = CreateTemporaryFile(open, temporary)) {
+      return error;
     }
-    if (errno != EEXIST) {
-      return -1;
+    if (const std::error_code error = open.Remove(temporary.name)) {
+      return error;
     }
+    out = std::move(temporary.file);
+    return {};
+  } catch (const EFileError& error) {
+    return error.code();
   }
-  return -1;
 }
 
-int OpenUnnamed(const std::string& folder) {
+std::error_code OpenUnnamed(const std::string& folder, File& out) {
   const std::string where = folder.empty() ? std::string(".") : folder;
   int fd = -1;
   do {
     fd = ::open(where.c_str(), OpenFlags(File::Mode::UnnamedInFolder), 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    fd = OpenUnlinked(where);
+  if (fd >= 0) {
+    out = File(fd, where);
+    return {};
   }
-  return fd;
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    return OpenUnlinked(where, out);
+  }
+  return LastError();
 }
 
 }  // namespace
 
 File::File(const std::string& path, Mode mode) {
-  if (!TryOpen(path, mode, *this)) {
-    throw EFileError(errno, "Cannot open file " + path);
+  if (const std::error_code error = TryOpen(path, mode, *this)) {
+    throw EFileError(error, "Cannot open file " + path);
   }
 }
 
@@ -108,40 +110,39 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-bool File::TryOpen(const std::string& path, Mode mode, File& out) {
-  int fd = -1;
+std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
   if (mode == Mode::UnnamedInFolder) {
-    fd = OpenUnnamed(path);
-  } else {
-    do {
-      fd = ::open(path.c_str(), OpenFlags(mode), 0600);
-    } while (fd < 0 && errno == EINTR);
+    File file;
+    if (const std::error_code error = OpenUnnamed(path, file)) {
+      return error;
+    }
+    file.path_ = path;
+    out = std::move(file);
+    return {};
   }
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), OpenFlags(mode), 0600);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return false;
+    return LastError();
   }
+  File file(fd, path);
   if (mode == Mode::Read || mode == Mode::ReadWrite || mode == Mode::ReadWithoutWaiting) {
     struct stat st {};
     // A folder opens for reading on Linux; callers expect a file.
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return false;
+      return std::make_error_code(std::errc::is_a_directory);
     }
   }
   if (mode == Mode::ReadWithoutWaiting) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
+      return LastError();
     }
   }
-  out = File();
-  out.fd_ = fd;
-  out.path_ = path;
-  return true;
+  out = std::move(file);
+  return {};
 }
 
 std::size_t File::Read(void* buffer, std::size_t size) {
@@ -178,13 +179,14 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) {
+    const std::error_code error = n < 0 ? LastError() : std::error_code();
+    if (error == std::errc::interrupted) {
       continue;
     }
-    if (n == 0 || IsNoRoom(std::error_code(errno, std::generic_category()))) {
+    if (n == 0 || IsNoRoom(error)) {
       break;
     }
-    throw EFileError(errno, "Cannot write file " + path_);
+    throw EFileError(error, "Cannot write file " + path_);
   }
   return done;
 }

@@ -9,9 +9,12 @@
 
 namespace platform {
 
-// Raised by the platform layer when a file operation that must succeed fails.
+// Raised by the platform layer when a file operation that must succeed
+// fails: the error code, and a text that names the file.
 class EFileError : public std::system_error {
  public:
+  EFileError(std::error_code code, const std::string& what);
+  // `errorNumber` is a value of errno.
   EFileError(int errorNumber, const std::string& what);
 };
 
@@ -50,8 +53,9 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
-  // Like the constructor but reports failure as false (errno is kept).
-  static bool TryOpen(const std::string& path, Mode mode, File& out);
+  // Like the constructor but returns the failure instead of raising it;
+  // `out` is left as it was on failure.
+  static std::error_code TryOpen(const std::string& path, Mode mode, File& out);
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }

@@ -11,7 +11,7 @@ namespace platform {
 
 bool CanOpenExclusively(const std::string& path) {
   File file;
-  if (!File::TryOpen(path, File::Mode::ReadWrite, file)) {
+  if (File::TryOpen(path, File::Mode::ReadWrite, file)) {
     return false;
   }
   const int fd = file.Descriptor();

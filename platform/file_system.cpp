@@ -1,16 +1,12 @@
 // Existence tests, attributes, times, folders and path pieces.
 #include "platform/file_system.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <utility>
 
 namespace platform {
 
@@ -35,17 +31,6 @@ bool DirectoryExists(const std::string& path) {
 bool PathExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string TempFolder() {
-  std::string folder = "/tmp";
-  if (const char* env = std::getenv("TMPDIR"); env != nullptr && DirectoryExists(env)) {
-    folder = env;
-  }
-  while (folder.size() > 1 && folder.back() == kPathSeparator) {
-    folder.pop_back();
-  }
-  return WithTrailingSeparator(std::move(folder));
 }
 
 std::string CurrentFolder() {
@@ -90,14 +75,6 @@ bool IsReadOnly(const std::string& path) {
   return StatFollow(path, st) && (st.st_mode & S_IWUSR) == 0;
 }
 
-std::optional<std::uint32_t> FileAttributes(const std::string& path) {
-  struct stat st {};
-  if (!StatFollow(path, st) || !S_ISREG(st.st_mode)) {
-    return std::nullopt;
-  }
-  return (st.st_mode & S_IWUSR) == 0 ? (kAttrArchive | kAttrReadOnly) : kAttrArchive;
-}
-
 bool ApplyAttributes(const std::string& path, std::uint32_t attributes) {
   if ((attributes & kAttrReadOnly) == 0) {
     return true;
@@ -119,14 +96,6 @@ std::optional<FileTime> LastWriteTime(const std::string& path) {
                   static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
-bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds) {
-  timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(unixSeconds);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
 std::optional<std::uint64_t> FileSize(const std::string& path) {
   struct stat st {};
   if (!StatFollow(path, st) || !S_ISREG(st.st_mode)) {
@@ -141,12 +110,6 @@ bool RemoveFile(const std::string& path) {
     return false;
   }
   return ::unlink(path.c_str()) == 0;
-}
-
-bool RenameReplace(const std::string& from, const std::string& to) {
-  // rename() replaces the directory entry itself, so a link at `to` is
-  // replaced and never followed.
-  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }

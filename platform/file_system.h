@@ -21,10 +21,6 @@ bool DirectoryExists(const std::string& path);
 // True when anything at all exists at `path` (a dangling link included).
 bool PathExists(const std::string& path);
 
-// The folder for temporary files: $TMPDIR when set and a folder, else /tmp.
-// Always ends with "/".
-std::string TempFolder();
-
 // The process's current folder, without a trailing "/".
 std::string CurrentFolder();
 
@@ -50,10 +46,9 @@ std::string WithoutTrailingSeparator(std::string path);
 bool IsReadOnly(const std::string& path);
 
 // The attribute word stored in an archive entry: 0x20 for a regular file,
-// 0x21 when it is read-only. Empty when the path is not an existing file.
+// 0x21 when it is read-only.
 inline constexpr std::uint32_t kAttrReadOnly = 0x01;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
-std::optional<std::uint32_t> FileAttributes(const std::string& path);
 
 // Applies a stored attribute word: when bit 0 is set every write bit is
 // cleared; otherwise the mode is left as it is. Returns false on failure.
@@ -67,18 +62,11 @@ struct FileTime {
 };
 std::optional<FileTime> LastWriteTime(const std::string& path);
 
-// Sets the last write (and access) time of a file. Returns false on failure.
-bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds);
-
 // Size of a regular file in bytes; empty when it cannot be examined.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 
 // Removes a file or a link (never a folder). Returns false on failure.
 bool RemoveFile(const std::string& path);
-
-// Renames `from` to `to`, replacing whatever file or link is at `to`
-// (a link is replaced, never followed). Returns false on failure.
-bool RenameReplace(const std::string& from, const std::string& to);
 
 // Removes a folder that is empty. Returns false on failure.
 bool RemoveEmptyFolder(const std::string& path);

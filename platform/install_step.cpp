@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
+#include "platform/last_error.h"
 #include "platform/random_number.h"
 
 namespace platform {
@@ -19,7 +19,10 @@ namespace {
 constexpr int kAttempts = 64;
 
 // The file system (or the kernel) does not know the flag.
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool Unsupported(const std::error_code& error) {
+  return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
+         error == std::errc::not_supported;
+}
 
 }  // namespace
 
@@ -28,101 +31,98 @@ InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
 
 InstallStep::~InstallStep() { Undo(); }
 
-bool InstallStep::Place(const std::string& from, const std::string& to) {
+std::error_code InstallStep::Place(const std::string& from, const std::string& to) {
   const int fd = folder_.Descriptor();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     struct stat at {};
     if (::fstatat(fd, to.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(at.st_mode)) {
-        errno = EISDIR;
-        return false;
+        return std::make_error_code(std::errc::is_a_directory);
       }
       if (!refuseExchange_) {
-        if (Swap(from, to)) {
-          return true;
+        const std::error_code error = Swap(from, to);
+        if (!error) {
+          return {};
         }
-        if (errno == ENOENT) {
+        if (error == std::errc::no_such_file_or_directory) {
           continue;  // the target went in the meantime
         }
-        if (!Unsupported(errno)) {
-          return false;
+        if (!Unsupported(error)) {
+          return error;
         }
         refuseExchange_ = true;
       }
-      if (BackUpAndReplace(from, to)) {
-        return true;
-      }
-      if (errno == ENOENT) {
+      const std::error_code error = BackUpAndReplace(from, to);
+      if (error == std::errc::no_such_file_or_directory) {
         continue;
       }
-      return false;
+      return error;
     }
     if (!refuseExchange_) {
       if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
         placed_.push_back({How::Added, from, to, {}});
-        return true;
+        return {};
       }
-      if (errno == EEXIST) {
+      const std::error_code error = LastError();
+      if (error == std::errc::file_exists) {
         continue;  // the target came in the meantime
       }
-      if (!Unsupported(errno)) {
-        return false;
+      if (!Unsupported(error)) {
+        return error;
       }
       refuseExchange_ = true;
     }
     // A hard link never replaces what is there.
     if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
       placed_.push_back({How::Linked, from, to, {}});
-      return true;
+      return {};
     }
-    if (errno != EEXIST) {
-      return false;
+    const std::error_code error = LastError();
+    if (error != std::errc::file_exists) {
+      return error;
     }
   }
-  errno = EBUSY;
-  return false;
+  return std::make_error_code(std::errc::device_or_resource_busy);
 }
 
-bool InstallStep::Swap(const std::string& from, const std::string& to) {
+std::error_code InstallStep::Swap(const std::string& from, const std::string& to) {
   const int fd = folder_.Descriptor();
   if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE) != 0) {
-    return false;
+    return LastError();
   }
   // A folder put at the target after it was looked at is put back, not
   // taken as an old file to remove.
   struct stat out {};
   if (::fstatat(fd, from.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(out.st_mode)) {
     ::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE);
-    errno = EISDIR;
-    return false;
+    return std::make_error_code(std::errc::is_a_directory);
   }
   placed_.push_back({How::Swapped, from, to, {}});
-  return true;
+  return {};
 }
 
-bool InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
+std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
   const int fd = folder_.Descriptor();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string backup = TemporaryFileName();
     // The old file (or link) gets a second name; the rename then replaces
     // only the first.
     if (::linkat(fd, to.c_str(), fd, backup.c_str(), 0) != 0) {
-      if (errno == EEXIST) {
+      const std::error_code error = LastError();
+      if (error == std::errc::file_exists) {
         continue;
       }
-      return false;
+      return error;
     }
     if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0) {
-      const int error = errno;
+      const std::error_code error = LastError();
       ::unlinkat(fd, backup.c_str(), 0);
-      errno = error;
-      return false;
+      return error;
     }
     placed_.push_back({How::BackedUp, from, to, std::move(backup)});
-    return true;
+    return {};
   }
-  errno = EEXIST;
-  return false;
+  return std::make_error_code(std::errc::file_exists);
 }
 
 void InstallStep::Commit() {

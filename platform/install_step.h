@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/interrupt_cleanup.h"
@@ -23,9 +24,9 @@ class InstallStep {
 
   // Moves the file `from` to `to`. A file or link at `to` is swapped out to
   // `from` (or kept under a backup name where the file system cannot swap);
-  // a folder there is never touched. False when it cannot (errno is kept);
-  // what this call did is then already undone.
-  bool Place(const std::string& from, const std::string& to);
+  // a folder there is never touched (EISDIR). On failure what this call did
+  // is already undone.
+  std::error_code Place(const std::string& from, const std::string& to);
   // Removes the files that were replaced. Nothing can be undone after it.
   void Commit();
   // Puts every replaced file back and takes every new name away, last
@@ -46,8 +47,8 @@ class InstallStep {
     std::string backup;
   };
 
-  bool Swap(const std::string& from, const std::string& to);
-  bool BackUpAndReplace(const std::string& from, const std::string& to);
+  std::error_code Swap(const std::string& from, const std::string& to);
+  std::error_code BackUpAndReplace(const std::string& from, const std::string& to);
 
   OpenFolder& folder_;
   HoldInterrupts hold_;

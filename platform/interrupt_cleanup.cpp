@@ -95,9 +95,6 @@ void InstallInterruptCleanup() {
   }
 }
 
-RemoveOnInterrupt::RemoveOnInterrupt(std::string path)
-    : RemoveOnInterrupt(AT_FDCWD, std::move(path)) {}
-
 RemoveOnInterrupt::RemoveOnInterrupt(int folderFd, std::string name) {
   const std::lock_guard<std::mutex> lock(RegistryMutex());
   id_ = nextId++;

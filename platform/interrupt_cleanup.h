@@ -22,7 +22,6 @@ void InstallInterruptCleanup();
 // moment in which it exists unregistered. The destructor only unregisters.
 class RemoveOnInterrupt {
  public:
-  explicit RemoveOnInterrupt(std::string path);
   // `name` is relative to the open folder `folderFd`, which must stay open
   // while this object lives.
   RemoveOnInterrupt(int folderFd, std::string name);
@@ -34,7 +33,7 @@ class RemoveOnInterrupt {
 
   // Makes the folder `path` (its parent must exist) and registers it, in one
   // step the watcher cannot come between: an interrupt removes it when it is
-  // empty by then. Null when it cannot be made (errno is kept).
+  // empty by then. Null when it cannot be made.
   static std::unique_ptr<RemoveOnInterrupt> MakeFolder(const std::string& path);
 
  private:

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/atomic_file.h"
+#include "platform/last_error.h"
 
 namespace platform {
 
@@ -27,11 +27,29 @@ bool MayActForAnyOwner() {
   return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
+// The file-creation mask, taken while the program starts, before any thread
+// exists: umask() can only be read by setting it, which would race with
+// other threads creating files. Nothing in the program changes it later.
+mode_t ReadUmask() noexcept {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
+
+const mode_t kUmaskAtStart = ReadUmask();
+
+// The mode a new file normally gets: 0666 less the umask the program
+// started with.
+mode_t NewFileMode() { return static_cast<mode_t>(0666) & ~kUmaskAtStart; }
+
 }  // namespace
 
-OpenFolder::OpenFolder(const std::string& path) : path_(path) {
+OpenFolder::OpenFolder(const std::string& path, Rights rights) : path_(path) {
+  // O_PATH asks for no right on the folder itself; the calls made relative
+  // to it check the rights each needs.
+  const int access = rights == Rights::Read ? O_RDONLY : O_PATH;
   do {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), access | O_DIRECTORY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
     throw EFileError(errno, "Cannot open folder " + path);
@@ -63,17 +81,17 @@ bool OpenFolder::IsReadOnlyFile(const std::string& name) const {
          (st.st_mode & S_IWUSR) == 0;
 }
 
-bool OpenFolder::CreateExclusive(const std::string& name, File& out) {
+std::error_code OpenFolder::CreateExclusive(const std::string& name, File& out) const {
   int fd = -1;
   do {
     // O_EXCL with O_CREAT never follows a link at the name.
     fd = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return false;
+    return LastError();
   }
   out = File(fd, path_ + "/" + name);
-  return true;
+  return {};
 }
 
 std::size_t OpenFolder::NameMax() const {
@@ -93,12 +111,14 @@ bool OpenFolder::MayReplace(const std::string& name) const {
   return self == file.st_uid || self == folder.st_uid || MayActForAnyOwner();
 }
 
-bool OpenFolder::PrepareInstall(const std::string& from, const std::string& to, bool readOnly) {
-  auto mode = static_cast<mode_t>(NewFileMode());
+std::error_code OpenFolder::PrepareInstall(const std::string& from, const std::string& to,
+                                           bool readOnly) const {
+  mode_t mode = NewFileMode();
   struct stat existing {};
   if (::fstatat(fd_, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(existing.st_mode)) {
-    // A file that is replaced keeps who may read it.
+    // A private file must not become readable by others because new content
+    // arrived.
     mode = existing.st_mode & 07777;
     // Only root may hand the file to its old owner; for anyone else the
     // owner is already right or cannot be changed.
@@ -108,9 +128,26 @@ bool OpenFolder::PrepareInstall(const std::string& from, const std::string& to, 
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   }
   // `from` is this job's own file, created exclusively: no link to follow.
-  return ::fchmodat(fd_, from.c_str(), mode, 0) == 0;
+  if (::fchmodat(fd_, from.c_str(), mode, 0) != 0) {
+    return LastError();
+  }
+  return {};
 }
 
-bool OpenFolder::Remove(const std::string& name) { return ::unlinkat(fd_, name.c_str(), 0) == 0; }
+std::error_code OpenFolder::RenameReplace(const std::string& from, const std::string& to) const {
+  // rename() replaces the directory entry itself, so a link at `to` is
+  // replaced and never followed.
+  if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
+    return LastError();
+  }
+  return {};
+}
+
+std::error_code OpenFolder::Remove(const std::string& name) const {
+  if (::unlinkat(fd_, name.c_str(), 0) != 0) {
+    return LastError();
+  }
+  return {};
+}
 
 }  // namespace platform

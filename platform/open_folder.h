@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 
 #include "platform/file_handle.h"
 
@@ -13,9 +14,15 @@ namespace platform {
 
 class OpenFolder {
  public:
+  // What the folder must allow to be held open.
+  enum class Rights {
+    Read,    // reading the folder, as a job that looks into it needs
+    Search,  // only reaching it: enough to create, rename and remove files by name
+  };
+
   // Opens the folder `path` names (a link to a folder is followed once,
   // here). Raises EFileError when it is no folder or cannot be opened.
-  explicit OpenFolder(const std::string& path);
+  explicit OpenFolder(const std::string& path, Rights rights = Rights::Read);
   ~OpenFolder();
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
@@ -30,9 +37,9 @@ class OpenFolder {
   bool IsReadOnlyFile(const std::string& name) const;
 
   // Creates a new file under `name` exclusively (never through a link),
-  // readable and writable by the owner only. False when it cannot (errno
-  // is kept).
-  bool CreateExclusive(const std::string& name, File& out);
+  // readable and writable by the owner only; `out` is left as it was on
+  // failure. For a temporary file, see CreateTemporaryFile().
+  std::error_code CreateExclusive(const std::string& name, File& out) const;
 
   // The longest name a file in this folder may have, in bytes.
   std::size_t NameMax() const;
@@ -41,14 +48,19 @@ class OpenFolder {
   // and a process allowed to act for any owner may.
   bool MayReplace(const std::string& name) const;
 
-  // Gives the file `from` the mode it will have as `to`: that of the
-  // regular file there now (and its owner, as root), or the mode a new file
-  // gets; `readOnly` clears every write bit. Only `from` changes. False when
-  // it cannot.
-  bool PrepareInstall(const std::string& from, const std::string& to, bool readOnly);
+  // Gives the file `from` the mode it will have as `to`: a file that is
+  // replaced keeps who may read it, so `from` takes the mode of the regular
+  // file at `to` (and its owner, as root), or else the mode a new file gets;
+  // `readOnly` clears every write bit. Only `from` changes.
+  std::error_code PrepareInstall(const std::string& from, const std::string& to,
+                                 bool readOnly) const;
 
-  // Removes the file or link `name`. False on failure.
-  bool Remove(const std::string& name);
+  // Renames `from` to `to`, replacing the file or link at `to` (a link is
+  // replaced, never followed).
+  std::error_code RenameReplace(const std::string& from, const std::string& to) const;
+
+  // Removes the file or link `name`.
+  std::error_code Remove(const std::string& name) const;
 
  private:
   int fd_ = -1;

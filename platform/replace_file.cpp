@@ -32,6 +32,22 @@ std::string ResolveTarget(const std::string& path) {
   return result;
 }
 
+// Writes `bytes` to a temporary file beside `target`, syncs it and renames
+// it over `target`. A short write is a full disk.
+std::error_code WriteAndReplace(const std::string& target, const std::string& bytes,
+                                AtomicFile::Visibility visibility) {
+  try {
+    AtomicFile file(target, visibility);
+    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
+      return std::make_error_code(std::errc::no_space_on_device);
+    }
+    file.Commit(true);
+    return {};
+  } catch (const EFileError& error) {
+    return error.code();
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, LinkPolicy links) {
@@ -46,9 +62,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
     return std::nullopt;
   }
   File file;
-  if (!File::TryOpen(path, File::Mode::Read, file)) {
+  if (const std::error_code error = File::TryOpen(path, File::Mode::Read, file)) {
     if (missing != nullptr) {
-      *missing = errno == ENOENT || errno == ENOTDIR;
+      *missing =
+          error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
     }
     return std::nullopt;
   }
@@ -79,24 +96,19 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   if (exists && ::access(target.c_str(), W_OK) != 0) {
     return false;
   }
-  try {
-    AtomicFile file(target, AtomicFile::Visibility::Default);
-    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
-      return false;
-    }
-    file.Commit(true);
+  const std::error_code error = WriteAndReplace(target, bytes, AtomicFile::Visibility::Default);
+  if (!error) {
     return true;
-  } catch (const EFileError& error) {
-    const int cause = error.code().value();
-    if (!exists || (cause != EACCES && cause != EPERM)) {
-      return false;
-    }
+  }
+  if (!exists ||
+      (error != std::errc::permission_denied && error != std::errc::operation_not_permitted)) {
+    return false;
   }
   // The folder does not let us put a new file beside the old one, but the
   // file itself may be written (a settings file made writable for its users
   // in a protected folder): write it in place.
   File file;
-  if (!File::TryOpen(target, File::Mode::ReadWrite, file)) {
+  if (File::TryOpen(target, File::Mode::ReadWrite, file)) {
     return false;
   }
   try {
@@ -125,16 +137,7 @@ bool ReplacePrivateFileContents(const std::string& path, const std::string& byte
       return false;
     }
   }
-  try {
-    AtomicFile file(path, AtomicFile::Visibility::OwnerOnly);
-    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
-      return false;
-    }
-    file.Commit(true);
-    return true;
-  } catch (const EFileError&) {
-    return false;
-  }
+  return !WriteAndReplace(path, bytes, AtomicFile::Visibility::OwnerOnly);
 }
 
 }  // namespace platform

@@ -184,7 +184,7 @@ TEST_F(ReaderWriterRoundTrip, OneFileComesBackWithItsBytesTimeAndState) {
   WriteFile(source, bytes);
   // An odd second: the archive keeps two-second steps.
   const std::int64_t when = 1650000001;
-  ASSERT_TRUE(platform::SetLastWriteTime(source, when));
+  ASSERT_TRUE(testing_support::SetLastWriteTime(source, when));
   fs::permissions(source, fs::perms::owner_read | fs::perms::group_read);
   const std::string zip = Pack({source});
 

@@ -54,7 +54,7 @@ TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
   TempDir dir;
   WriteFile(dir / "a.txt", "");
   const std::int64_t when = 1718446831;  // 2024-06-15, a summer day
-  ASSERT_TRUE(platform::SetLastWriteTime(dir / "a.txt", when));
+  ASSERT_TRUE(testing_support::SetLastWriteTime(dir / "a.txt", when));
   ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "a.txt"}), 1U);
 
   const std::string bytes = ReadFile(dir / "out.zip");
@@ -202,7 +202,7 @@ TEST(WriterPack, ReadOnlySourceSetsAttributeBitZero) {
 TEST(WriterPack, TimeOutsideTheDosRangeIsStoredAsAllOnes) {
   TempDir dir;
   WriteFile(dir / "old.txt", "old");
-  ASSERT_TRUE(platform::SetLastWriteTime(dir / "old.txt", 100));  // 1970
+  ASSERT_TRUE(testing_support::SetLastWriteTime(dir / "old.txt", 100));  // 1970
   ASSERT_EQ(PackFiles(dir / "out.zip", {dir / "old.txt"}), 1U);
   EXPECT_EQ(ReadRawArchive(dir / "out.zip").entries[0].central.dosDateTime, 0xFFFFFFFFU);
 }

@@ -1,5 +1,5 @@
-// The small shared routines: list splitting, temporary names, the
-// write-access probe and the lock probe.
+// The small shared routines: list splitting, the write-access probe and the
+// lock probe.
 #include "jobs/file_routines.h"
 
 #include <fcntl.h>
@@ -9,14 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
-
-#include "platform/file_system.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 using jobs::CanWriteToFolder;
-using jobs::GetTempArchiveName;
 using jobs::IsFileLocked;
 using jobs::SplitString;
 using testing_support::ListFolder;
@@ -53,52 +48,6 @@ TEST(SplitStringTest, Table) {
     EXPECT_EQ(SplitString(c.text, c.separator), c.pieces)
         << "text '" << c.text << "' at '" << c.separator << "'";
   }
-}
-
-// Each test gets a private temporary folder, so the names it hands out can be
-// checked against exactly what is there.
-class TempNameTest : public ::testing::Test {
- protected:
-  TempDir tmp_;
-  testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
-};
-
-TEST_F(TempNameTest, NameShapesAndNothingLeftBehind) {
-  const std::string noDot = GetTempArchiveName("zip");
-  const std::string withDot = GetTempArchiveName(".zip");
-  EXPECT_EQ(platform::FolderPart(noDot), tmp_.path() + "/");
-  EXPECT_EQ(platform::FolderPart(withDot), tmp_.path() + "/");
-  EXPECT_TRUE(std::regex_match(platform::FileNamePart(noDot), std::regex("~[0-9A-F]+zip")))
-      << noDot;
-  EXPECT_TRUE(std::regex_match(platform::FileNamePart(withDot), std::regex("~[0-9A-F]+\\.zip")))
-      << withDot;
-  EXPECT_FALSE(platform::PathExists(noDot));
-  EXPECT_FALSE(platform::PathExists(withDot));
-  // No reservation file is ever left in the temporary folder.
-  for (int i = 0; i < 50; ++i) {
-    GetTempArchiveName(".zip");
-  }
-  EXPECT_TRUE(ListFolder(tmp_.path()).empty());
-}
-
-TEST_F(TempNameTest, NeverHandsOutAnExistingName) {
-  // Names taken by files, folders and dangling links are all skipped.
-  for (int i = 0; i < 200; ++i) {
-    const std::string name = GetTempArchiveName(".zip");
-    ASSERT_FALSE(platform::PathExists(name));
-    switch (i % 3) {
-      case 0:
-        WriteFile(name, "");
-        break;
-      case 1:
-        ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
-        break;
-      default:
-        ASSERT_EQ(symlink("/nonexistent/target", name.c_str()), 0);
-        break;
-    }
-  }
-  EXPECT_EQ(ListFolder(tmp_.path()).size(), 200u);
 }
 
 TEST(CanWriteToFolderTest, WritableFolderLeavesNothing) {

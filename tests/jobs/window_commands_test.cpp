@@ -49,7 +49,7 @@ class WindowCommandsTest : public ::testing::Test {
   // Runs the encrypt command with the file written `minutesAgo` before now.
   void Encrypt(double minutesAgo, const std::string& folder) {
     const auto written = static_cast<std::int64_t>(kNow - minutesAgo * 60);
-    ASSERT_TRUE(platform::SetLastWriteTime(dir_ / "rapport.pdf", written));
+    ASSERT_TRUE(testing_support::SetLastWriteTime(dir_ / "rapport.pdf", written));
     jobs::RunEncryptCommand("passord", dir_ / "rapport.pdf", folder, prompts_, {}, [] {
       return std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
     });
@@ -143,8 +143,8 @@ TEST_F(WindowCommandsTest, ChecksStopAtTheFirstFailure) {
   };
   for (const auto& c : cases) {
     prompts_.shown.clear();
-    ASSERT_TRUE(platform::SetLastWriteTime(dir_ / "rapport.pdf",
-                                           static_cast<std::int64_t>(kNow - c.minutesAgo * 60)));
+    ASSERT_TRUE(testing_support::SetLastWriteTime(
+        dir_ / "rapport.pdf", static_cast<std::int64_t>(kNow - c.minutesAgo * 60)));
     jobs::RunEncryptCommand("passord", c.file, c.folder, prompts_, {}, [] {
       return std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
     });

@@ -1,5 +1,5 @@
 // The file-system layer: what counts as a file, attributes, times, and the
-// guarantees of exclusive creation and replacing renames.
+// guarantees of exclusive creation.
 #include "platform/file_system.h"
 
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 
 #include "platform/file_handle.h"
 #include "platform/open_file_info.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
@@ -79,28 +78,21 @@ TEST(FileSystemTest, JoiningAndTrailingSeparators) {
   }
 }
 
-TEST(FileSystemTest, TempFolderFollowsTmpdirOnlyWhenItIsAFolder) {
-  TempDir dir;
-  const testing_support::ScopedEnv tmpdir("TMPDIR", dir.path() + "//");
-  EXPECT_EQ(platform::TempFolder(), dir.path() + "/");
-  tmpdir.Set(dir / "missing");
-  EXPECT_EQ(platform::TempFolder(), "/tmp/");
-  tmpdir.Set(std::nullopt);
-  EXPECT_EQ(platform::TempFolder(), "/tmp/");
-}
-
 TEST(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
   TempDir dir;
   const std::string file = dir / "f";
   WriteFile(file, "x");
+  // The attribute word of a file the writer has open.
+  const auto attributes = [](const std::string& path) {
+    return platform::DescribeOpenFile(platform::File(path, platform::File::Mode::Read))->attributes;
+  };
   chmod(file.c_str(), 0644);
   EXPECT_FALSE(platform::IsReadOnly(file));
-  EXPECT_EQ(platform::FileAttributes(file), 0x20u);
+  EXPECT_EQ(attributes(file), 0x20u);
   chmod(file.c_str(), 0464);  // group may write, the owner may not
   EXPECT_TRUE(platform::IsReadOnly(file));
-  EXPECT_EQ(platform::FileAttributes(file), 0x21u);
-  EXPECT_EQ(platform::FileAttributes(dir.path()), std::nullopt);
-  EXPECT_EQ(platform::FileAttributes(dir / "missing"), std::nullopt);
+  EXPECT_EQ(attributes(file), 0x21u);
+  EXPECT_EQ(platform::DescribeOpenFile(platform::File()), std::nullopt);
 
   const std::string other = dir / "g";
   WriteFile(other, "y");
@@ -118,24 +110,9 @@ TEST(FileSystemTest, LastWriteTimeRoundTrip) {
   TempDir dir;
   const std::string file = dir / "f";
   WriteFile(file, "x");
-  ASSERT_TRUE(platform::SetLastWriteTime(file, 1700000000));
+  ASSERT_TRUE(testing_support::SetLastWriteTime(file, 1700000000));
   EXPECT_EQ(platform::LastWriteTime(file)->seconds, 1700000000);
-  EXPECT_FALSE(platform::SetLastWriteTime(dir / "missing", 1));
   EXPECT_EQ(platform::LastWriteTime(dir / "missing"), std::nullopt);
-}
-
-TEST(FileSystemTest, RenameReplacesALinkWithoutFollowingIt) {
-  TempDir dir;
-  TempDir elsewhere;
-  WriteFile(elsewhere / "victim", "keep me");
-  ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / "target").c_str()), 0);
-  WriteFile(dir / "new", "fresh");
-  ASSERT_TRUE(platform::RenameReplace(dir / "new", dir / "target"));
-  EXPECT_EQ(ReadFile(elsewhere / "victim"), "keep me");
-  EXPECT_EQ(ReadFile(dir / "target"), "fresh");
-  struct stat st {};
-  lstat((dir / "target").c_str(), &st);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST(FileSystemTest, RemoveFileNeverRemovesAFolder) {
@@ -170,9 +147,12 @@ TEST(FileHandleTest, ExclusiveCreationIsOwnerOnlyAndNeverReusesAPath) {
   EXPECT_EQ(ReadFile(dir / "new"), "abc");
 
   platform::File again;
-  EXPECT_FALSE(platform::File::TryOpen(dir / "new", platform::File::Mode::CreateExclusive, again));
+  EXPECT_EQ(platform::File::TryOpen(dir / "new", platform::File::Mode::CreateExclusive, again),
+            std::errc::file_exists);
   ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()), 0);
-  EXPECT_FALSE(platform::File::TryOpen(dir / "link", platform::File::Mode::CreateExclusive, again));
+  EXPECT_EQ(platform::File::TryOpen(dir / "link", platform::File::Mode::CreateExclusive, again),
+            std::errc::file_exists);
+  EXPECT_FALSE(again.IsOpen());
   EXPECT_FALSE(platform::PathExists(dir / "elsewhere"));
   EXPECT_THROW(platform::File(dir / "missing", platform::File::Mode::Read), platform::EFileError);
   EXPECT_THROW(platform::File(dir.path(), platform::File::Mode::Read), platform::EFileError);

@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "test_support.h"
@@ -83,7 +82,8 @@ TEST_P(InstallStepTest, CommitLeavesOnlyTheNewFiles) {
     platform::OpenFolder open(folder);
     platform::InstallStep step(open, GetParam());
     for (const auto& move : moves_) {
-      ASSERT_TRUE(step.Place(move.from, move.to)) << move.to << ": " << std::strerror(errno);
+      const std::error_code error = step.Place(move.from, move.to);
+      ASSERT_FALSE(error) << move.to << ": " << error.message();
     }
     step.Commit();
   }
@@ -109,7 +109,8 @@ TEST_P(InstallStepTest, UndoAfterAnyNumberOfFilesPutsEveryOldFileBack) {
         platform::OpenFolder open(folder);
         platform::InstallStep step(open, GetParam());
         for (std::size_t i = 0; i < placed; ++i) {
-          ASSERT_TRUE(step.Place(moves_[i].from, moves_[i].to)) << std::strerror(errno);
+          const std::error_code error = step.Place(moves_[i].from, moves_[i].to);
+          ASSERT_FALSE(error) << error.message();
         }
         if (!byDestructor) {
           step.Undo();
@@ -145,11 +146,10 @@ TEST_P(InstallStepTest, FolderAtATargetFailsThePlace) {
     platform::InstallStep step(open, GetParam());
     for (const auto& move : moves_) {
       if (move.to == "b.txt") {
-        EXPECT_FALSE(step.Place(move.from, move.to));
-        EXPECT_EQ(errno, EISDIR);
+        EXPECT_EQ(step.Place(move.from, move.to), std::errc::is_a_directory);
         break;
       }
-      ASSERT_TRUE(step.Place(move.from, move.to));
+      ASSERT_FALSE(step.Place(move.from, move.to));
     }
     step.Undo();
   }

@@ -28,7 +28,6 @@ class InterruptCleanupTest : public ::testing::TestWithParam<int> {};
 TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
   const int signalNumber = GetParam();
   const TempDir dir;
-  const std::string byPath = dir / "~byPath.tmp";
   const std::string byFolder = dir / "~byFolder.tmp";
   const std::string released = dir / "~released.tmp";
   const std::string kept = dir / "kept.txt";
@@ -37,10 +36,8 @@ TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
   const int status = RunInChild([&] {
     platform::InstallInterruptCleanup();
     const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const platform::RemoveOnInterrupt first(byPath);
-    const platform::RemoveOnInterrupt second(folder, "~byFolder.tmp");
-    std::optional<platform::RemoveOnInterrupt> third(released);
-    WriteFile(byPath, "plain");
+    const platform::RemoveOnInterrupt registered(folder, "~byFolder.tmp");
+    std::optional<platform::RemoveOnInterrupt> third(std::in_place, folder, "~released.tmp");
     WriteFile(byFolder, "plain");
     WriteFile(released, "done");
     third.reset();
@@ -52,7 +49,6 @@ TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
   });
 
   EXPECT_EQ(status, -signalNumber);
-  EXPECT_FALSE(Exists(byPath));
   EXPECT_FALSE(Exists(byFolder));
   EXPECT_EQ(ReadFile(released), "done");
   EXPECT_EQ(ReadFile(kept), "stays");
@@ -76,7 +72,8 @@ TEST_P(InterruptCleanupTest, RemovesMadeFoldersAfterTheFilesInThem) {
     if (!top || !inner || again || !other) {
       return 1;
     }
-    const platform::RemoveOnInterrupt temporary(dir / "made/inner/~part.tmp");
+    const int inside = open((dir / "made/inner").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const platform::RemoveOnInterrupt temporary(inside, "~part.tmp");
     WriteFile(dir / "made/inner/~part.tmp", "part");
     WriteFile(full + "/someone-elses.txt", "stays");
     kill(getpid(), signalNumber);
@@ -102,7 +99,8 @@ TEST_P(InterruptCleanupTest, HeldInterruptWaitsForTheStep) {
 
   const int status = RunInChild([&] {
     platform::InstallInterruptCleanup();
-    const platform::RemoveOnInterrupt registered(temporary);
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const platform::RemoveOnInterrupt registered(folder, "~held.tmp");
     WriteFile(temporary, "part");
     {
       const platform::HoldInterrupts hold;

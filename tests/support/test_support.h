@@ -33,6 +33,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string RandomBytes(std::size_t size, std::uint32_t seed = 1);
 // Names in a folder (not "." and ".."), sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
+// Sets the last write (and access) time of a file, links followed. False on
+// failure.
+bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds);
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when killed by a signal

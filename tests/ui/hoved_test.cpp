@@ -89,7 +89,7 @@ class HovedTest : public ::testing::Test {
     WriteFile(path, "innhold av " + name);
     const auto written = now - std::chrono::duration_cast<system_clock::duration>(
                                    std::chrono::duration<double, std::ratio<60>>(minutesAgo));
-    EXPECT_TRUE(platform::SetLastWriteTime(path, UnixSeconds(written)));
+    EXPECT_TRUE(testing_support::SetLastWriteTime(path, UnixSeconds(written)));
     return path;
   }
 
