@@ -1,7 +1,6 @@
 // Raw Deflate of many sources, block by block, on a pool of threads.
 #include "archive/block_deflate.h"
 
-
 #include <algorithm>
 #include <map>
 #include <mutex>
