@@ -20,6 +20,7 @@
 #include "crypto/cipher_errors.h"
 #include "crypto/crypt_component.h"
 #include "fault_devices.h"
+#include "forwarding_crypt.h"
 #include "platform/file_handle.h"
 
 namespace testing_support {
@@ -96,7 +97,7 @@ class FaultyView final : public interfaces::IByteSource {
   UnreadableStretchSource stretch_;
 };
 
-class FaultyCrypt final : public crypto::ICryptComponent {
+class FaultyCrypt final : public ForwardingCrypt {
  public:
   // Makes components with `plan` over the OpenSSL one.
   static crypto::CryptFactory Factory(FaultPlan plan) {
@@ -106,38 +107,16 @@ class FaultyCrypt final : public crypto::ICryptComponent {
   }
 
   FaultyCrypt(std::unique_ptr<crypto::ICryptComponent> real, FaultPlan plan)
-      : real_(std::move(real)), plan_(std::move(plan)) {}
-
-  void SetCryptAlgorithm(const std::string& n) override { real_->SetCryptAlgorithm(n); }
-  void SetCipherMode(const std::string& n) override { real_->SetCipherMode(n); }
-  void SetHashAlgorithm(const std::string& n) override { real_->SetHashAlgorithm(n); }
-  void SetEncodingMode(const std::string& n) override { real_->SetEncodingMode(n); }
-  void SetCharset(const std::string& n) override { real_->SetCharset(n); }
-  void SetKeyBits(int bits) override { real_->SetKeyBits(bits); }
-  std::vector<std::uint8_t> HashToBytes(const std::string& t) override {
-    return real_->HashToBytes(t);
-  }
-  std::string HashToText(const std::string& t) override { return real_->HashToText(t); }
-  std::string EncodeBytes(const std::vector<std::uint8_t>& b, const std::string& e) override {
-    return real_->EncodeBytes(b, e);
-  }
-  void SetKeyFromText(const std::string& t, const std::string& e) override {
-    real_->SetKeyFromText(t, e);
-  }
-  void SetIvFromText(const std::string& t, const std::string& e) override {
-    real_->SetIvFromText(t, e);
-  }
-  void SetContainerPassword(const std::string& p) override { real_->SetContainerPassword(p); }
+      : ForwardingCrypt(std::move(real)), plan_(std::move(plan)) {}
 
   std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string& target) override {
-    return std::make_unique<FaultyEncryptStream>(real_->OpenEncryptStream(target), plan_, target);
+    return std::make_unique<FaultyEncryptStream>(Real().OpenEncryptStream(target), plan_, target);
   }
   std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string& path) override {
-    return std::make_unique<FaultyView>(real_->OpenDecryptView(path), plan_);
+    return std::make_unique<FaultyView>(Real().OpenDecryptView(path), plan_);
   }
 
  private:
-  std::unique_ptr<crypto::ICryptComponent> real_;
   FaultPlan plan_;
 };
 

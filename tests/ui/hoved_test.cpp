@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "crypto/crypt_component.h"
+#include "forwarding_crypt.h"
 #include "job_texts.h"
 #include "jobs/encrypt_job.h"
 #include "platform/file_system.h"
@@ -477,38 +478,15 @@ TEST_F(HovedTest, ProgressBarFollowsTheJobToItsEnd) {
 
 // A cipher component that fails at the call level, which the jobs leave to
 // their caller.
-class ThrowingCrypt : public crypto::ICryptComponent {
+class ThrowingCrypt : public testing_support::ForwardingCrypt {
  public:
-  explicit ThrowingCrypt(std::unique_ptr<crypto::ICryptComponent> real) : real_(std::move(real)) {}
-  void SetCryptAlgorithm(const std::string& n) override { real_->SetCryptAlgorithm(n); }
-  void SetCipherMode(const std::string& n) override { real_->SetCipherMode(n); }
-  void SetHashAlgorithm(const std::string& n) override { real_->SetHashAlgorithm(n); }
-  void SetEncodingMode(const std::string& n) override { real_->SetEncodingMode(n); }
-  void SetCharset(const std::string& n) override { real_->SetCharset(n); }
-  void SetKeyBits(int bits) override { real_->SetKeyBits(bits); }
-  std::vector<std::uint8_t> HashToBytes(const std::string& t) override {
-    return real_->HashToBytes(t);
-  }
-  std::string HashToText(const std::string& t) override { return real_->HashToText(t); }
-  std::string EncodeBytes(const std::vector<std::uint8_t>& b, const std::string& e) override {
-    return real_->EncodeBytes(b, e);
-  }
-  void SetKeyFromText(const std::string& t, const std::string& e) override {
-    real_->SetKeyFromText(t, e);
-  }
-  void SetIvFromText(const std::string& t, const std::string& e) override {
-    real_->SetIvFromText(t, e);
-  }
-  void SetContainerPassword(const std::string& p) override { real_->SetContainerPassword(p); }
+  using ForwardingCrypt::ForwardingCrypt;
   std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
   std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string&) override {
     throw std::runtime_error("komponenten svarte ikke");
   }
-
- private:
-  std::unique_ptr<crypto::ICryptComponent> real_;
 };
 
 TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
