@@ -1,5 +1,5 @@
-// Owner of one open file descriptor: closed when the owner goes away, so no
-// path leaks a handle, exceptions included.
+// Owner of one open file: closed when the owner goes away, so no path leaks a
+// handle, exceptions included.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,12 @@
 #include <system_error>
 
 namespace platform {
+
+// The system's own handle of an open file or folder, kept opaque so that no
+// header shows a system type: a descriptor on POSIX systems, a HANDLE on
+// Windows.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
 
 // Raised by the platform layer when a file operation that must succeed
 // fails: the error code, and a text that names the file.
@@ -44,9 +50,9 @@ class File {
   File() = default;
   // Opens `path` in `mode`; raises EFileError when it cannot be opened.
   File(const std::string& path, Mode mode);
-  // Takes ownership of a descriptor that is already open; `path` names it
-  // in error messages.
-  File(int descriptor, std::string path);
+  // Takes ownership of a handle that is already open; `path` names it in
+  // error messages.
+  File(NativeHandle handle, std::string path);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -57,8 +63,8 @@ class File {
   // `out` is left as it was on failure.
   static std::error_code TryOpen(const std::string& path, Mode mode, File& out);
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  NativeHandle Handle() const { return handle_; }
 
   // Reads up to `size` bytes; returns the count read, 0 at end of file.
   // Retries interrupted reads; raises EFileError on a read error.
@@ -81,7 +87,7 @@ class File {
   void Close();
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::string path_;
 };
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/open_folder.h"
+
 namespace platform {
 
 // Called once at the start of main(), before any other thread starts.
@@ -22,9 +24,9 @@ void InstallInterruptCleanup();
 // moment in which it exists unregistered. The destructor only unregisters.
 class RemoveOnInterrupt {
  public:
-  // `name` is relative to the open folder `folderFd`, which must stay open
-  // while this object lives.
-  RemoveOnInterrupt(int folderFd, std::string name);
+  // `name` is a file in the open `folder`, which must stay open while this
+  // object lives.
+  RemoveOnInterrupt(const OpenFolder& folder, std::string name);
   ~RemoveOnInterrupt();
   RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
   RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;

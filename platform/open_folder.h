@@ -1,4 +1,4 @@
-// A folder held open by its descriptor. Files are created, renamed and
+// A folder held open by its handle. Files are created, renamed and
 // removed relative to it, so a folder that is moved, or whose path is
 // swapped for a link while a job runs, neither receives stray files nor
 // keeps temporary ones; links inside it are never followed.
@@ -27,7 +27,7 @@ class OpenFolder {
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
 
-  int Descriptor() const { return fd_; }
+  NativeHandle Handle() const { return handle_; }
   const std::string& Path() const { return path_; }
 
   enum class Kind { Missing, File, Link, Folder, Other };
@@ -63,7 +63,7 @@ class OpenFolder {
   std::error_code Remove(const std::string& name) const;
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::string path_;
 };
 

@@ -19,7 +19,7 @@ std::error_code CreateTemporaryFile(const OpenFolder& folder, TemporaryFile& out
   std::error_code error = std::make_error_code(std::errc::file_exists);
   for (int attempt = 0; attempt < kNameAttempts && error == std::errc::file_exists; ++attempt) {
     std::string name = TemporaryFileName();
-    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(folder.Descriptor(), name);
+    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(folder, name);
     File file;
     error = folder.CreateExclusive(name, file);
     if (!error) {

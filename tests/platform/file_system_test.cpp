@@ -187,7 +187,7 @@ TEST(FileHandleTest, ReadWithoutWaitingNeverWaitsOnAFifo) {
 
   WriteFile(dir / "f", "0123456789");
   platform::File file(dir / "f", platform::File::Mode::ReadWithoutWaiting);
-  EXPECT_EQ(::fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(::fcntl(static_cast<int>(file.Handle()), F_GETFL) & O_NONBLOCK, 0);
   char buffer[16] = {};
   EXPECT_EQ(file.ReadFull(buffer, sizeof buffer), 10u);
   EXPECT_STREQ(buffer, "0123456789");

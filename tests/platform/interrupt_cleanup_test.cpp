@@ -35,7 +35,7 @@ TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
 
   const int status = RunInChild([&] {
     platform::InstallInterruptCleanup();
-    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const platform::OpenFolder folder(dir.path());
     const platform::RemoveOnInterrupt registered(folder, "~byFolder.tmp");
     std::optional<platform::RemoveOnInterrupt> third(std::in_place, folder, "~released.tmp");
     WriteFile(byFolder, "plain");
@@ -72,7 +72,7 @@ TEST_P(InterruptCleanupTest, RemovesMadeFoldersAfterTheFilesInThem) {
     if (!top || !inner || again || !other) {
       return 1;
     }
-    const int inside = open((dir / "made/inner").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const platform::OpenFolder inside(dir / "made/inner");
     const platform::RemoveOnInterrupt temporary(inside, "~part.tmp");
     WriteFile(dir / "made/inner/~part.tmp", "part");
     WriteFile(full + "/someone-elses.txt", "stays");
@@ -99,7 +99,7 @@ TEST_P(InterruptCleanupTest, HeldInterruptWaitsForTheStep) {
 
   const int status = RunInChild([&] {
     platform::InstallInterruptCleanup();
-    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const platform::OpenFolder folder(dir.path());
     const platform::RemoveOnInterrupt registered(folder, "~held.tmp");
     WriteFile(temporary, "part");
     {

@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 
 #include "platform/file_system.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
 std::optional<OpenFileInfo> DescribeOpenFile(const File& file) {
   struct stat st {};
-  if (!file.IsOpen() || ::fstat(file.Descriptor(), &st) != 0) {
+  if (!file.IsOpen() || ::fstat(Fd(file.Handle()), &st) != 0) {
     return std::nullopt;
   }
   OpenFileInfo info;

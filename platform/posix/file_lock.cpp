@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/file_handle.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -14,7 +15,7 @@ bool CanOpenExclusively(const std::string& path) {
   if (File::TryOpen(path, File::Mode::ReadWrite, file)) {
     return false;
   }
-  const int fd = file.Descriptor();
+  const int fd = Fd(file.Handle());
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return false;
   }

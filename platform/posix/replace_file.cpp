@@ -12,6 +12,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -115,7 +116,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     // Written over the old bytes and only then cut to length, so the file
     // is never empty on the way.
     if (file.Write(bytes.data(), bytes.size()) != bytes.size() ||
-        ::ftruncate(file.Descriptor(), static_cast<off_t>(bytes.size())) != 0) {
+        ::ftruncate(Fd(file.Handle()), static_cast<off_t>(bytes.size())) != 0) {
       return false;
     }
     file.Sync();

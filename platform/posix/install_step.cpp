@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/last_error.h"
+#include "platform/posix/descriptor.h"
 #include "platform/random_number.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
 InstallStep::~InstallStep() { Undo(); }
 
 std::error_code InstallStep::Place(const std::string& from, const std::string& to) {
-  const int fd = folder_.Descriptor();
+  const int fd = Fd(folder_.Handle());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     struct stat at {};
     if (::fstatat(fd, to.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -86,7 +87,7 @@ std::error_code InstallStep::Place(const std::string& from, const std::string& t
 }
 
 std::error_code InstallStep::Swap(const std::string& from, const std::string& to) {
-  const int fd = folder_.Descriptor();
+  const int fd = Fd(folder_.Handle());
   if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE) != 0) {
     return LastError();
   }
@@ -102,7 +103,7 @@ std::error_code InstallStep::Swap(const std::string& from, const std::string& to
 }
 
 std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
-  const int fd = folder_.Descriptor();
+  const int fd = Fd(folder_.Handle());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string backup = TemporaryFileName();
     // The old file (or link) gets a second name; the rename then replaces
@@ -126,7 +127,7 @@ std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std
 }
 
 void InstallStep::Commit() {
-  const int fd = folder_.Descriptor();
+  const int fd = Fd(folder_.Handle());
   for (const auto& placed : placed_) {
     switch (placed.how) {
       case How::Swapped:
@@ -144,7 +145,7 @@ void InstallStep::Commit() {
 }
 
 void InstallStep::Undo() {
-  const int fd = folder_.Descriptor();
+  const int fd = Fd(folder_.Handle());
   for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
     switch (it->how) {
       case How::Swapped:

@@ -11,6 +11,7 @@
 
 #include "platform/last_error.h"
 #include "platform/open_folder.h"
+#include "platform/posix/descriptor.h"
 #include "platform/temporary_file.h"
 
 namespace platform {
@@ -88,23 +89,23 @@ File::File(const std::string& path, Mode mode) {
   }
 }
 
-File::File(int descriptor, std::string path) : fd_(descriptor), path_(std::move(path)) {}
+File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
 File::~File() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  if (handle_ != kNoHandle) {
+    ::close(Fd(handle_));
   }
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      ::close(fd_);
+    if (handle_ != kNoHandle) {
+      ::close(Fd(handle_));
     }
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoHandle);
     path_ = std::move(other.path_);
   }
   return *this;
@@ -147,7 +148,7 @@ std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
 
 std::size_t File::Read(void* buffer, std::size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, size);
+    ssize_t n = ::read(Fd(handle_), buffer, size);
     if (n >= 0) {
       return static_cast<std::size_t>(n);
     }
@@ -174,7 +175,7 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
   const auto* bytes = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd_, bytes + done, size - done);
+    ssize_t n = ::write(Fd(handle_), bytes + done, size - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -192,13 +193,13 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
 }
 
 void File::Seek(std::uint64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
     throw EFileError(errno, "Cannot seek in file " + path_);
   }
 }
 
 std::uint64_t File::Position() const {
-  off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+  off_t pos = ::lseek(Fd(handle_), 0, SEEK_CUR);
   if (pos < 0) {
     throw EFileError(errno, "Cannot seek in file " + path_);
   }
@@ -207,7 +208,7 @@ std::uint64_t File::Position() const {
 
 std::uint64_t File::Size() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(Fd(handle_), &st) != 0) {
     throw EFileError(errno, "Cannot examine file " + path_);
   }
   return static_cast<std::uint64_t>(st.st_size);
@@ -218,20 +219,20 @@ bool File::SetLastWriteSeconds(std::int64_t unixSeconds) {
   times[0].tv_sec = static_cast<time_t>(unixSeconds);
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  return ::futimens(fd_, times) == 0;
+  return ::futimens(Fd(handle_), times) == 0;
 }
 
 void File::Sync() {
-  if (::fsync(fd_) != 0) {
+  if (::fsync(Fd(handle_)) != 0) {
     throw EFileError(errno, "Cannot write file " + path_);
   }
 }
 
 void File::Close() {
-  if (fd_ < 0) {
+  if (handle_ == kNoHandle) {
     return;
   }
-  int fd = std::exchange(fd_, -1);
+  const int fd = Fd(std::exchange(handle_, kNoHandle));
   if (::close(fd) != 0 && errno != EINTR) {
     throw EFileError(errno, "Cannot write file " + path_);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -21,7 +22,7 @@ std::string FolderOf(const std::string& target) {
 // Makes a rename in `folder` survive a crash; best effort, as not every
 // file system can sync a folder.
 void SyncFolder(const OpenFolder& folder) {
-  const int fd = ::openat(folder.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::openat(Fd(folder.Handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);

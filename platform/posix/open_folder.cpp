@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/last_error.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -48,19 +49,21 @@ OpenFolder::OpenFolder(const std::string& path, Rights rights) : path_(path) {
   // O_PATH asks for no right on the folder itself; the calls made relative
   // to it check the rights each needs.
   const int access = rights == Rights::Read ? O_RDONLY : O_PATH;
+  int fd = -1;
   do {
-    fd_ = ::open(path.c_str(), access | O_DIRECTORY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
+    fd = ::open(path.c_str(), access | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
     throw EFileError(errno, "Cannot open folder " + path);
   }
+  handle_ = fd;
 }
 
-OpenFolder::~OpenFolder() { ::close(fd_); }
+OpenFolder::~OpenFolder() { ::close(Fd(handle_)); }
 
 OpenFolder::Kind OpenFolder::KindOf(const std::string& name) const {
   struct stat st {};
-  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(Fd(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Kind::Missing;
   }
   if (S_ISREG(st.st_mode)) {
@@ -77,15 +80,16 @@ OpenFolder::Kind OpenFolder::KindOf(const std::string& name) const {
 
 bool OpenFolder::IsReadOnlyFile(const std::string& name) const {
   struct stat st {};
-  return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-         (st.st_mode & S_IWUSR) == 0;
+  return ::fstatat(Fd(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
 std::error_code OpenFolder::CreateExclusive(const std::string& name, File& out) const {
   int fd = -1;
   do {
     // O_EXCL with O_CREAT never follows a link at the name.
-    fd = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::openat(Fd(handle_), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return LastError();
@@ -95,7 +99,7 @@ std::error_code OpenFolder::CreateExclusive(const std::string& name, File& out) 
 }
 
 std::size_t OpenFolder::NameMax() const {
-  const long most = ::fpathconf(fd_, _PC_NAME_MAX);
+  const long most = ::fpathconf(Fd(handle_), _PC_NAME_MAX);
   // No limit known: the one of every Linux file system in use.
   return most > 0 ? static_cast<std::size_t>(most) : std::size_t{255};
 }
@@ -103,8 +107,8 @@ std::size_t OpenFolder::NameMax() const {
 bool OpenFolder::MayReplace(const std::string& name) const {
   struct stat folder {};
   struct stat file {};
-  if (::fstat(fd_, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
-      ::fstatat(fd_, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstat(Fd(handle_), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+      ::fstatat(Fd(handle_), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
     return true;  // not sticky, or nothing there to replace
   }
   const uid_t self = ::geteuid();
@@ -115,20 +119,21 @@ std::error_code OpenFolder::PrepareInstall(const std::string& from, const std::s
                                            bool readOnly) const {
   mode_t mode = NewFileMode();
   struct stat existing {};
-  if (::fstatat(fd_, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (::fstatat(Fd(handle_), to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(existing.st_mode)) {
     // A private file must not become readable by others because new content
     // arrived.
     mode = existing.st_mode & 07777;
     // Only root may hand the file to its old owner; for anyone else the
     // owner is already right or cannot be changed.
-    (void)!::fchownat(fd_, from.c_str(), existing.st_uid, existing.st_gid, AT_SYMLINK_NOFOLLOW);
+    (void)!::fchownat(Fd(handle_), from.c_str(), existing.st_uid, existing.st_gid,
+                      AT_SYMLINK_NOFOLLOW);
   }
   if (readOnly) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   }
   // `from` is this job's own file, created exclusively: no link to follow.
-  if (::fchmodat(fd_, from.c_str(), mode, 0) != 0) {
+  if (::fchmodat(Fd(handle_), from.c_str(), mode, 0) != 0) {
     return LastError();
   }
   return {};
@@ -137,14 +142,14 @@ std::error_code OpenFolder::PrepareInstall(const std::string& from, const std::s
 std::error_code OpenFolder::RenameReplace(const std::string& from, const std::string& to) const {
   // rename() replaces the directory entry itself, so a link at `to` is
   // replaced and never followed.
-  if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) {
+  if (::renameat(Fd(handle_), from.c_str(), Fd(handle_), to.c_str()) != 0) {
     return LastError();
   }
   return {};
 }
 
 std::error_code OpenFolder::Remove(const std::string& name) const {
-  if (::unlinkat(fd_, name.c_str(), 0) != 0) {
+  if (::unlinkat(Fd(handle_), name.c_str(), 0) != 0) {
     return LastError();
   }
   return {};

@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/descriptor.h"
+
 namespace platform {
 
 namespace {
@@ -95,10 +97,10 @@ void InstallInterruptCleanup() {
   }
 }
 
-RemoveOnInterrupt::RemoveOnInterrupt(int folderFd, std::string name) {
+RemoveOnInterrupt::RemoveOnInterrupt(const OpenFolder& folder, std::string name) {
   const std::lock_guard<std::mutex> lock(RegistryMutex());
   id_ = nextId++;
-  Registry().emplace(id_, Registered{folderFd, std::move(name), false});
+  Registry().emplace(id_, Registered{Fd(folder.Handle()), std::move(name), false});
 }
 
 RemoveOnInterrupt::RemoveOnInterrupt(FolderTag /*tag*/, std::string path) {
