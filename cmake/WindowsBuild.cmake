@@ -15,6 +15,13 @@ target_include_directories(lomre_crypto_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(lomre_crypto_core PUBLIC bcrypt crypt32)
 lomre_strict(lomre_crypto_core)
 
+# The platform layer: its system-neutral sources and platform/win32/.
+file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+add_library(lomre_platform STATIC ${platform_sources})
+lomre_platform_sources(lomre_platform)
+target_include_directories(lomre_platform PUBLIC ${CMAKE_SOURCE_DIR})
+lomre_strict(lomre_platform)
+
 if(LOMRE_BUILD_TESTS)
   # GoogleTest from Debian's sources (package googletest), built with the
   # cross compiler.
@@ -35,4 +42,14 @@ if(LOMRE_BUILD_TESTS)
   target_link_libraries(crypto_core_tests PRIVATE lomre_crypto_core GTest::gtest_main)
   lomre_strict(crypto_core_tests)
   gtest_discover_tests(crypto_core_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+  # The platform layer's cases that exist only on Windows.
+  file(GLOB platform_win32_test_sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/tests/platform/win32/*_test.cpp)
+  if(platform_win32_test_sources)
+    add_executable(platform_win32_tests ${platform_win32_test_sources})
+    target_link_libraries(platform_win32_tests PRIVATE lomre_platform GTest::gtest_main)
+    lomre_strict(platform_win32_tests)
+    gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  endif()
 endif()
