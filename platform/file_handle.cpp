@@ -14,7 +14,7 @@ EFileError::EFileError(int errorNumber, const std::string& what)
     : EFileError(std::error_code(errorNumber, std::generic_category()), what) {}
 
 bool IsNoRoom(const std::error_code& code) {
-  // Windows' own full-disk and quota errors arrive as no_space_on_device.
+  // Windows' full-disk errors arrive as no_space_on_device.
   if (code == std::errc::no_space_on_device || code == std::errc::file_too_large) {
     return true;
   }
