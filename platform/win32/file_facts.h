@@ -14,7 +14,7 @@
 namespace platform {
 
 struct FileFacts {
-  bool disk = false;    // a file or folder on a disk (no device, pipe or console)
+  bool disk = false;     // a file or folder on a disk (no device, pipe or console)
   DWORD attributes = 0;  // FILE_ATTRIBUTE_*, valid on a disk
   std::uint64_t size = 0;
   FileTime lastWrite;

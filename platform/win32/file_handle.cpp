@@ -88,12 +88,12 @@ std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
                         : ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const std::error_code error =
-        path.empty() ? std::make_error_code(std::errc::no_such_file_or_directory)
-                     : LastWin32Error();
+    const std::error_code error = path.empty()
+                                      ? std::make_error_code(std::errc::no_such_file_or_directory)
+                                      : LastWin32Error();
     // A folder does not open as a file; say so as a POSIX system does.
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES
-                                          : ::GetFileAttributesW(wide.c_str());
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
     if (error == std::errc::permission_denied && disposition == OPEN_EXISTING &&
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return std::make_error_code(std::errc::is_a_directory);
@@ -123,9 +123,9 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     DWORD written = 0;
-    const BOOL ok = ::WriteFile(ToHandle(handle_), bytes + done,
-                                static_cast<DWORD>(std::min(size - done, kMaxTransfer)),
-                                &written, nullptr);
+    const BOOL ok =
+        ::WriteFile(ToHandle(handle_), bytes + done,
+                    static_cast<DWORD>(std::min(size - done, kMaxTransfer)), &written, nullptr);
     const std::error_code error = ok ? std::error_code() : LastWin32Error();
     done += written;
     if (ok && written > 0) {

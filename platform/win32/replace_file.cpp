@@ -1,10 +1,11 @@
 // Crash-safe replacement of small text files on Windows.
+#include "platform/replace_file.h"
+
 #include <windows.h>
 
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/random_number.h"
-#include "platform/replace_file.h"
 #include "platform/win32/file_facts.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"

@@ -18,7 +18,10 @@ TEST(DirSearchWin32Test, KindsAndOrder) {
   WriteFile(dir / "zed.txt", "z");
   WriteFile(dir / "Apple.txt", "a");
   WriteFile(dir / "b.TXT", "b");
-  WriteFile(dir / "\xc3\x86" "ble.txt", "\xc3\x86");  // "Æble.txt"
+  WriteFile(dir /
+                "\xc3\x86"
+                "ble.txt",
+            "\xc3\x86");  // "Æble.txt"
   ASSERT_TRUE(platform::CreateDirectories(dir / "Middle"));
   WriteFile(dir / "Middle\\inner.txt", "i");
   const std::vector<std::pair<std::string, FolderEntry::Kind>> expected = {
@@ -26,7 +29,9 @@ TEST(DirSearchWin32Test, KindsAndOrder) {
       {"b.TXT", FolderEntry::Kind::File},
       {"Middle", FolderEntry::Kind::Folder},
       {"zed.txt", FolderEntry::Kind::File},
-      {"\xc3\x86" "ble.txt", FolderEntry::Kind::File},
+      {"\xc3\x86"
+       "ble.txt",
+       FolderEntry::Kind::File},
   };
   for (const std::string& folder : {dir.Path(), dir.Path() + "\\", dir.Path() + "/"}) {
     const auto entries = platform::ListFolderEntries(folder);
@@ -52,8 +57,8 @@ TEST(DirSearchWin32Test, LinksLeadToFilesNeverToFolders) {
   ASSERT_EQ(win32_test::MakeLink(dir / "dangling", dir / "gone", false), "");
   const auto entries = platform::ListFolderEntries(dir.Path());
   const std::vector<std::pair<std::string, FolderEntry::Kind>> expected = {
-      {"dangling", FolderEntry::Kind::Other}, {"file", FolderEntry::Kind::File},
-      {"filelink", FolderEntry::Kind::File},  {"folder", FolderEntry::Kind::Folder},
+      {"dangling", FolderEntry::Kind::Other},   {"file", FolderEntry::Kind::File},
+      {"filelink", FolderEntry::Kind::File},    {"folder", FolderEntry::Kind::Folder},
       {"folderlink", FolderEntry::Kind::Other},
   };
   ASSERT_EQ(entries.size(), expected.size());

@@ -73,8 +73,7 @@ TEST(FileHandleWin32Test, OpeningFailsWithTheReason) {
       {dir / "missing", File::Mode::ReadWrite, std::errc::no_such_file_or_directory},
       {dir / "folder", File::Mode::Read, std::errc::is_a_directory},
       {dir / "folder", File::Mode::ReadWithoutWaiting, std::errc::is_a_directory},
-      {dir / "no\\such\\folder", File::Mode::CreateExclusive,
-       std::errc::no_such_file_or_directory},
+      {dir / "no\\such\\folder", File::Mode::CreateExclusive, std::errc::no_such_file_or_directory},
   };
   for (const auto& c : cases) {
     File out;
@@ -112,7 +111,8 @@ TEST(FileHandleWin32Test, AHeldFileCannotBeOpenedExclusively) {
   const std::string path = dir / "held";
   WriteFile(path, "content");
   EXPECT_TRUE(platform::CanOpenExclusively(path));
-  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+  for (const DWORD share :
+       {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
     const auto before = Snapshot(dir.Path());
     HANDLE held = ::CreateFileW(platform::Widen(path).c_str(), GENERIC_READ, share, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -132,11 +132,8 @@ TEST(FileHandleWin32Test, FullDiskErrorsMeanNoRoom) {
     DWORD error;
     bool noRoom;
   } cases[] = {
-      {ERROR_DISK_FULL, true},
-      {ERROR_HANDLE_DISK_FULL, true},
-      {ERROR_FILE_TOO_LARGE, true},
-      {ERROR_ACCESS_DENIED, false},
-      {ERROR_WRITE_FAULT, false},
+      {ERROR_DISK_FULL, true},      {ERROR_HANDLE_DISK_FULL, true}, {ERROR_FILE_TOO_LARGE, true},
+      {ERROR_ACCESS_DENIED, false}, {ERROR_WRITE_FAULT, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::IsNoRoom(platform::Win32Error(c.error)), c.noRoom) << c.error;

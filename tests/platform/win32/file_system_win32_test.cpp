@@ -59,8 +59,7 @@ TEST(FileSystemWin32Test, JoiningKeepsRootsWhole) {
       {"C:/", "C:/f", "C:/", "C:/"},
       {"C:\\\\", "C:\\\\f", "C:\\\\", "C:\\"},
       {"C:", "C:f", "C:\\", "C:"},
-      {"\\\\server\\share\\", "\\\\server\\share\\f", "\\\\server\\share\\",
-       "\\\\server\\share\\"},
+      {"\\\\server\\share\\", "\\\\server\\share\\f", "\\\\server\\share\\", "\\\\server\\share\\"},
       {"\\\\server\\share", "\\\\server\\share\\f", "\\\\server\\share\\", "\\\\server\\share"},
       {"\\\\server\\share\\dir\\", "\\\\server\\share\\dir\\f", "\\\\server\\share\\dir\\",
        "\\\\server\\share\\dir"},
@@ -84,10 +83,8 @@ TEST(FileSystemWin32Test, WhatCountsAsAFile) {
     bool file, folder, anything;
   };
   const Case cases[] = {
-      {dir / "file", true, false, true},
-      {dir.Path() + "/file", true, false, true},
-      {dir / "folder", false, true, true},
-      {dir / "missing", false, false, false},
+      {dir / "file", true, false, true},   {dir.Path() + "/file", true, false, true},
+      {dir / "folder", false, true, true}, {dir / "missing", false, false, false},
       {"NUL", false, false, true},  // a device: no file, no folder
       {"", false, false, false},
   };

@@ -31,7 +31,8 @@ class TestFolder {
   ~TestFolder() {
     std::error_code ignored;
     // Read-only files go too.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Native(path_), ignored)) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(Native(path_), ignored)) {
       ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     std::filesystem::remove_all(Native(path_), ignored);
@@ -71,8 +72,8 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
        std::filesystem::recursive_directory_iterator(TestFolder::Native(folder), ignored)) {
     const std::string path = platform::Narrow(entry.path().wstring());
     const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
-    found[path] = entry.is_directory() ? std::string("/")
-                                       : std::to_string(attributes) + ":" + ReadFile(path);
+    found[path] =
+        entry.is_directory() ? std::string("/") : std::to_string(attributes) + ":" + ReadFile(path);
   }
   return found;
 }
@@ -89,8 +90,7 @@ inline std::string MakeLink(const std::string& link, const std::string& target, 
            ")";
   }
   const DWORD attributes = ::GetFileAttributesW(at.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return "CreateSymbolicLinkW made no link (Wine's does nothing)";
   }
   return {};
