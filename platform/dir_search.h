@@ -13,7 +13,8 @@ struct FolderEntry {
   enum class Kind { File, Folder, Other };
   std::string name;
   Kind kind = Kind::Other;  // File: a regular file, links followed; Folder: a
-                            // real folder, never a link to one
+                            // real folder, never a link to one (on Windows
+                            // never a reparse point)
 };
 
 // The names in `folder` (empty: the current folder) other than "." and "..",

@@ -25,10 +25,14 @@ class EFileError : public std::system_error {
 };
 
 // Whether `code` means the disk or the file cannot take more bytes: the
-// device is full, the user's quota is used up, or the file would pass the
-// size limit. The one place that decides what "disk full" is.
+// device is full (on Windows ERROR_DISK_FULL or ERROR_HANDLE_DISK_FULL), the
+// user's quota is used up, or the file would pass the size limit. The one
+// place that decides what "disk full" is.
 bool IsNoRoom(const std::error_code& code);
 
+// Every file is opened sharing reading, writing and deleting with others, so
+// on Windows too it keeps nobody out: a temporary file can be renamed into
+// place or removed while it is open.
 class File {
  public:
   enum class Mode {
@@ -36,14 +40,19 @@ class File {
     // Existing file, read only, opened without waiting: a FIFO without a
     // writer or a device that would block opens at once (so the caller can
     // look at what it opened and refuse it), and a terminal never becomes
-    // the controlling one. Reads block as usual once it is open.
+    // the controlling one. Reads block as usual once it is open. Windows
+    // has no FIFOs: there it is Read.
     ReadWithoutWaiting,
-    ReadWrite,        // existing file, read and write
-    CreateExclusive,  // new file, owner read/write only; fails when anything exists there
+    ReadWrite,  // existing file, read and write
+    // New file, owner read/write only (on Windows: the folder's access
+    // rules); fails when anything exists there, a link included.
+    CreateExclusive,
     // A file with no name in the folder that `path` names (read and write,
     // owner only), gone from the disk as soon as it is closed, also when
     // the process dies: O_TMPFILE, or where the file system lacks it, a
-    // file created exclusively and unlinked at once.
+    // file created exclusively and unlinked at once. Windows cannot unlink
+    // an open file: there it has a fresh temporary name and is deleted on
+    // close (FILE_FLAG_DELETE_ON_CLOSE).
     UnnamedInFolder,
   };
 

@@ -1,5 +1,5 @@
 // What the archive writer needs to know about a file it has open: taken
-// from the open descriptor, so it describes the very file being read.
+// from the open handle, so it describes the very file being read.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,8 @@ struct OpenFileInfo {
   bool regular = false;          // a regular file (not a folder, pipe or device)
   std::uint64_t size = 0;        // bytes at this moment
   std::int64_t lastWrite = 0;    // seconds since the epoch (UTC)
-  std::uint32_t attributes = 0;  // 0x20, or 0x21 when read-only (file_system.h)
+  std::uint32_t attributes = 0;  // 0x20, or 0x21 when read-only (file_system.h):
+                                 // the owner-write bit, on Windows the attribute
 };
 
 // Empty when the file cannot be examined.

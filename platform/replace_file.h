@@ -22,15 +22,20 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing 
 // either the old or the new content. An existing file keeps its mode (and,
 // where allowed, its owner); a link at `path` is followed, so the file it
 // names is replaced and the link stays. A new file gets 0666 less the umask.
-// A file that may not be written is refused. Returns false when anything
-// fails; the old content is then untouched and no temporary file is left.
-// Only a writable file in a folder that takes no new files is written in
-// place, without that guarantee: there is no other way to save it.
+// On Windows the file that takes the old one's place has the access rules
+// of its folder, as any new file there, and the old one's attributes go.
+// A file that may not be written (there also a read-only one) is refused. Returns false when
+// anything fails; the old content is then untouched and no temporary file is left. Only a writable
+// file in a folder that takes no new files is written in place, without that guarantee: there is no
+// other way to save it.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // The same for a file that belongs to its user alone: missing folders on the
 // way are made owner-only (0700), the file ends up owner-only (0600), and a
-// link at `path` is replaced by the file, never followed.
+// link at `path` is replaced by the file, never followed. Windows has no
+// mode bits: there a new file and folder take the access rules of the
+// folder they are made in, which under the user's profile (%APPDATA%) let
+// no other user in.
 bool ReplacePrivateFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

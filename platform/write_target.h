@@ -11,11 +11,14 @@ struct WriteTarget {
   enum class Kind {
     New,          // nothing there yet (a link may point at the name)
     Regular,      // an ordinary file its owner may write
-    ReadOnly,     // an ordinary file with the owner-write bit clear
+    ReadOnly,     // an ordinary file with the owner-write bit clear (on
+                  // Windows: the read-only attribute)
     Folder,       // a folder
-    Special,      // a device, FIFO or socket
+    Special,      // a device, FIFO or socket; on Windows a device name
+                  // (NUL, CON, COM1, ...) or anything that is no disk file
     Unresolved,   // a chain of links that does not end (a loop), or one that
-                  // changed while it was examined
+                  // changed while it was examined; on Windows also a link
+                  // that leads nowhere
     LinkRefused,  // a link the kernel refuses to follow for this process
                   // (fs.protected_symlinks: someone else's link in a sticky,
                   // world-writable folder)
@@ -26,8 +29,10 @@ struct WriteTarget {
 
 // Follows the links at `path` (each relative link from the folder of the
 // link itself) and says what their end is. Whether a link may be followed
-// at all is the kernel's answer for this process. Read-only is judged by
-// the mode bits, so the answer does not depend on who runs the program.
+// at all is the kernel's answer for this process (on Windows: where
+// CreateFileW follows it). Read-only is judged by the mode bits (on
+// Windows the attribute), so the answer does not depend on who runs the
+// program.
 // Nothing at `path` is opened for reading or writing, so a FIFO or a device
 // is never waited on.
 WriteTarget ExamineWriteTarget(const std::string& path);

@@ -1,4 +1,4 @@
-// An owned file descriptor: open, read, write, seek, close.
+// An owned file descriptor: open, read, write, seek, close, on POSIX systems.
 #include "platform/file_handle.h"
 
 #include <fcntl.h>
@@ -15,17 +15,6 @@
 #include "platform/temporary_file.h"
 
 namespace platform {
-
-EFileError::EFileError(std::error_code code, const std::string& what)
-    : std::system_error(code, what) {}
-
-EFileError::EFileError(int errorNumber, const std::string& what)
-    : EFileError(std::error_code(errorNumber, std::generic_category()), what) {}
-
-bool IsNoRoom(const std::error_code& code) {
-  return code == std::errc::no_space_on_device || code == std::errc::file_too_large ||
-         code == std::error_condition(EDQUOT, std::generic_category());
-}
 
 namespace {
 
@@ -83,22 +72,11 @@ std::error_code OpenUnnamed(const std::string& folder, File& out) {
 
 }  // namespace
 
-File::File(const std::string& path, Mode mode) {
-  if (const std::error_code error = TryOpen(path, mode, *this)) {
-    throw EFileError(error, "Cannot open file " + path);
-  }
-}
-
-File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-
 File::~File() {
   if (handle_ != kNoHandle) {
     ::close(Fd(handle_));
   }
 }
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -156,19 +134,6 @@ std::size_t File::Read(void* buffer, std::size_t size) {
       throw EFileError(errno, "Cannot read file " + path_);
     }
   }
-}
-
-std::size_t File::ReadFull(void* buffer, std::size_t size) {
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t n = Read(bytes + done, size - done);
-    if (n == 0) {
-      break;
-    }
-    done += n;
-  }
-  return done;
 }
 
 std::size_t File::Write(const void* buffer, std::size_t size) {

@@ -1,4 +1,4 @@
-// Existence tests, attributes, times, folders and path pieces.
+// Existence tests, attributes, times and folders on POSIX systems.
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
@@ -33,41 +33,15 @@ bool PathExists(const std::string& path) {
   return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string CurrentFolder() {
   std::error_code ec;
   auto path = std::filesystem::current_path(ec);
   return ec ? std::string(".") : path.string();
-}
-
-std::string FileNamePart(const std::string& path) {
-  auto pos = path.rfind(kPathSeparator);
-  return pos == std::string::npos ? path : path.substr(pos + 1);
-}
-
-std::string FolderPart(const std::string& path) {
-  auto pos = path.rfind(kPathSeparator);
-  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) {
-    return name;
-  }
-  return WithTrailingSeparator(folder) + name;
-}
-
-std::string WithTrailingSeparator(std::string path) {
-  if (path.empty() || path.back() != kPathSeparator) {
-    path += kPathSeparator;
-  }
-  return path;
-}
-
-std::string WithoutTrailingSeparator(std::string path) {
-  while (path.size() > 1 && path.back() == kPathSeparator) {
-    path.pop_back();
-  }
-  return path;
 }
 
 bool IsReadOnly(const std::string& path) {

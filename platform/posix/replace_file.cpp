@@ -1,4 +1,4 @@
-// Whole-file reads and crash-safe replacement of small text files.
+// Crash-safe replacement of small text files on POSIX systems.
 #include "platform/replace_file.h"
 
 #include <sys/stat.h>
@@ -6,12 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
-#include "platform/open_file_info.h"
 #include "platform/posix/descriptor.h"
 
 namespace platform {
@@ -50,41 +48,6 @@ std::error_code WriteAndReplace(const std::string& target, const std::string& by
 }
 
 }  // namespace
-
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, LinkPolicy links) {
-  if (missing != nullptr) {
-    *missing = false;
-  }
-  struct stat entry {};
-  if (links == LinkPolicy::Ignore && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-    if (missing != nullptr) {
-      *missing = true;
-    }
-    return std::nullopt;
-  }
-  File file;
-  if (const std::error_code error = File::TryOpen(path, File::Mode::Read, file)) {
-    if (missing != nullptr) {
-      *missing =
-          error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-    }
-    return std::nullopt;
-  }
-  const auto info = DescribeOpenFile(file);
-  if (!info || !info->regular) {
-    return std::nullopt;
-  }
-  std::string content;
-  std::vector<char> buffer(16384);
-  try {
-    while (const std::size_t n = file.Read(buffer.data(), buffer.size())) {
-      content.append(buffer.data(), n);
-    }
-  } catch (const EFileError&) {
-    return std::nullopt;
-  }
-  return content;
-}
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::string target = ResolveTarget(path);

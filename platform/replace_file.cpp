@@ -1,0 +1,46 @@
+// Whole-file reads, the same on every system.
+#include "platform/replace_file.h"
+
+#include <vector>
+
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+#include "platform/open_file_info.h"
+
+namespace platform {
+
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, LinkPolicy links) {
+  if (missing != nullptr) {
+    *missing = false;
+  }
+  if (links == LinkPolicy::Ignore && IsLink(path)) {
+    if (missing != nullptr) {
+      *missing = true;
+    }
+    return std::nullopt;
+  }
+  File file;
+  if (const std::error_code error = File::TryOpen(path, File::Mode::Read, file)) {
+    if (missing != nullptr) {
+      *missing =
+          error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    }
+    return std::nullopt;
+  }
+  const auto info = DescribeOpenFile(file);
+  if (!info || !info->regular) {
+    return std::nullopt;
+  }
+  std::string content;
+  std::vector<char> buffer(16384);
+  try {
+    while (const std::size_t n = file.Read(buffer.data(), buffer.size())) {
+      content.append(buffer.data(), n);
+    }
+  } catch (const EFileError&) {
+    return std::nullopt;
+  }
+  return content;
+}
+
+}  // namespace platform
