@@ -119,8 +119,10 @@ std::error_code RenameInFolder(const OpenFolder& folder, const std::string& from
   if (IsPlainFolder(attributes)) {
     return std::make_error_code(std::errc::is_a_directory);
   }
-  // A bare name with no root folder renames the file within its own folder.
-  const std::wstring name = Widen(to);
+  // SetFileInformationByHandle takes the new name as a path, as CreateFileW
+  // does (a bare name would be taken in the current folder): the held
+  // folder's path, which stays the folder's while it is held.
+  const std::wstring name = PathInFolder(folder.Path(), to);
   std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) +
                                     (name.size() + 1) * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());

@@ -95,7 +95,7 @@ TEST(OpenFolderWin32, RenameReplaceReplacesAndRemoveTakesReadOnlyFiles) {
   ASSERT_TRUE(::CreateDirectoryW((work / "sub").c_str(), nullptr));
   const OpenFolder folder(work.Utf8());
 
-  ASSERT_FALSE(folder.RenameReplace("new.tmp", "target.txt"));
+  ASSERT_EQ(folder.RenameReplace("new.tmp", "target.txt"), std::error_code());
   EXPECT_FALSE(Exists(work / "new.tmp"));
   EXPECT_EQ(ReadFile(work / "target.txt"), "new");
 
@@ -139,9 +139,12 @@ TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
   }
   EXPECT_EQ(folder.NameMax(), 255u);
   EXPECT_EQ(OpenFolder::NameLength(name), 255u);
-  File file;
-  EXPECT_FALSE(folder.CreateExclusive(name, file));
   EXPECT_EQ(OpenFolder::NameLength(name + "x"), 256u);
+  // Wine keeps the name in the host's file system, which counts 255 bytes.
+  if (!win32_files::RunsUnderWine()) {
+    File file;
+    EXPECT_FALSE(folder.CreateExclusive(name, file));
+  }
 }
 
 }  // namespace
