@@ -43,7 +43,8 @@ std::error_code InstallStep::Place(const std::string& from, const std::string& t
       return error;
     }
     const std::error_code error = BackUpAndReplace(from, to);
-    if (error == std::errc::no_such_file_or_directory && folder_.KindOf(from) != OpenFolder::Kind::Missing) {
+    if (error == std::errc::no_such_file_or_directory &&
+        folder_.KindOf(from) != OpenFolder::Kind::Missing) {
       continue;  // the target went in the meantime
     }
     return error;

@@ -235,8 +235,8 @@ OpenFolder::Kind OpenFolder::KindOf(const std::string& name) const {
 bool OpenFolder::IsReadOnlyFile(const std::string& name) const {
   const DWORD attributes = ::GetFileAttributesW(PathInFolder(path_, name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0 &&
+         (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0 &&
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
@@ -257,9 +257,7 @@ std::error_code OpenFolder::CreateExclusive(const std::string& name, File& out) 
 // NTFS, FAT and exFAT take names of up to 255 UTF-16 units.
 std::size_t OpenFolder::NameMax() const { return 255; }
 
-std::size_t OpenFolder::NameLength(const std::string& name) {
-  return Widen(name).size();
-}
+std::size_t OpenFolder::NameLength(const std::string& name) { return Widen(name).size(); }
 
 // Windows has no sticky folders: who may replace a file is its access list,
 // which the rename itself checks.

@@ -1,8 +1,6 @@
 // The install step on Windows, where every old file is kept under a backup
 // name: a commit leaves only the new files, and a failure in the middle (a
 // target another program holds open) or an undo puts every old file back.
-#include "platform/install_step.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/install_step.h"
 #include "win32_files.h"
 
 namespace {
@@ -56,10 +55,8 @@ TEST_F(InstallStepWin32, CommitLeavesOnlyTheNewFiles) {
     }
     step.Commit();
   }
-  const std::map<std::string, std::string> expected = {{"a.txt", "new a"},
-                                                       {"b.txt", "new b"},
-                                                       {"d.txt", "new d (read-only)"},
-                                                       {"new.txt", "new n"}};
+  const std::map<std::string, std::string> expected = {
+      {"a.txt", "new a"}, {"b.txt", "new b"}, {"d.txt", "new d (read-only)"}, {"new.txt", "new n"}};
   EXPECT_EQ(Snapshot(work_.Path()), expected);
 }
 

@@ -1,12 +1,11 @@
 // A folder held open on Windows: it cannot be renamed away while held, and
 // files are created, renamed and removed in it by their own handles.
-#include "platform/open_folder.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
+#include "platform/open_folder.h"
 #include "win32_files.h"
 
 namespace {
