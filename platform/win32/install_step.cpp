@@ -20,7 +20,9 @@ constexpr int kAttempts = 64;
 // Every old file takes the backup path here, so `refuseExchange` changes
 // nothing.
 InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
-    : folder_(folder), refuseExchange_(refuseExchange) {}
+    : folder_(folder), refuseExchange_(refuseExchange) {
+  static_cast<void>(refuseExchange_);
+}
 
 InstallStep::~InstallStep() { Undo(); }
 

@@ -10,6 +10,14 @@
 
 namespace platform {
 
+namespace {
+
+void CloseNative(NativeHandle handle) {
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));  // NOLINT(performance-no-int-to-ptr)
+}
+
+}  // namespace
+
 EFileError::EFileError(std::error_code code, const std::string& what)
     : std::system_error(code, what) {}
 
@@ -20,7 +28,7 @@ File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::
 
 File::~File() {
   if (handle_ != kNoHandle) {
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    CloseNative(handle_);
   }
 }
 
@@ -31,7 +39,7 @@ File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(othe
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (handle_ != kNoHandle) {
-      ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+      CloseNative(handle_);
     }
     handle_ = other.handle_;
     path_ = std::move(other.path_);
@@ -42,7 +50,7 @@ File& File::operator=(File&& other) noexcept {
 
 void File::Close() {
   if (handle_ != kNoHandle) {
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    CloseNative(handle_);
     handle_ = kNoHandle;
   }
 }
