@@ -238,7 +238,8 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
     if (folder == nullptr) {
       continue;
     }
-    const bool creatable = IsCreatableFileName(entry.fileName) && entry.fileName.size() <= nameMax;
+    const bool creatable = IsCreatableFileName(entry.fileName) &&
+                           platform::OpenFolder::NameLength(entry.fileName) <= nameMax;
     const auto kind =
         creatable ? folder->KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
     // A link is replaced, never followed; a read-only file stays as it is;

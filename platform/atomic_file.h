@@ -13,6 +13,8 @@ namespace platform {
 
 class AtomicFile {
  public:
+  // On Windows the file takes the access list its folder passes on either
+  // way: Windows has no mode bits to narrow it.
   enum class Visibility {
     OwnerOnly,  // the finished file stays readable by its owner only
     Default,    // the finished file keeps the mode of the file it replaces, or gets
@@ -20,7 +22,7 @@ class AtomicFile {
   };
 
   // Creates the temporary file exclusively, owner-only, in the folder of
-  // `target`; an interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT) removes it.
+  // `target`; an interrupt (interrupt_cleanup.h) removes it.
   // Raises EFileError when it cannot be created.
   AtomicFile(const std::string& target, Visibility visibility);
   // Removes the temporary file unless Commit() succeeded.

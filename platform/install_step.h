@@ -23,9 +23,9 @@ class InstallStep {
   InstallStep& operator=(const InstallStep&) = delete;
 
   // Moves the file `from` to `to`. A file or link at `to` is swapped out to
-  // `from` (or kept under a backup name where the file system cannot swap);
-  // a folder there is never touched (EISDIR). On failure what this call did
-  // is already undone.
+  // `from` (or kept under a backup name where the system cannot swap, as on
+  // Windows); a folder there is never touched (EISDIR). On failure what
+  // this call did is already undone.
   std::error_code Place(const std::string& from, const std::string& to);
   // Removes the files that were replaced. Nothing can be undone after it.
   void Commit();

@@ -1,6 +1,8 @@
 // Temporary files that must not outlive an interrupted job: SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT remove every registered file (and every registered
-// folder that is empty by then) before the process ends by that signal.
+// SIGHUP and SIGQUIT (on Windows: Ctrl+C, Ctrl+Break, closing the console,
+// logging off, shutting down) remove every registered file (and every
+// registered folder that is empty by then) before the process ends by that
+// signal (on Windows: with the exit code of a program Ctrl+C ended).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,8 @@ namespace platform {
 // signal to a watcher thread; the watcher removes every registered file and
 // folder, newest first, and then ends the process by the same signal.
 // Ignores SIGXFSZ, so a file-size limit makes a write fail (and be reported)
-// instead of killing the process.
+// instead of killing the process. On Windows a console control handler does
+// the watcher's part, on the thread Windows starts for the event.
 void InstallInterruptCleanup();
 
 // While alive, the named file is removed if the process is interrupted. The

@@ -33,16 +33,22 @@ class OpenFolder {
   enum class Kind { Missing, File, Link, Folder, Other };
   // What is at `name` in the folder, the link itself when it is one.
   Kind KindOf(const std::string& name) const;
-  // A regular file (not a link) whose owner-write bit is clear.
+  // A regular file (not a link) whose owner-write bit is clear (on Windows:
+  // with the read-only attribute).
   bool IsReadOnlyFile(const std::string& name) const;
 
   // Creates a new file under `name` exclusively (never through a link),
   // readable and writable by the owner only; `out` is left as it was on
-  // failure. For a temporary file, see CreateTemporaryFile().
+  // failure. For a temporary file, see CreateTemporaryFile(). On Windows
+  // the file takes the access list the folder passes on.
   std::error_code CreateExclusive(const std::string& name, File& out) const;
 
-  // The longest name a file in this folder may have, in bytes.
+  // The longest name a file in this folder may have, counted as
+  // NameLength() counts.
   std::size_t NameMax() const;
+  // The length of the file name `name` (UTF-8) as the system's limit counts
+  // it: in bytes on POSIX systems, in UTF-16 units on Windows.
+  static std::size_t NameLength(const std::string& name);
   // False when the caller may not replace or remove the file `name`: in a
   // sticky folder (like /tmp) only the file's owner, the folder's owner
   // and a process allowed to act for any owner may.
@@ -51,15 +57,21 @@ class OpenFolder {
   // Gives the file `from` the mode it will have as `to`: a file that is
   // replaced keeps who may read it, so `from` takes the mode of the regular
   // file at `to` (and its owner, as root), or else the mode a new file gets;
-  // `readOnly` clears every write bit. Only `from` changes.
+  // `readOnly` clears every write bit. Only `from` changes. On Windows
+  // `from` keeps the access list it took from the folder, and `readOnly`
+  // sets the read-only attribute.
   std::error_code PrepareInstall(const std::string& from, const std::string& to,
                                  bool readOnly) const;
+
+  // Makes the renames and removals done in the folder so far reach the
+  // device; best effort, as not every file system can sync a folder.
+  void SyncNames() const;
 
   // Renames `from` to `to`, replacing the file or link at `to` (a link is
   // replaced, never followed).
   std::error_code RenameReplace(const std::string& from, const std::string& to) const;
 
-  // Removes the file or link `name`.
+  // Removes the file or link `name`, read-only or not.
   std::error_code Remove(const std::string& name) const;
 
  private:

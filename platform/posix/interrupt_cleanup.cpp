@@ -1,5 +1,5 @@
-// Removes registered temporary files when SIGINT, SIGTERM, SIGHUP or SIGQUIT
-// ends the job.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the registered temporary files
+// and end the job by that signal.
 #include "platform/interrupt_cleanup.h"
 
 #include <fcntl.h>
@@ -8,41 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
 #include <thread>
-#include <utility>
 
+#include "platform/interrupt_registry.h"
 #include "platform/posix/descriptor.h"
 
 namespace platform {
 
 namespace {
-
-struct Registered {
-  int folderFd;
-  std::string name;
-  bool folder;
-};
-
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// Taken by the watcher before anything else, and held by a step that must
-// finish before the process may end.
-std::mutex& HoldMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// Guarded by RegistryMutex().
-std::map<std::uint64_t, Registered>& Registry() {
-  static std::map<std::uint64_t, Registered> registry;
-  return registry;
-}
-std::uint64_t nextId = 1;
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -57,20 +30,18 @@ extern "C" void PassSignalOn(int signalNumber) {
   errno = savedErrno;
 }
 
+void RemoveEntry(const InterruptEntry& entry) {
+  // A folder is registered by its path, a file by its open folder.
+  unlinkat(entry.isFolder ? AT_FDCWD : Fd(entry.folderHandle), entry.name.c_str(),
+           entry.isFolder ? AT_REMOVEDIR : 0);
+}
+
 [[noreturn]] void WatchForSignals() {
   unsigned char byte = 0;
   while (read(signalPipe[0], &byte, 1) != 1) {
   }
   const int signalNumber = byte;
-  // Neither lock is ever released: a job thread that wants to register
-  // another file, or to start a step that must not be cut, now waits until
-  // the process is gone.
-  HoldMutex().lock();
-  RegistryMutex().lock();
-  // Newest first: the files in a folder go before the folder.
-  for (auto it = Registry().rbegin(); it != Registry().rend(); ++it) {
-    unlinkat(it->second.folderFd, it->second.name.c_str(), it->second.folder ? AT_REMOVEDIR : 0);
-  }
+  RemoveRegisteredForGood(RemoveEntry);
   signal(signalNumber, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -81,6 +52,8 @@ extern "C" void PassSignalOn(int signalNumber) {
 }
 
 }  // namespace
+
+bool MakeOneFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 void InstallInterruptCleanup() {
   signal(SIGXFSZ, SIG_IGN);
@@ -96,37 +69,5 @@ void InstallInterruptCleanup() {
     sigaction(signalNumber, &action, nullptr);
   }
 }
-
-RemoveOnInterrupt::RemoveOnInterrupt(const OpenFolder& folder, std::string name) {
-  const std::lock_guard<std::mutex> lock(RegistryMutex());
-  id_ = nextId++;
-  Registry().emplace(id_, Registered{Fd(folder.Handle()), std::move(name), false});
-}
-
-RemoveOnInterrupt::RemoveOnInterrupt(FolderTag /*tag*/, std::string path) {
-  // The caller holds the registry's lock.
-  id_ = nextId++;
-  Registry().emplace(id_, Registered{AT_FDCWD, std::move(path), true});
-}
-
-std::unique_ptr<RemoveOnInterrupt> RemoveOnInterrupt::MakeFolder(const std::string& path) {
-  // Made and registered under the lock: the watcher either removes it or
-  // runs before it exists, and a folder that was already there is never
-  // registered.
-  const std::lock_guard<std::mutex> lock(RegistryMutex());
-  if (::mkdir(path.c_str(), 0777) != 0) {
-    return nullptr;
-  }
-  return std::unique_ptr<RemoveOnInterrupt>(new RemoveOnInterrupt(FolderTag{}, path));
-}
-
-RemoveOnInterrupt::~RemoveOnInterrupt() {
-  const std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry().erase(id_);
-}
-
-HoldInterrupts::HoldInterrupts() { HoldMutex().lock(); }
-
-HoldInterrupts::~HoldInterrupts() { HoldMutex().unlock(); }
 
 }  // namespace platform

@@ -139,6 +139,18 @@ std::error_code OpenFolder::PrepareInstall(const std::string& from, const std::s
   return {};
 }
 
+std::size_t OpenFolder::NameLength(const std::string& name) { return name.size(); }
+
+void OpenFolder::SyncNames() const {
+  // The folder may be open for searching only (O_PATH), which cannot be
+  // synced: sync it through a descriptor of its own.
+  const int fd = ::openat(Fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 std::error_code OpenFolder::RenameReplace(const std::string& from, const std::string& to) const {
   // rename() replaces the directory entry itself, so a link at `to` is
   // replaced and never followed.

@@ -1,13 +1,9 @@
 // A file written under a temporary name and put in place whole.
 #include "platform/atomic_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -17,16 +13,6 @@ namespace {
 std::string FolderOf(const std::string& target) {
   const std::string folder = FolderPart(target);
   return folder.empty() ? std::string(".") : folder;
-}
-
-// Makes a rename in `folder` survive a crash; best effort, as not every
-// file system can sync a folder.
-void SyncFolder(const OpenFolder& folder) {
-  const int fd = ::openat(Fd(folder.Handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 }  // namespace
@@ -67,7 +53,7 @@ void AtomicFile::Commit(bool durable) {
   committed_ = true;
   temporary_.onInterrupt.reset();
   if (durable) {
-    SyncFolder(folder_);
+    folder_.SyncNames();
   }
 }
 

@@ -1,0 +1,79 @@
+// The registry of names an interrupt removes, and the hold that makes an
+// interrupt wait; how an interrupt arrives is each system's own part.
+#include "platform/interrupt_cleanup.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/interrupt_registry.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Taken by the cleanup before anything else, and held by a step that must
+// finish before the process may end.
+std::mutex& HoldMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Guarded by RegistryMutex().
+std::map<std::uint64_t, InterruptEntry>& Registry() {
+  static std::map<std::uint64_t, InterruptEntry> registry;
+  return registry;
+}
+std::uint64_t nextId = 1;
+
+}  // namespace
+
+void RemoveRegisteredForGood(void (*remove)(const InterruptEntry& entry)) {
+  // Neither lock is ever released: a job thread that wants to register
+  // another file, or to start a step that must not be cut, now waits until
+  // the process is gone.
+  HoldMutex().lock();
+  RegistryMutex().lock();
+  for (auto it = Registry().rbegin(); it != Registry().rend(); ++it) {
+    remove(it->second);
+  }
+}
+
+RemoveOnInterrupt::RemoveOnInterrupt(const OpenFolder& folder, std::string name) {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  id_ = nextId++;
+  Registry().emplace(id_, InterruptEntry{folder.Handle(), folder.Path(), std::move(name), false});
+}
+
+RemoveOnInterrupt::RemoveOnInterrupt(FolderTag /*tag*/, std::string path) {
+  // The caller holds the registry's lock.
+  id_ = nextId++;
+  Registry().emplace(id_, InterruptEntry{kNoHandle, std::string(), std::move(path), true});
+}
+
+std::unique_ptr<RemoveOnInterrupt> RemoveOnInterrupt::MakeFolder(const std::string& path) {
+  // Made and registered under the lock: the cleanup either removes it or
+  // runs before it exists, and a folder that was already there is never
+  // registered.
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  if (!MakeOneFolder(path)) {
+    return nullptr;
+  }
+  return std::unique_ptr<RemoveOnInterrupt>(new RemoveOnInterrupt(FolderTag{}, path));
+}
+
+RemoveOnInterrupt::~RemoveOnInterrupt() {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().erase(id_);
+}
+
+HoldInterrupts::HoldInterrupts() { HoldMutex().lock(); }
+
+HoldInterrupts::~HoldInterrupts() { HoldMutex().unlock(); }
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+// Files put into place with the old ones kept under backup names until the
+// end: Windows has no rename that swaps two files.
+#include "platform/install_step.h"
+
+#include <utility>
+
+#include "platform/random_number.h"
+#include "platform/win32/folder_entries.h"
+
+namespace platform {
+
+namespace {
+
+// Tries before giving up when the name at a target keeps changing under us,
+// or a backup name is taken.
+constexpr int kAttempts = 64;
+
+}  // namespace
+
+// Every old file takes the backup path here, so `refuseExchange` changes
+// nothing.
+InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
+    : folder_(folder), refuseExchange_(refuseExchange) {
+  static_cast<void>(refuseExchange_);
+}
+
+InstallStep::~InstallStep() { Undo(); }
+
+std::error_code InstallStep::Place(const std::string& from, const std::string& to) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const OpenFolder::Kind kind = folder_.KindOf(to);
+    if (kind == OpenFolder::Kind::Folder) {
+      return std::make_error_code(std::errc::is_a_directory);
+    }
+    if (kind == OpenFolder::Kind::Missing) {
+      // A new name is taken by a rename that never replaces.
+      const std::error_code error = RenameInFolder(folder_, from, to, false);
+      if (!error) {
+        placed_.push_back({How::Added, from, to, {}});
+        return {};
+      }
+      if (error == std::errc::file_exists) {
+        continue;  // the target came in the meantime
+      }
+      return error;
+    }
+    const std::error_code error = BackUpAndReplace(from, to);
+    if (error == std::errc::no_such_file_or_directory &&
+        folder_.KindOf(from) != OpenFolder::Kind::Missing) {
+      continue;  // the target went in the meantime
+    }
+    return error;
+  }
+  return std::make_error_code(std::errc::device_or_resource_busy);
+}
+
+std::error_code InstallStep::Swap(const std::string& /*from*/, const std::string& /*to*/) {
+  return std::make_error_code(std::errc::not_supported);
+}
+
+std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string backup = TemporaryFileName();
+    // The old file (or link) moves aside; it fails here, before anything
+    // changed, when another program holds it open without letting it be
+    // renamed, and a folder that came at the target is refused.
+    std::error_code error = RenameInFolder(folder_, to, backup, false);
+    if (error == std::errc::file_exists) {
+      continue;
+    }
+    if (error) {
+      return error;
+    }
+    error = RenameInFolder(folder_, from, to, false);
+    if (error) {
+      RenameInFolder(folder_, backup, to, false);
+      return error;
+    }
+    placed_.push_back({How::BackedUp, from, to, std::move(backup)});
+    return {};
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+void InstallStep::Commit() {
+  for (const auto& placed : placed_) {
+    if (placed.how == How::BackedUp) {
+      folder_.Remove(placed.backup);
+    }
+  }
+  placed_.clear();
+}
+
+void InstallStep::Undo() {
+  for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+    switch (it->how) {
+      case How::Added:
+        RenameInFolder(folder_, it->to, it->from, true);
+        break;
+      case How::BackedUp:
+        // The new file goes back to its temporary name and the old one
+        // returns; where the new one cannot move, the old one replaces it.
+        if (RenameInFolder(folder_, it->to, it->from, true)) {
+          RenameInFolder(folder_, it->backup, it->to, true);
+        } else {
+          RenameInFolder(folder_, it->backup, it->to, false);
+        }
+        break;
+      case How::Swapped:
+      case How::Linked:
+        break;  // never on Windows
+    }
+  }
+  placed_.clear();
+}
+
+}  // namespace platform

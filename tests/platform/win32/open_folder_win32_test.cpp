@@ -1,0 +1,149 @@
+// A folder held open on Windows: it cannot be renamed away while held, and
+// files are created, renamed and removed in it by their own handles.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/open_folder.h"
+#include "win32_files.h"
+
+namespace {
+
+using platform::File;
+using platform::OpenFolder;
+using win32_files::Exists;
+using win32_files::IsReadOnly;
+using win32_files::ReadFile;
+using win32_files::Snapshot;
+using win32_files::TempFolder;
+using win32_files::WriteFile;
+
+TEST(OpenFolderWin32, HeldFolderCannotBeRenamedOrRemoved) {
+  const TempFolder work;
+  const auto folder = work / "held";
+  const auto moved = work / "moved";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  {
+    const OpenFolder held(win32_files::Utf8(folder), OpenFolder::Rights::Search);
+    EXPECT_FALSE(::MoveFileExW(folder.c_str(), moved.c_str(), 0));
+    EXPECT_FALSE(::RemoveDirectoryW(folder.c_str()));
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_FALSE(Exists(moved));
+  }
+  // Let go, it can.
+  EXPECT_TRUE(::MoveFileExW(folder.c_str(), moved.c_str(), 0));
+}
+
+TEST(OpenFolderWin32, FileIsNoFolder) {
+  const TempFolder work;
+  WriteFile(work / "plain.txt", "plain");
+  try {
+    const OpenFolder folder(win32_files::Utf8(work / "plain.txt"));
+    ADD_FAILURE() << "a file opened as a folder";
+  } catch (const platform::EFileError& error) {
+    EXPECT_EQ(error.code(), std::errc::not_a_directory);
+  }
+  EXPECT_THROW(OpenFolder(win32_files::Utf8(work / "missing")), platform::EFileError);
+}
+
+TEST(OpenFolderWin32, KindsAndTheReadOnlyAttribute) {
+  const TempFolder work;
+  WriteFile(work / "file.txt", "file");
+  WriteFile(work / "locked.txt", "locked");
+  ASSERT_TRUE(::SetFileAttributesW((work / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::CreateDirectoryW((work / "sub").c_str(), nullptr));
+  const OpenFolder folder(work.Utf8());
+  EXPECT_EQ(folder.KindOf("file.txt"), OpenFolder::Kind::File);
+  EXPECT_EQ(folder.KindOf("locked.txt"), OpenFolder::Kind::File);
+  EXPECT_EQ(folder.KindOf("sub"), OpenFolder::Kind::Folder);
+  EXPECT_EQ(folder.KindOf("missing.txt"), OpenFolder::Kind::Missing);
+  EXPECT_FALSE(folder.IsReadOnlyFile("file.txt"));
+  EXPECT_TRUE(folder.IsReadOnlyFile("locked.txt"));
+  EXPECT_FALSE(folder.IsReadOnlyFile("sub"));
+  EXPECT_FALSE(folder.IsReadOnlyFile("missing.txt"));
+  EXPECT_TRUE(folder.MayReplace("file.txt"));
+}
+
+TEST(OpenFolderWin32, CreateExclusiveRefusesAnExistingName) {
+  const TempFolder work;
+  WriteFile(work / "taken.txt", "taken");
+  const OpenFolder folder(work.Utf8());
+  const auto before = Snapshot(work.Path());
+  File file;
+  EXPECT_EQ(folder.CreateExclusive("taken.txt", file), std::errc::file_exists);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(Snapshot(work.Path()), before);
+
+  ASSERT_FALSE(folder.CreateExclusive("fresh.txt", file));
+  ASSERT_TRUE(file.IsOpen());
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(reinterpret_cast<HANDLE>(file.Handle()), "new", 3, &written, nullptr));
+  // Open, and still removable by name: our files share deletion.
+  EXPECT_FALSE(folder.Remove("fresh.txt"));
+  file.Close();
+  EXPECT_FALSE(Exists(work / "fresh.txt"));
+}
+
+TEST(OpenFolderWin32, RenameReplaceReplacesAndRemoveTakesReadOnlyFiles) {
+  const TempFolder work;
+  WriteFile(work / "new.tmp", "new");
+  WriteFile(work / "target.txt", "old");
+  WriteFile(work / "locked.txt", "locked");
+  ASSERT_TRUE(::SetFileAttributesW((work / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::CreateDirectoryW((work / "sub").c_str(), nullptr));
+  const OpenFolder folder(work.Utf8());
+
+  ASSERT_EQ(folder.RenameReplace("new.tmp", "target.txt"), std::error_code());
+  EXPECT_FALSE(Exists(work / "new.tmp"));
+  EXPECT_EQ(ReadFile(work / "target.txt"), "new");
+
+  ASSERT_FALSE(folder.Remove("locked.txt"));
+  EXPECT_FALSE(Exists(work / "locked.txt"));
+
+  // A folder is neither removed nor renamed as a file.
+  EXPECT_EQ(folder.Remove("sub"), std::errc::is_a_directory);
+  EXPECT_EQ(folder.RenameReplace("sub", "target.txt"), std::errc::is_a_directory);
+  EXPECT_EQ(folder.Remove("missing.txt"), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(Exists(work / "sub"));
+  EXPECT_EQ(ReadFile(work / "target.txt"), "new");
+}
+
+TEST(OpenFolderWin32, FileHeldByAnotherProgramStaysWhereItIs) {
+  const TempFolder work;
+  WriteFile(work / "new.tmp", "new");
+  WriteFile(work / "target.txt", "old");
+  const OpenFolder folder(work.Utf8());
+  const win32_files::HeldOpen held(work / "target.txt");
+  ASSERT_TRUE(held.IsOpen());
+  const auto before = Snapshot(work.Path());
+  EXPECT_TRUE(folder.RenameReplace("new.tmp", "target.txt"));
+  EXPECT_TRUE(folder.Remove("target.txt"));
+  EXPECT_EQ(Snapshot(work.Path()), before);
+}
+
+TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
+  const TempFolder work;
+  WriteFile(work / "new.tmp", "new");
+  const OpenFolder folder(work.Utf8());
+  ASSERT_FALSE(folder.PrepareInstall("new.tmp", "target.txt", true));
+  EXPECT_TRUE(IsReadOnly(work / "new.tmp"));
+  EXPECT_EQ(ReadFile(work / "new.tmp"), "new");
+
+  // 255 letters of two UTF-8 bytes each are 255 UTF-16 units: a name that
+  // fits, and can be created.
+  std::string name;
+  for (int i = 0; i < 255; ++i) {
+    name += "\xC3\xB8";  // ø
+  }
+  EXPECT_EQ(folder.NameMax(), 255u);
+  EXPECT_EQ(OpenFolder::NameLength(name), 255u);
+  EXPECT_EQ(OpenFolder::NameLength(name + "x"), 256u);
+  // Wine keeps the name in the host's file system, which counts 255 bytes.
+  if (!win32_files::RunsUnderWine()) {
+    File file;
+    EXPECT_FALSE(folder.CreateExclusive(name, file));
+  }
+}
+
+}  // namespace
