@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+// winuser.h names two of its own functions as ours.
+#undef AnsiToOem
+#undef OemToAnsi
+
 #include <limits>
 
 #include "platform/win32/wide_text.h"

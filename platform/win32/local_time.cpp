@@ -96,11 +96,27 @@ std::optional<std::int64_t> MomentOfLocalTime(const std::tm& local) {
   fields.wHour = static_cast<WORD>(local.tm_hour);
   fields.wMinute = static_cast<WORD>(local.tm_min);
   fields.wSecond = static_cast<WORD>(local.tm_sec);
-  SYSTEMTIME utc{};
-  if (::TzSpecificLocalTimeToSystemTime(nullptr, &fields, &utc) == FALSE) {
+  const std::optional<std::int64_t> asIfUtc = SecondsOf(fields);
+  TIME_ZONE_INFORMATION zone{};
+  if (!asIfUtc || ::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) {
     return std::nullopt;
   }
-  return SecondsOf(utc);
+  // Not TzSpecificLocalTimeToSystemTime: the hour that summer time skips and
+  // the hour it names twice are read as winter time, as the C library reads
+  // them on other systems; the local time that a candidate gives back
+  // decides which offset holds.
+  const auto names = [&](std::int64_t moment) {
+    const std::optional<std::tm> back = LocalTimeOf(moment);
+    return back && back->tm_year == local.tm_year && back->tm_mon == local.tm_mon &&
+           back->tm_mday == local.tm_mday && back->tm_hour == local.tm_hour &&
+           back->tm_min == local.tm_min && back->tm_sec == local.tm_sec;
+  };
+  const std::int64_t winter = *asIfUtc + std::int64_t{zone.Bias + zone.StandardBias} * 60;
+  const std::int64_t summer = *asIfUtc + std::int64_t{zone.Bias + zone.DaylightBias} * 60;
+  if (!names(winter) && names(summer)) {
+    return summer;
+  }
+  return winter;
 }
 
 }  // namespace platform
