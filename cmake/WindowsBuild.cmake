@@ -18,6 +18,8 @@ set(LOMRE_HAVE_ISAL OFF)
 set(LOMRE_CIPHER_SOURCE crypto/cng_library.cpp)
 set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
 lomre_console_layers()
+# wmain: the arguments arrive as UTF-16, whatever the code page.
+target_link_options(lomre PRIVATE -municode)
 
 # The window, where a Qt 6 for Windows is found (CMAKE_PREFIX_PATH of a Qt
 # kit); Debian's mingw-w64 toolchain has none, so this cross-build leaves it

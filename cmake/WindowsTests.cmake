@@ -30,4 +30,9 @@ if(platform_win32_test_sources)
   target_link_libraries(platform_win32_tests PRIVATE lomre_platform GTest::gtest_main)
   lomre_strict(platform_win32_tests)
   gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  # Local time in a zone with summer time: Wine takes the zone from TZ.
+  add_test(NAME Win32DosTimeInOslo.UnderTZ
+           COMMAND platform_win32_tests --gtest_filter=Win32DosTimeInOslo.*)
+  set_tests_properties(Win32DosTimeInOslo.UnderTZ PROPERTIES ENVIRONMENT TZ=Europe/Oslo
+                       TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

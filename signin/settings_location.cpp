@@ -13,15 +13,28 @@ namespace signin {
 
 namespace {
 
-// A path from an XDG variable counts only when it is absolute; relative ones
-// are ignored, as the base directory rules say.
-bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
-
 std::string SettingsFileIn(const std::string& folder) {
   return platform::JoinPath(
       platform::JoinPath(platform::WithoutTrailingSeparator(folder), kSettingsFolderName),
       kSettingsFileName);
 }
+
+#ifdef _WIN32
+
+// The user's roaming application data: %APPDATA%, else the folder it stands
+// for under the user's profile.
+std::string UserConfigFolder() {
+  if (const auto appData = platform::EnvironmentVariable("APPDATA"); appData && !appData->empty()) {
+    return *appData;
+  }
+  return platform::JoinPath(platform::JoinPath(platform::HomeFolder(), "AppData"), "Roaming");
+}
+
+#else
+
+// A path from an XDG variable counts only when it is absolute; relative ones
+// are ignored, as the base directory rules say.
+bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 std::string UserConfigFolder() {
   if (const auto configHome = platform::EnvironmentVariable("XDG_CONFIG_HOME");
@@ -52,6 +65,8 @@ std::vector<std::string> SystemConfigFolders() {
   return folders;
 }
 
+#endif
+
 }  // namespace
 
 SettingsLocation LocateSettings(const std::string& executablePath) {
@@ -64,9 +79,13 @@ SettingsLocation LocateSettings(const std::string& executablePath) {
   }
   location.windowFile = SettingsFileIn(UserConfigFolder());
   location.windowFileKind = SettingsFile::Kind::Installed;
+#ifndef _WIN32
+  // An administrator's password check, where one is set, comes before the
+  // user's own. Windows has no such folders: there the user's file alone.
   for (const std::string& folder : SystemConfigFolders()) {
     location.hashFiles.push_back(SettingsFileIn(folder));
   }
+#endif
   location.hashFiles.push_back(location.windowFile);
   return location;
 }

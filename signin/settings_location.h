@@ -1,7 +1,8 @@
 // Where the windowed build keeps its settings: the file beside the program
 // when there is one (a build tree, a portable copy); otherwise, for an
-// installed program, the user's own file under $XDG_CONFIG_HOME, with the
-// password check also looked up in the system's configuration folders.
+// installed program, the user's own file: under $XDG_CONFIG_HOME, with the
+// password check also looked up in the system's configuration folders; on
+// Windows under %APPDATA%, the password check in that file alone.
 #pragma once
 
 #include <string>
@@ -25,7 +26,8 @@ struct SettingsLocation {
 };
 
 // The settings of the program at `executablePath`, with the environment of
-// this process ($XDG_CONFIG_HOME, $HOME, $XDG_CONFIG_DIRS). A file beside
+// this process ($XDG_CONFIG_HOME, $HOME, $XDG_CONFIG_DIRS; on Windows
+// %APPDATA%, else %USERPROFILE%). A file beside
 // the program counts only when it is a readable regular file, not a link.
 SettingsLocation LocateSettings(const std::string& executablePath);
 

@@ -1,4 +1,5 @@
-// The two fixed single-byte code pages, to and from UTF-8.
+// The two fixed single-byte code pages, to and from UTF-8, by glibc's iconv
+// tables.
 #include "platform/code_page.h"
 
 #include <iconv.h>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -82,68 +85,6 @@ const SingleByteTable& Oem() {
   return table;
 }
 
-// Decodes one UTF-8 sequence at `pos`; advances `pos`. Empty for an invalid
-// sequence (overlong forms, surrogates and values above U+10FFFF included).
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
-  auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byteAt(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-    minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-    minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (pos + length > text.size()) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = byteAt(pos + i);
-    if ((next & 0xC0) != 0x80) {
-      return std::nullopt;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  pos += length;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Byte for byte from one code page to the other; "?" where the target lacks
 // the character.
 std::string Translate(std::string_view bytes, const SingleByteTable& from,
@@ -191,15 +132,5 @@ std::string AnsiToUtf8(std::string_view ansi) {
 std::string AnsiToOem(std::string_view ansi) { return Translate(ansi, Ansi(), Oem()); }
 
 std::string OemToAnsi(std::string_view oem) { return Translate(oem, Oem(), Ansi()); }
-
-bool IsValidUtf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (!DecodeUtf8(text, pos)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace platform

@@ -10,13 +10,14 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/first_line.h"
 #include "platform/standard_streams.h"
 
 namespace platform {
 
 namespace {
 
-SecretLine Failure(std::string reason) { return SecretLine{std::nullopt, std::move(reason)}; }
+SecretLine Failure(std::string reason) { return SecretLineFailure(std::move(reason)); }
 
 SecretLine FailureFromErrno() { return Failure(std::strerror(errno)); }
 
@@ -54,31 +55,18 @@ SecretLine ReadFirstLineOfDescriptor(int fd) {
   if (StandardDescriptorWasClosed(fd)) {
     return Failure(std::strerror(EBADF));
   }
-  std::string line;
-  // One byte at a time, so whatever follows the line stays unread for
-  // whoever reads the descriptor next.
-  for (;;) {
-    char byte = 0;
-    const ssize_t n = ::read(fd, &byte, 1);
-    if (n < 0) {
-      if (errno == EINTR && pendingSignal == 0) {
-        continue;
+  return ReadFirstLine([fd](char& byte, std::string& reason) {
+    for (;;) {
+      const ssize_t n = ::read(fd, &byte, 1);
+      if (n >= 0) {
+        return static_cast<int>(n);
       }
-      return FailureFromErrno();
+      if (errno != EINTR || pendingSignal != 0) {
+        reason = std::strerror(errno);
+        return -1;
+      }
     }
-    if (n == 0) {
-      break;
-    }
-    line += byte;
-    if (byte == '\n') {
-      break;
-    }
-    if (line.size() > kMaxSecretLineBytes) {
-      return Failure("the first line is longer than " + std::to_string(kMaxSecretLineBytes) +
-                     " bytes");
-    }
-  }
-  return SecretLine{std::move(line), {}};
+  });
 }
 
 SecretLine ReadFirstLineOfFile(const std::string& path) {

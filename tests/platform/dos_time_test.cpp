@@ -74,6 +74,13 @@ TEST_F(DosTime, RoundTripToTwoSeconds) {
   }
 }
 
+TEST_F(DosTime, SkippedAndRepeatedHoursReadAsWinterTime) {
+  EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 3, 31, 2, 30, 0)), 1711848600);    // skipped
+  EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 10, 27, 2, 30, 0)), 1729992600);   // twice
+  EXPECT_EQ(UnixToDosDateTime(1729990799), Dos(2024, 10, 27, 2, 59, 58));  // last summer second
+  EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 10, 27, 2, 59, 58)), 1729994398);
+}
+
 TEST_F(DosTime, InvalidWordsGiveNothing) {
   EXPECT_FALSE(DosDateTimeToUnix(kInvalidDosDateTime));
   EXPECT_FALSE(DosDateTimeToUnix(Dos(2024, 0, 1, 0, 0, 0)));   // month 0

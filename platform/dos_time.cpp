@@ -2,7 +2,8 @@
 #include "platform/dos_time.h"
 
 #include <ctime>
-#include <limits>
+
+#include "platform/local_time.h"
 
 namespace platform {
 
@@ -21,25 +22,20 @@ int DaysInMonth(int year, int month) {
 }  // namespace
 
 std::uint32_t UnixToDosDateTime(std::int64_t unixSeconds) {
-  if (unixSeconds < std::numeric_limits<std::time_t>::min() ||
-      unixSeconds > std::numeric_limits<std::time_t>::max()) {
+  const std::optional<std::tm> local = LocalTimeOf(unixSeconds);
+  if (!local) {
     return kInvalidDosDateTime;
   }
-  const auto seconds = static_cast<std::time_t>(unixSeconds);
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) {
-    return kInvalidDosDateTime;
-  }
-  const int year = local.tm_year + 1900;
+  const int year = local->tm_year + 1900;
   if (year < kFirstYear || year > kLastYear) {
     return kInvalidDosDateTime;
   }
   // A leap second (tm_sec 60) is kept at 58, the last even second.
-  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  const int second = local->tm_sec > 59 ? 59 : local->tm_sec;
   const auto date = static_cast<std::uint32_t>(((year - kFirstYear) << 9) |
-                                               ((local.tm_mon + 1) << 5) | local.tm_mday);
+                                               ((local->tm_mon + 1) << 5) | local->tm_mday);
   const auto time =
-      static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
+      static_cast<std::uint32_t>((local->tm_hour << 11) | (local->tm_min << 5) | (second / 2));
   return (date << 16) | time;
 }
 
@@ -63,14 +59,7 @@ std::optional<std::int64_t> DosDateTimeToUnix(std::uint32_t dosDateTime) {
   local.tm_hour = hour;
   local.tm_min = minute;
   local.tm_sec = second;
-  local.tm_isdst = -1;  // let the time zone rules decide
-  const std::time_t result = mktime(&local);
-  if (result == static_cast<std::time_t>(-1)) {
-    // -1 is also a valid moment (one second before the epoch) only outside
-    // the DOS range, so here it always means failure.
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(result);
+  return MomentOfLocalTime(local);
 }
 
 }  // namespace platform

@@ -1,0 +1,24 @@
+// The first line of a source read one byte at a time, for the platform
+// layer's own readers of secrets (a file, a descriptor, the console).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/secret_input.h"
+
+namespace platform {
+
+// Reads one byte into `byte`: 1 when it did, 0 at the end of the source, -1
+// when the read failed (`reason` then says why).
+using ReadOneByte = std::function<int(char& byte, std::string& reason)>;
+
+// Reads through `read` up to and including the first line feed, never past
+// it, so whatever follows stays for whoever reads the source next. A line of
+// more than kMaxSecretLineBytes is refused.
+SecretLine ReadFirstLine(const ReadOneByte& read);
+
+// A read that failed, with its reason.
+SecretLine SecretLineFailure(std::string reason);
+
+}  // namespace platform

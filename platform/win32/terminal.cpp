@@ -1,0 +1,42 @@
+// Console queries on a stream's descriptor.
+#include "platform/terminal.h"
+
+#include <io.h>
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+// The console handle behind `stream`; null when it writes elsewhere. The C
+// runtime calls every character device a terminal (NUL included); only a
+// handle that has a console mode is one.
+HANDLE ConsoleOf(std::FILE* stream) {
+  const int fd = stream != nullptr ? ::_fileno(stream) : -1;
+  if (fd < 0 || ::_isatty(fd) == 0) {
+    return nullptr;
+  }
+  const intptr_t native = ::_get_osfhandle(fd);
+  if (native == -1 || native == -2) {
+    return nullptr;
+  }
+  auto* const handle = reinterpret_cast<HANDLE>(native);  // NOLINT(performance-no-int-to-ptr)
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != FALSE ? handle : nullptr;
+}
+
+}  // namespace
+
+bool IsTerminal(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
+
+unsigned TerminalColumns(std::FILE* stream) {
+  HANDLE console = ConsoleOf(stream);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (console == nullptr || ::GetConsoleScreenBufferInfo(console, &info) == FALSE) {
+    return 0;
+  }
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? static_cast<unsigned>(columns) : 0;
+}
+
+}  // namespace platform
