@@ -103,6 +103,21 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
+// `path` made absolute against the current folder; as it is when that fails.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return path;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) {
+    return path;
+  }
+  full.resize(length);
+  return full;
+}
+
 }  // namespace
 
 std::wstring PathInFolder(const std::string& folderPath, const std::string& name) {
@@ -124,8 +139,8 @@ std::error_code RenameInFolder(const OpenFolder& folder, const std::string& from
   }
   // SetFileInformationByHandle takes the new name as a path, as CreateFileW
   // does (a bare name would be taken in the current folder): the held
-  // folder's path, which stays the folder's while it is held.
-  const std::wstring name = PathInFolder(folder.Path(), to);
+  // folder's path, which stays the folder's while it is held, made full.
+  const std::wstring name = FullPath(PathInFolder(folder.Path(), to));
   std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) +
                                     (name.size() + 1) * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
