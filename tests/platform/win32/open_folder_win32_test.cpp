@@ -147,7 +147,6 @@ TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
   }
 }
 
-
 // A folder named relative to the current folder renames within itself.
 TEST(OpenFolderWin32, RelativeFolderRenamesInItself) {
   const TempFolder work;
