@@ -43,18 +43,20 @@ bool IsPlainFolder(DWORD attributes) {
 // Closes the handle when it goes out of scope.
 class HandleOwner {
  public:
-  explicit HandleOwner(HANDLE handle) : handle_(handle) {}
-  ~HandleOwner() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(handle_);
-    }
-  }
+  HandleOwner() = default;
+  ~HandleOwner() { Reset(INVALID_HANDLE_VALUE); }
   HandleOwner(const HandleOwner&) = delete;
   HandleOwner& operator=(const HandleOwner&) = delete;
   HANDLE Get() const { return handle_; }
+  void Reset(HANDLE handle) {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle_);
+    }
+    handle_ = handle;
+  }
 
  private:
-  HANDLE handle_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 // Opens the entry at `path` itself: a link is not followed, a folder opens
@@ -64,14 +66,32 @@ HANDLE OpenEntry(const std::wstring& path, DWORD access) {
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The attributes of an open entry; 0 with the error set when they cannot
-// be read.
+// The attributes of an entry open with FILE_READ_ATTRIBUTES; 0 with the
+// error set when they cannot be read.
 DWORD AttributesOf(HANDLE handle) {
   FILE_BASIC_INFO info{};
   if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) == 0) {
     return 0;
   }
   return info.FileAttributes;
+}
+
+// Opens the file or link at `path` itself for `access` into `out`, with its
+// attributes; a folder is refused (EISDIR).
+std::error_code OpenNonFolder(const std::wstring& path, DWORD access, HandleOwner& out,
+                              DWORD& attributes) {
+  out.Reset(OpenEntry(path, access | FILE_READ_ATTRIBUTES));
+  if (out.Get() == INVALID_HANDLE_VALUE) {
+    return LastWin32Error();
+  }
+  attributes = AttributesOf(out.Get());
+  if (attributes == 0) {
+    return LastWin32Error();
+  }
+  if (IsPlainFolder(attributes)) {
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  return {};
 }
 
 bool SetAttributes(HANDLE handle, DWORD attributes) {
@@ -103,6 +123,21 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
+// `path` made absolute against the current folder; as it is when that fails.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return path;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) {
+    return path;
+  }
+  full.resize(length);
+  return full;
+}
+
 }  // namespace
 
 std::wstring PathInFolder(const std::string& folderPath, const std::string& name) {
@@ -111,21 +146,16 @@ std::wstring PathInFolder(const std::string& folderPath, const std::string& name
 
 std::error_code RenameInFolder(const OpenFolder& folder, const std::string& from,
                                const std::string& to, bool replace) {
-  const HandleOwner file(OpenEntry(PathInFolder(folder.Path(), from), DELETE));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    return LastWin32Error();
-  }
-  const DWORD attributes = AttributesOf(file.Get());
-  if (attributes == 0) {
-    return LastWin32Error();
-  }
-  if (IsPlainFolder(attributes)) {
-    return std::make_error_code(std::errc::is_a_directory);
+  HandleOwner file;
+  DWORD attributes = 0;
+  if (const std::error_code error =
+          OpenNonFolder(PathInFolder(folder.Path(), from), DELETE, file, attributes)) {
+    return error;
   }
   // SetFileInformationByHandle takes the new name as a path, as CreateFileW
   // does (a bare name would be taken in the current folder): the held
-  // folder's path, which stays the folder's while it is held.
-  const std::wstring name = PathInFolder(folder.Path(), to);
+  // folder's path, which stays the folder's while it is held, made full.
+  const std::wstring name = FullPath(PathInFolder(folder.Path(), to));
   std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) +
                                     (name.size() + 1) * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -141,16 +171,11 @@ std::error_code RenameInFolder(const OpenFolder& folder, const std::string& from
 }
 
 std::error_code RemoveEntry(const std::wstring& path) {
-  const HandleOwner file(OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    return LastWin32Error();
-  }
-  const DWORD attributes = AttributesOf(file.Get());
-  if (attributes == 0) {
-    return LastWin32Error();
-  }
-  if (IsPlainFolder(attributes)) {
-    return std::make_error_code(std::errc::is_a_directory);
+  HandleOwner file;
+  DWORD attributes = 0;
+  if (const std::error_code error =
+          OpenNonFolder(path, DELETE | FILE_WRITE_ATTRIBUTES, file, attributes)) {
+    return error;
   }
   DWORD flags = kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly;
   if (::SetFileInformationByHandle(file.Get(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 #include "platform/open_folder.h"
@@ -144,6 +145,26 @@ TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
     File file;
     EXPECT_FALSE(folder.CreateExclusive(name, file));
   }
+}
+
+// A folder named relative to the current folder renames within itself.
+TEST(OpenFolderWin32, RelativeFolderRenamesInItself) {
+  const TempFolder work;
+  const auto sub = work / "sub";
+  ASSERT_TRUE(::CreateDirectoryW(sub.c_str(), nullptr));
+  WriteFile(sub / "new.tmp", "new");
+  WriteFile(sub / "target.txt", "old");
+  wchar_t previous[MAX_PATH + 1] = {};
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryW(work.Path().c_str()));
+  {
+    const OpenFolder folder("sub");
+    EXPECT_EQ(folder.RenameReplace("new.tmp", "target.txt"), std::error_code());
+  }
+  ::SetCurrentDirectoryW(previous);
+  const std::map<std::string, std::string> expected = {{"target.txt", "new"}};
+  EXPECT_EQ(Snapshot(sub), expected);
+  EXPECT_EQ(Snapshot(work.Path()), (std::map<std::string, std::string>{{"sub", "<folder>"}}));
 }
 
 }  // namespace
