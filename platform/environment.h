@@ -12,7 +12,8 @@ namespace platform {
 std::optional<std::string> EnvironmentVariable(const std::string& name);
 
 // The user's home folder: $HOME when set and not empty, else the folder the
-// user database gives for the real user. Empty when neither tells.
+// user database gives for the real user; on Windows %USERPROFILE%, else
+// %HOMEDRIVE%%HOMEPATH%. Empty when neither tells.
 std::string HomeFolder();
 
 }  // namespace platform

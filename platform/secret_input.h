@@ -26,9 +26,10 @@ SecretLine ReadFirstLineOfFile(const std::string& path);
 // feed is taken from the descriptor. The descriptor stays open.
 SecretLine ReadFirstLineOfDescriptor(int fd);
 
-// Asks on the controlling terminal: writes `prompt` to it and reads one line
-// with echo off, then puts the terminal back as it was (also when a signal
-// ends the wait, which is then delivered as it would have been).
+// Asks on the controlling terminal (on Windows the console): writes `prompt`
+// to it and reads one line with echo off, then puts the terminal back as it
+// was (also when a signal or Ctrl+C ends the wait, which is then delivered as
+// it would have been).
 SecretLine AskOnTerminal(const std::string& prompt);
 
 }  // namespace platform

@@ -6,13 +6,14 @@
 
 namespace platform {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Call it
+// Opens /dev/null (on Windows NUL, which also becomes the standard handle) on
+// each of descriptors 0, 1 and 2 that is closed. Call it
 // first thing in main(), before anything opens a descriptor. False when a
 // closed one could not be filled.
 bool FillClosedStandardDescriptors();
 
 // True when descriptor `fd` (0, 1 or 2) was closed when the program started
-// and now stands on /dev/null.
+// and now stands on /dev/null (NUL).
 bool StandardDescriptorWasClosed(int fd);
 
 }  // namespace platform

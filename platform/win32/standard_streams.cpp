@@ -42,17 +42,16 @@ bool FillClosedStandardDescriptors() {
       return false;
     }
     if (opened != fd) {
-      // _dup2 also makes the new handle the process's standard handle.
       const bool moved = ::_dup2(opened, fd) == 0;
       ::_close(opened);
       if (!moved) {
         return false;
       }
     }
-    const intptr_t native = ::_get_osfhandle(fd);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    ::SetStdHandle(kStandardHandles.at(static_cast<std::size_t>(fd)),
-                   reinterpret_cast<HANDLE>(native));
+    // Windows' own functions, and programs started from here, see it too.
+    auto* const nul =
+        reinterpret_cast<HANDLE>(::_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+    ::SetStdHandle(kStandardHandles.at(static_cast<std::size_t>(fd)), nul);
     closedAtStart.at(static_cast<std::size_t>(fd)) = true;
   }
   return true;
