@@ -89,7 +89,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     }
   }
   const auto existing = DescribePath(target);
-  if (existing && (!existing->IsRegular() || existing->IsReadOnly())) {
+  // Refused: something there that is no writable file, or that cannot even
+  // be looked at, unless it is a link that leads nowhere (replaced itself).
+  if (existing ? !existing->IsRegular() || existing->IsReadOnly()
+               : PathExists(target) && !IsLink(target)) {
     return false;
   }
   if (existing) {
