@@ -63,7 +63,7 @@ bool WriteInPlace(const std::string& target, const std::string& bytes) {
   }
   try {
     if (file.Write(bytes.data(), bytes.size()) != bytes.size() ||
-        !::SetEndOfFile(reinterpret_cast<HANDLE>(file.Handle()))) {
+        !::SetEndOfFile(ToHandle(file.Handle()))) {
       return false;
     }
     file.Sync();
