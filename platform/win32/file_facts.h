@@ -9,9 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace platform {
+
+// The HANDLE that a NativeHandle holds as an integer, so that no header
+// outside platform/win32/ shows a Windows type.
+inline HANDLE ToHandle(NativeHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
 
 struct FileFacts {
   bool disk = false;     // a file or folder on a disk (no device, pipe or console)

@@ -24,7 +24,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The most one ReadFile or WriteFile call is given.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-HANDLE ToHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 NativeHandle FromHandle(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
 
 // With 64 random bits a taken name is already rare; this many in a row

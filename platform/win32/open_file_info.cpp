@@ -12,7 +12,7 @@ std::optional<OpenFileInfo> DescribeOpenFile(const File& file) {
   if (!file.IsOpen()) {
     return std::nullopt;
   }
-  const auto facts = DescribeHandle(reinterpret_cast<HANDLE>(file.Handle()));
+  const auto facts = DescribeHandle(ToHandle(file.Handle()));
   if (!facts) {
     return std::nullopt;
   }

@@ -63,7 +63,7 @@ bool WriteInPlace(const std::string& target, const std::string& bytes) {
   }
   try {
     if (file.Write(bytes.data(), bytes.size()) != bytes.size() ||
-        !::SetEndOfFile(reinterpret_cast<HANDLE>(file.Handle()))) {
+        !::SetEndOfFile(ToHandle(file.Handle()))) {
       return false;
     }
     file.Sync();
@@ -89,7 +89,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     }
   }
   const auto existing = DescribePath(target);
-  if (existing && (!existing->IsRegular() || existing->IsReadOnly())) {
+  // Refused: something there that is no writable file, or that cannot even
+  // be looked at, unless it is a link that leads nowhere (replaced itself).
+  if (existing ? !existing->IsRegular() || existing->IsReadOnly()
+               : PathExists(target) && !IsLink(target)) {
     return false;
   }
   if (existing) {
