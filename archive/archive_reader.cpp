@@ -150,7 +150,13 @@ class CreatedFolders {
   explicit CreatedFolders(const std::string& folder) {
     for (std::string at = folder; !at.empty() && !platform::PathExists(at);) {
       created_.push_back(at);
-      at = platform::WithoutTrailingSeparator(platform::FolderPart(at));
+      // A root that does not exist (a missing drive or share) is its own
+      // parent.
+      std::string parent = platform::WithoutTrailingSeparator(platform::FolderPart(at));
+      if (parent == at) {
+        break;
+      }
+      at = std::move(parent);
     }
     if (!created_.empty()) {
       platform::CreateDirectories(folder);
