@@ -297,14 +297,15 @@ ctrl_c() {
     local dir=$work/ctrl-c-$who-$((++case_number))
     mkdir -p "$dir"
     cp -p "$big/text.txt" "$big/random.bin" "$big/big.orvlomre" "$dir/"
-    local before after
+    local before after folders
     before=$(listing "$dir")
     interrupt "$who" "$dir" "$@"
     after=$(listing "$dir")
-    if [ "$before" = "$after" ] && [ -z "$(find "$dir" -mindepth 1 -type d)" ]; then
+    folders=$(find "$dir" -mindepth 1 -type d | wc -l)
+    if [ "$before" = "$after" ] && ((folders == 0)); then
       cells+=("$interrupted, folder as before")
     else
-      cells+=("$interrupted, $(comm -13 <(echo "$before") <(echo "$after") | wc -l) new files")
+      cells+=("$interrupted, $(comm -13 <(echo "$before") <(echo "$after") | wc -l) new files, $folders folders")
       verdict=DIFFERS
     fi
     if [ "$interrupted" = "no temporary file seen" ]; then
