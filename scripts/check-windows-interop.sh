@@ -304,6 +304,14 @@ ctrl_c() {
     folders=$(find "$dir" -mindepth 1 -type d | wc -l)
     if [ "$before" = "$after" ] && ((folders == 0)); then
       cells+=("$interrupted, folder as before")
+    elif [ "$who" = windows ] && [ "$before" = "$after" ] &&
+      [ -z "$(find "$dir" -mindepth 1 -type d ! -empty)" ]; then
+      # Wine keeps the name of a deleted file until its last handle closes,
+      # so a folder the job made cannot go while the job's threads still
+      # hold their temporary files (Windows 10 and later, on NTFS, take the
+      # name away at once). No file is left; the made folder stays, empty.
+      cells+=("$interrupted, no file left, $folders empty made folder")
+      [ "$verdict" = ok ] && verdict="ok (Wine: empty folder)"
     else
       cells+=("$interrupted, $(comm -13 <(echo "$before") <(echo "$after") | wc -l) new files, $folders folders")
       verdict=DIFFERS
@@ -317,6 +325,7 @@ ctrl_c() {
 ctrl_c "Ctrl+C while sealing" -encrypt -password=pw '-files=text.txt;random.bin' \
   -to_file=new.orvlomre
 ctrl_c "Ctrl+C while opening" -decrypt -password=pw -file=big.orvlomre -to_folder=out
+ctrl_c "Ctrl+C while opening over files" -decrypt -password=pw -file=big.orvlomre -to_folder=.
 
 # The time of a seal and an open of the same data, for information.
 timed() {
