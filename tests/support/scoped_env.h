@@ -24,13 +24,21 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// $TMPDIR pointed at `folder` for the life of the object.
+// The temporary folder pointed at `folder` for the life of the object:
+// $TMPDIR, or on Windows %TMP% and %TEMP% (GetTempPathW reads them).
 class ScopedTmpdir {
  public:
+#ifdef _WIN32
+  explicit ScopedTmpdir(const std::string& folder) : env_("TMP", folder), temp_("TEMP", folder) {}
+#else
   explicit ScopedTmpdir(const std::string& folder) : env_("TMPDIR", folder) {}
+#endif
 
  private:
   ScopedEnv env_;
+#ifdef _WIN32
+  ScopedEnv temp_;
+#endif
 };
 
 }  // namespace testing_support

@@ -1,0 +1,30 @@
+// Environment variables set for one test, on Windows: in the C runtime's
+// copy, which getenv reads, and in the process's own, which
+// GetEnvironmentVariableW and child processes see.
+#include <stdlib.h>
+#include <windows.h>
+
+#include "platform/win32/wide_text.h"
+#include "scoped_env.h"
+
+namespace testing_support {
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const wchar_t* old = _wgetenv(platform::Widen(name_).c_str())) {
+    old_ = platform::Narrow(old);
+  }
+  Set(value);
+}
+
+ScopedEnv::~ScopedEnv() { Set(old_); }
+
+void ScopedEnv::Set(const std::optional<std::string>& value) const {
+  const std::wstring name = platform::Widen(name_);
+  // An empty value removes the variable from the C runtime's copy.
+  const std::wstring text = value ? platform::Widen(*value) : std::wstring();
+  _wputenv_s(name.c_str(), text.c_str());
+  SetEnvironmentVariableW(name.c_str(), value ? text.c_str() : nullptr);
+}
+
+}  // namespace testing_support
