@@ -1,55 +1,24 @@
-# The Windows build as far as it goes without the platform layer's Windows
-# side: the cipher pieces that need no files, over CNG, and their tests,
-# which ctest runs under Wine (scripts/wine-run.sh). Included by the top
-# CMakeLists.txt when the toolchain targets Windows.
+# The Windows build: the console program `lomre.exe` from the same layers as
+# on Linux, with Windows' own cipher library (CNG, bcrypt.dll; crypt32 for
+# Base64) in place of OpenSSL, zlib linked in, and the tests under Wine
+# (cmake/WindowsTests.cmake). Included by the top CMakeLists.txt when the
+# toolchain targets Windows (cmake/mingw-w64-x86_64.cmake); the window needs
+# Qt for Windows, which this toolchain does not have.
 
 # Windows 7 and later: CNG and crypt32's Base64 without line breaks.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
-add_library(lomre_crypto_core STATIC
-  crypto/cbc_encryptor.cpp
-  crypto/cbc_padding.cpp
-  crypto/cng_library.cpp
-  crypto/encodings.cpp)
-target_include_directories(lomre_crypto_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(lomre_crypto_core PUBLIC bcrypt crypt32)
-lomre_strict(lomre_crypto_core)
+# zlib from libz-mingw-w64-dev, the static library: lomre.exe imports only
+# Windows' own DLLs.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
 
-# The platform layer: its system-neutral sources and platform/win32/.
-file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
-add_library(lomre_platform STATIC ${platform_sources})
-lomre_platform_sources(lomre_platform)
-target_include_directories(lomre_platform PUBLIC ${CMAKE_SOURCE_DIR})
-lomre_strict(lomre_platform)
+set(LOMRE_HAVE_ISAL OFF)
+set(LOMRE_CIPHER_SOURCE crypto/cng_library.cpp)
+set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
+lomre_console_layers()
 
 if(LOMRE_BUILD_TESTS)
-  # GoogleTest from Debian's sources (package googletest), built with the
-  # cross compiler.
-  set(LOMRE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${LOMRE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-  enable_testing()
-  include(GoogleTest)
-  # Every test program runs under Wine, in a Wine prefix of this build tree.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh
-                                    ${CMAKE_BINARY_DIR}/wine-prefix)
-  add_executable(crypto_core_tests
-    tests/crypto/cbc_encryptor_test.cpp
-    tests/crypto/cipher_library_test.cpp
-    tests/crypto/encodings_test.cpp)
-  target_link_libraries(crypto_core_tests PRIVATE lomre_crypto_core GTest::gtest_main)
-  lomre_strict(crypto_core_tests)
-  gtest_discover_tests(crypto_core_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-
-  # The platform layer's cases that exist only on Windows.
-  file(GLOB platform_win32_test_sources CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/tests/platform/win32/*_test.cpp)
-  if(platform_win32_test_sources)
-    add_executable(platform_win32_tests ${platform_win32_test_sources})
-    target_link_libraries(platform_win32_tests PRIVATE lomre_platform GTest::gtest_main)
-    lomre_strict(platform_win32_tests)
-    gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-  endif()
+  include(cmake/WindowsTests.cmake)
 endif()
