@@ -19,6 +19,7 @@
 #include "folder_snapshot.h"
 #include "platform/dos_time.h"
 #include "reader_fixtures.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ TEST(ExtractionOfALargeEntry, FailsAndChangesNothingWithOneThreadOrTwo) {
         if (c.fileSizeLimit != 0 && !testing_support::LimitFileSize(c.fileSizeLimit)) {
           return 91;
         }
-        ::setenv("LOMRE_THREADS", threads, 1);
+        testing_support::SetEnvVar("LOMRE_THREADS", threads);
         try {
           const auto extracted = Extract(zip, dest);
           return extracted.failed == std::vector<std::string>{} ||

@@ -106,11 +106,11 @@ bool ProbeAsNobody(const std::string& folder) {
 TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {
   TempDir dir;
   const std::string locked = dir / "readonly";
-  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  ASSERT_EQ(testing_support::MakeFolder(locked, 0555), 0);
   if (testing_support::RunningAsRoot()) {
     EXPECT_FALSE(ProbeAsNobody(locked));
     const std::string open = dir / "open";
-    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(testing_support::MakeFolder(open, 0777), 0);
     chmod(open.c_str(), 0777);
     EXPECT_TRUE(ProbeAsNobody(open));
     EXPECT_TRUE(ListFolder(open).empty());

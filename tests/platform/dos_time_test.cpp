@@ -1,5 +1,6 @@
 // Tests of DOS date and time conversion.
 #include "platform/dos_time.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,14 @@ class DosTime : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "Europe/Oslo", 1);
+    testing_support::SetEnvVar("TZ", "Europe/Oslo");
     tzset();
   }
   void TearDown() override {
     if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
+      testing_support::SetEnvVar("TZ", saved_->c_str());
     } else {
-      unsetenv("TZ");
+      testing_support::SetEnvVar("TZ", std::nullopt);
     }
     tzset();
   }

@@ -1,6 +1,7 @@
 // Thread counts from the environment, and the task pool's ordering,
 // exceptions and single-thread mode.
 #include "platform/worker_threads.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -28,13 +29,13 @@ TEST(WorkerThreadCount, ReadsTheEnvironmentAndFallsBackToTheCores) {
   };
   for (const Case& c : cases) {
     if (c.value == nullptr) {
-      unsetenv("LOMRE_THREADS");
+      testing_support::SetEnvVar("LOMRE_THREADS", std::nullopt);
     } else {
-      setenv("LOMRE_THREADS", c.value, 1);
+      testing_support::SetEnvVar("LOMRE_THREADS", c.value);
     }
     EXPECT_EQ(platform::WorkerThreadCount(), c.expected) << (c.value ? c.value : "(unset)");
   }
-  unsetenv("LOMRE_THREADS");
+  testing_support::SetEnvVar("LOMRE_THREADS", std::nullopt);
 }
 
 TEST(TaskPool, OneThreadRunsEachTaskAtOnceOnTheCaller) {

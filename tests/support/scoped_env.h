@@ -7,6 +7,10 @@
 
 namespace testing_support {
 
+// Sets `name` to `value` in this process (nullopt unsets it), where both
+// the C runtime and child processes see it.
+void SetEnvVar(const std::string& name, const std::optional<std::string>& value);
+
 class ScopedEnv {
  public:
   // Sets `name` to `value`; nullopt unsets it.

@@ -40,6 +40,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string RandomBytes(std::size_t size, std::uint32_t seed = 1);
 // Names in a folder (not "." and ".."), sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
+// Makes the folder `path`: 0 on success, else -1, as mkdir does. Windows
+// has no mode bits, so there `mode` is not used.
+int MakeFolder(const std::string& path, unsigned mode = 0755);
 // Sets the last write (and access) time of a file, links followed. False on
 // failure.
 bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds);
@@ -54,7 +57,9 @@ struct ProcessResult {
 struct ProcessOptions {
   std::string workingDir;             // empty: inherit
   std::optional<std::string> input;   // standard input; /dev/null when empty
-  std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
+  // "NAME=value" added to the environment; on Windows TMPDIR sets TMP and
+  // TEMP as well, the temporary folder there.
+  std::vector<std::string> extraEnv;
   std::optional<unsigned> uid;        // run as this user and group (needs root; not on Windows)
   // Called with the child's process id as soon as it has been started (for
   // a test that signals it from another thread).

@@ -184,6 +184,10 @@ bool BecomeNobody() {
   return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
 }
 
+int MakeFolder(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode));
+}
+
 bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds) {
   timespec times[2];
   times[0].tv_sec = static_cast<time_t>(unixSeconds);

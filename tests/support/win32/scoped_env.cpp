@@ -19,8 +19,10 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() { Set(old_); }
 
-void ScopedEnv::Set(const std::optional<std::string>& value) const {
-  const std::wstring name = platform::Widen(name_);
+void ScopedEnv::Set(const std::optional<std::string>& value) const { SetEnvVar(name_, value); }
+
+void SetEnvVar(const std::string& utf8Name, const std::optional<std::string>& value) {
+  const std::wstring name = platform::Widen(utf8Name);
   // An empty value removes the variable from the C runtime's copy.
   const std::wstring text = value ? platform::Widen(*value) : std::wstring();
   _wputenv_s(name.c_str(), text.c_str());

@@ -101,7 +101,16 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extra) {
     const std::size_t eq = entry.find(L'=', 1);
     return entry.substr(0, eq);
   };
+  std::vector<std::string> assignments = extra;
   for (const auto& assignment : extra) {
+    // The temporary folder the tests give as $TMPDIR is %TMP% and %TEMP%
+    // on Windows (GetTempPathW).
+    if (assignment.starts_with("TMPDIR=")) {
+      assignments.push_back("TMP=" + assignment.substr(7));
+      assignments.push_back("TEMP=" + assignment.substr(7));
+    }
+  }
+  for (const auto& assignment : assignments) {
     const std::wstring wide = platform::Widen(assignment);
     const std::wstring name = nameOf(wide);
     std::erase_if(entries, [&](const std::wstring& entry) {
@@ -240,6 +249,10 @@ bool LimitFileSize(std::uint64_t) { return false; }
 ProcessResult RunOnTerminal(const std::vector<std::string>&, const std::vector<TerminalExchange>&,
                             const ProcessOptions&) {
   throw std::runtime_error("needs a pseudo-terminal");
+}
+
+int MakeFolder(const std::string& path, unsigned) {
+  return CreateDirectoryW(platform::Widen(path).c_str(), nullptr) ? 0 : -1;
 }
 
 bool SetLastWriteTime(const std::string& path, std::int64_t unixSeconds) {
