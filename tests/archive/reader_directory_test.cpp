@@ -142,8 +142,12 @@ TEST(DosTimeNormalisation, EachFaultIsMendedAndValidValuesStay) {
 }
 
 void SetMTime(const std::string& path, std::int64_t seconds) {
+#ifdef _WIN32
+  ASSERT_TRUE(testing_support::SetLastWriteTime(path, seconds));
+#else
   timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
 }
 
 TEST(ReaderDirectory, HeldDirectoryIsReusedOnlyWhileTheFileIsUnchanged) {

@@ -22,6 +22,7 @@
 #include "peer_archives.h"
 #include "scoped_env.h"
 #include "test_support.h"
+#include "platform_skips.h"
 
 using interfaces::MessageAnswer;
 using job_texts::kDamaged;
@@ -155,6 +156,7 @@ TEST_F(OpenContainerTest, ViewRefusesWhatDoesNotDecrypt) {
 
 // `openssl enc` is the reference: what it seals, the view reads.
 TEST_F(OpenContainerTest, ViewReadsWhatOpenSslSeals) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!testing_support::HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
   const std::string plain = RandomBytes(100003, 8);
   WriteFile(work_ / "plain", plain);

@@ -276,7 +276,7 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
 // Saving as an ordinary user, who may write the file but not its folder, or
 // the folder but not the file. Root may write anything, so the save runs in
 // a child process as nobody.
-int SaveAsNobody(const std::string& path) {
+[[maybe_unused]] int SaveAsNobody(const std::string& path) {
   return testing_support::RunInChild([&] {
     if (!testing_support::BecomeNobody()) {
       return 3;
