@@ -69,7 +69,15 @@ endfunction()
 lomre_windows_suite(platform LEAVE_OUT interrupt_cleanup_test.cpp LIBS lomre_platform)
 lomre_windows_suite(archive LIBS lomre_archive)
 lomre_windows_suite(crypto LIBS lomre_crypto)
-lomre_windows_suite(jobs LIBS lomre_jobs)
+# Left out for now, each mostly POSIX: seal_system_test.cpp (other users'
+# links, mount namespaces, FIFOs swapped in by RENAME_EXCHANGE),
+# seal_one_pass_test.cpp (tmpfs mounts, sockets, device numbers, signals),
+# lomre_install_test.cpp and lomre_open_test.cpp (signals, descriptor limits,
+# sticky folders, tmpfs mounts).
+lomre_windows_suite(jobs
+                    LEAVE_OUT seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
+                              lomre_open_test.cpp
+                    LIBS lomre_jobs)
 lomre_windows_suite(app LIBS lomre_app lomre_jobs)
 # set_password_script_test.cpp tests scripts/set-password.sh, a POSIX shell
 # script run by /bin/sh; settings_location_test.cpp the places Linux keeps

@@ -2,14 +2,19 @@
 // lock probe.
 #include "jobs/file_routines.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+
 #include <sys/stat.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "test_support.h"
+#include "platform_skips.h"
 
 using jobs::CanWriteToFolder;
 using jobs::IsFileLocked;
@@ -68,17 +73,24 @@ TEST(CanWriteToFolderTest, ExistingProbeFileIsLeftUnchanged) {
   struct stat after {};
   ASSERT_EQ(stat(mine.c_str(), &after), 0);
   EXPECT_EQ(before.st_mode, after.st_mode);
+#ifdef _WIN32  // whole seconds only in Windows' C runtime
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+#else
   EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+#endif
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"asdf.asdf"});
 }
 
 TEST(CanWriteToFolderTest, LinkNamedLikeTheProbeIsNotFollowed) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   TempDir elsewhere;
   ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / "asdf.asdf").c_str()), 0);
   EXPECT_TRUE(CanWriteToFolder(dir.path()));
   EXPECT_TRUE(ListFolder(elsewhere.path()).empty());
+#endif
 }
 
 TEST(CanWriteToFolderTest, MissingFolderOrFileIsNotWritable) {
@@ -104,6 +116,8 @@ bool ProbeAsNobody(const std::string& folder) {
 }
 
 TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   TempDir dir;
   const std::string locked = dir / "readonly";
   ASSERT_EQ(testing_support::MakeFolder(locked, 0555), 0);
@@ -118,6 +132,7 @@ TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {
     EXPECT_FALSE(CanWriteToFolder(locked));
   }
   EXPECT_TRUE(ListFolder(locked).empty());
+#endif
 }
 
 TEST(IsFileLockedTest, NotLocked) {
@@ -133,7 +148,11 @@ TEST(IsFileLockedTest, NotLocked) {
   EXPECT_EQ(ReadFile(file), "content");
   struct stat after {};
   ASSERT_EQ(stat(file.c_str(), &after), 0);
+#ifdef _WIN32
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+#else
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+#endif
   // What the probe took is released: a second probe agrees.
   EXPECT_FALSE(IsFileLocked(file));
 }
@@ -146,6 +165,7 @@ TEST(IsFileLockedTest, ReadOnlyFileCountsAsLockedEvenForRoot) {
   EXPECT_TRUE(IsFileLocked(file));
 }
 
+#ifndef _WIN32
 // Another process holds the file locked until told to let go.
 class LockHolder {
  public:
@@ -195,8 +215,11 @@ class LockHolder {
   pid_t pid_ = -1;
   int release_ = -1;
 };
+#endif
 
 TEST(IsFileLockedTest, FileLockedByAnotherProcess) {
+  LOMRE_SKIP_ON_WINDOWS("fork, flock and fcntl locks (the share-mode locks of Windows have their own cases)");
+#ifndef _WIN32
   for (bool recordLock : {false, true}) {
     TempDir dir;
     const std::string file = dir / "held.txt";
@@ -206,6 +229,7 @@ TEST(IsFileLockedTest, FileLockedByAnotherProcess) {
     holder.Release();
     EXPECT_FALSE(IsFileLocked(file)) << (recordLock ? "record lock" : "flock");
   }
+#endif
 }
 
 }  // namespace

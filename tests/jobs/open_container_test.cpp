@@ -59,6 +59,9 @@ using ZipEntry = testing_support::PeerZipEntry;
 
 class OpenContainerTest : public ::testing::Test {
  protected:
+  // The archives come from Python's zipfile.
+  void SetUp() override { LOMRE_SKIP_LINUX_PEER(); }
+
   // An archive written by Python's zipfile; with `damageLast` one byte in
   // the middle of the last entry's data is flipped.
   std::string MakeZip(const std::vector<ZipEntry>& entries, bool damageLast = false) {
@@ -232,6 +235,7 @@ TEST_F(OpenContainerTest, AnyFailureLeavesTheFolderAsItWas) {
 // A link at a target is replaced, never followed, also by the read-only
 // test: the file it points at stays as it was.
 TEST_F(OpenContainerTest, LinkAtATargetIsReplaced) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
   const std::string container = Seal({{"a.txt", "new a"}, {"b.txt", "new b"}});
   const std::string elsewhere = work_ / "elsewhere.txt";
   WriteFile(elsewhere, "do not touch");
