@@ -8,8 +8,8 @@
 
 #include "batch_texts.h"
 #include "platform/file_system.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::BuiltProgram;
 using testing_support::ListFolder;
@@ -36,7 +36,7 @@ class BatchCliTest : public ::testing::Test {
   void SetUp() override {
     WriteFile(work_ / "a.txt", "alpha\n");
     WriteFile(work_ / "b.txt", "beta\n");
-    ASSERT_EQ(testing_support::MakeFolder((work_ / "dir"), 0755), 0);
+    ASSERT_EQ(testing_support::MakeFolder(work_ / "dir", 0755), 0);
   }
 
   ProcessResult Run(const std::vector<std::string>& args) {

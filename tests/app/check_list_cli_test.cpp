@@ -13,8 +13,8 @@
 #include "batch_texts.h"
 #include "folder_snapshot.h"
 #include "peer_archives.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::BuiltProgram;
 using testing_support::ListFolder;
@@ -89,7 +89,7 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
   WriteFile(work_ / "cut-block.orvlomre", good.substr(0, good.size() - 16));
   WriteFile(work_ / "cut-inside.orvlomre", good.substr(0, good.size() / 2 + 3));
   WriteFile(work_ / "zero.orvlomre", "");
-  ASSERT_EQ(testing_support::MakeFolder((work_ / "folder.orvlomre"), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(work_ / "folder.orvlomre", 0755), 0);
   WriteFile(work_ / "pw.txt", "pw\n");
 
   const std::string listing =

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "batch_texts.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::BuiltProgram;
 using testing_support::ProcessOptions;
@@ -161,7 +161,7 @@ TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
   LOMRE_SKIP_ON_WINDOWS("/bin/sh redirections and descriptors");
   WriteFile(work_ / "empty", "");
   WriteFile(work_ / "blank-line", "\nsecond\n");
-  ASSERT_EQ(testing_support::MakeFolder((work_ / "folder"), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(work_ / "folder", 0755), 0);
 
   struct Case {
     const char* name;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;

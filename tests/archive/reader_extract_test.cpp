@@ -19,9 +19,9 @@
 #include "folder_snapshot.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
+#include "platform_skips.h"
 #include "reader_fixtures.h"
 #include "scoped_env.h"
-#include "platform_skips.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "archive/archive_reader.h"
 #include "platform/file_system.h"
+#include "platform_skips.h"
 #include "reader_fixtures.h"
 #include "writer_fixtures.h"
-#include "platform_skips.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "archive/zip_format.h"
+#include "platform_skips.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
 #include "writer_zip_view.h"
-#include "platform_skips.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "platform/dos_time.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform_skips.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
 #include "writer_zip_view.h"
-#include "platform_skips.h"
 
 namespace {
 

@@ -345,7 +345,7 @@ TEST(OpenSslCryptTest, ErrorTextsNameWhatFailed) {
             "Mappen finnes ikke: " + (dir / "no-such-folder/"));
 
   // A folder in the way of the target cannot be replaced by a file.
-  ASSERT_EQ(testing_support::MakeFolder((dir / "a-folder"), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "a-folder", 0755), 0);
   EXPECT_EQ(encrypt(dir / "plain", dir / "a-folder"),
             "Kan ikke skrive filen " + (dir / "a-folder"));
 

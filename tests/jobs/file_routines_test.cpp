@@ -3,7 +3,6 @@
 #include "jobs/file_routines.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #ifndef _WIN32
@@ -13,8 +12,8 @@
 #include <unistd.h>
 #endif
 
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using jobs::CanWriteToFolder;
 using jobs::IsFileLocked;
@@ -218,7 +217,8 @@ class LockHolder {
 #endif
 
 TEST(IsFileLockedTest, FileLockedByAnotherProcess) {
-  LOMRE_SKIP_ON_WINDOWS("fork, flock and fcntl locks (the share-mode locks of Windows have their own cases)");
+  LOMRE_SKIP_ON_WINDOWS(
+      "fork, flock and fcntl locks (the share-mode locks of Windows have their own cases)");
 #ifndef _WIN32
   for (bool recordLock : {false, true}) {
     TempDir dir;

@@ -25,9 +25,9 @@
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
+#include "platform_skips.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "platform_skips.h"
 
 using interfaces::MessageAnswer;
 using interfaces::MessageButtons;

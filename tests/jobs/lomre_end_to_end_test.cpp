@@ -16,8 +16,8 @@
 
 #include "peer_archives.h"
 #include "platform/file_system.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::BuiltProgram;
 using testing_support::HaveProgram;

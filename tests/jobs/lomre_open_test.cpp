@@ -22,8 +22,8 @@
 
 #include "background_lomre.h"
 #include "peer_archives.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::BuiltProgram;
 using testing_support::HaveProgram;

@@ -20,9 +20,9 @@
 #include "job_texts.h"
 #include "jobs/decrypt_job.h"
 #include "peer_archives.h"
+#include "platform_skips.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "platform_skips.h"
 
 using interfaces::MessageAnswer;
 using job_texts::kDamaged;

@@ -1,6 +1,5 @@
 // Tests of DOS date and time conversion.
 #include "platform/dos_time.h"
-#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+
+#include "scoped_env.h"
 
 namespace {
 

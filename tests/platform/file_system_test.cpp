@@ -12,8 +12,8 @@
 
 #include "platform/file_handle.h"
 #include "platform/open_file_info.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -26,7 +26,7 @@ TEST(FileSystemTest, WhatCountsAsAFile) {
 #ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "file", "x");
-  ASSERT_EQ(testing_support::MakeFolder((dir / "folder"), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "folder", 0755), 0);
   ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
   ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
   ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "folderlink").c_str()), 0);
@@ -129,7 +129,7 @@ TEST(FileSystemTest, RemoveFileNeverRemovesAFolder) {
   LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
 #ifndef _WIN32
   TempDir dir;
-  ASSERT_EQ(testing_support::MakeFolder((dir / "folder"), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "folder", 0755), 0);
   EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
   EXPECT_TRUE(platform::DirectoryExists(dir / "folder"));
   ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "link").c_str()), 0);

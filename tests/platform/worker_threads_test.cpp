@@ -1,7 +1,6 @@
 // Thread counts from the environment, and the task pool's ordering,
 // exceptions and single-thread mode.
 #include "platform/worker_threads.h"
-#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "scoped_env.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "fake_prompts.h"
 #include "gate_fakes.h"
+#include "scoped_env.h"
 #include "signin/password_gate.h"
 #include "signin/settings_file.h"
 #include "signin/settings_location.h"
 #include "test_support.h"
-#include "scoped_env.h"
 
 namespace {
 

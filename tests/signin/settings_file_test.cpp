@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/executable_path.h"
-#include "test_support.h"
 #include "platform_skips.h"
+#include "test_support.h"
 
 namespace {
 
@@ -266,7 +266,7 @@ TEST(SettingsFileTest, FailedWriteNamesThePath) {
 TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
   TempDir dir;
   // A folder in the place of the file: there, but not readable as a file.
-  ASSERT_EQ(testing_support::MakeFolder((dir / "a.ini"), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "a.ini", 0755), 0);
   SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", "d"), "d");
   settings.WriteInteger("Placement", "Top", 1);

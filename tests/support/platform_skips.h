@@ -19,7 +19,7 @@ bool RunningUnderWine();
 // For tests whose reference is a program that only Linux has here (Info-ZIP,
 // `openssl enc`, Python, /bin/sh): inside Wine no Linux program can be
 // started.
-#define LOMRE_SKIP_LINUX_PEER()                                                                  \
+#define LOMRE_SKIP_LINUX_PEER() \
   GTEST_SKIP() << "runs a Linux peer; the interop check covers Linux/Windows"
 #else
 #define LOMRE_SKIP_ON_WINDOWS(reason) static_cast<void>(0)

@@ -55,12 +55,12 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  std::string workingDir;             // empty: inherit
-  std::optional<std::string> input;   // standard input; /dev/null when empty
+  std::string workingDir;            // empty: inherit
+  std::optional<std::string> input;  // standard input; /dev/null when empty
   // "NAME=value" added to the environment; on Windows TMPDIR sets TMP and
   // TEMP as well, the temporary folder there.
   std::vector<std::string> extraEnv;
-  std::optional<unsigned> uid;        // run as this user and group (needs root; not on Windows)
+  std::optional<unsigned> uid;  // run as this user and group (needs root; not on Windows)
   // Called with the child's process id as soon as it has been started (for
   // a test that signals it from another thread).
   std::function<void(int pid)> started;

@@ -2,9 +2,10 @@
 // nothing: the mode is the file's attributes (read-only, hidden, system,
 // archive...), the time its last write time in 100-ns steps since 1601 as
 // Windows keeps it, and there is no owner.
+#include "folder_snapshot.h"
+
 #include <windows.h>
 
-#include "folder_snapshot.h"
 #include "platform/win32/wide_text.h"
 #include "test_support.h"
 

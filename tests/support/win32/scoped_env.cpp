@@ -1,11 +1,12 @@
 // Environment variables set for one test, on Windows: in the C runtime's
 // copy, which getenv reads, and in the process's own, which
 // GetEnvironmentVariableW and child processes see.
+#include "scoped_env.h"
+
 #include <stdlib.h>
 #include <windows.h>
 
 #include "platform/win32/wide_text.h"
-#include "scoped_env.h"
 
 namespace testing_support {
 

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "child_process.h"
 #include "crypto/cipher_library.h"
 #include "platform/file_handle.h"
 #include "platform/win32/wide_text.h"
-#include "child_process.h"
 #include "platform_skips.h"
 #include "test_support.h"
 
