@@ -102,7 +102,7 @@ TEST(CanWriteToFolderTest, MissingFolderOrFileIsNotWritable) {
 
 // Root ignores permission bits, so the probe runs as an unprivileged user in
 // a child process: the answer it gives there is the one a user would get.
-bool ProbeAsNobody(const std::string& folder) {
+[[maybe_unused]] bool ProbeAsNobody(const std::string& folder) {
   const int code = testing_support::RunInChild([&] {
     if (!testing_support::BecomeNobody()) {
       return 3;
