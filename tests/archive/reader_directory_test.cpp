@@ -12,6 +12,7 @@
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
 #include "archive/zip_directory.h"
+#include "platform_skips.h"
 #include "reader_fixtures.h"
 
 namespace {
@@ -205,6 +206,7 @@ TEST(ReaderDirectory, NewZipNameForgetsTheDirectory) {
 // File names differ by letter case on Linux: a name in other letters is
 // another archive, and it is the one that is read.
 TEST(ReaderDirectory, NameInOtherLettersIsAnotherArchive) {
+  LOMRE_SKIP_ON_WINDOWS("file names that differ only in letter case");
   TempDir dir;
   fs::copy_file(reader_test::Fixture("good_deflated.zip"), dir / "a.zip");
   fs::copy_file(reader_test::Fixture("empty_archive.zip"), dir / "A.zip");
