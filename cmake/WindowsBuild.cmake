@@ -2,8 +2,8 @@
 # on Linux, with Windows' own cipher library (CNG, bcrypt.dll; crypt32 for
 # Base64) in place of OpenSSL, zlib linked in, and the tests under Wine
 # (cmake/WindowsTests.cmake). Included by the top CMakeLists.txt when the
-# toolchain targets Windows (cmake/mingw-w64-x86_64.cmake); the window needs
-# Qt for Windows, which this toolchain does not have.
+# toolchain targets Windows (cmake/mingw-w64-x86_64.cmake, or a Qt for
+# Windows kit's own compiler).
 
 # Windows 7 and later: CNG and crypt32's Base64 without line breaks.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
@@ -18,6 +18,19 @@ set(LOMRE_HAVE_ISAL OFF)
 set(LOMRE_CIPHER_SOURCE crypto/cng_library.cpp)
 set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
 lomre_console_layers()
+
+# The window, where a Qt 6 for Windows is found (CMAKE_PREFIX_PATH of a Qt
+# kit); Debian's mingw-w64 toolchain has none, so this cross-build leaves it
+# out.
+if(LOMRE_BUILD_GUI)
+  find_package(Qt6 QUIET COMPONENTS Widgets)
+  if(Qt6_FOUND)
+    add_subdirectory(ui)
+    set_target_properties(lomre-gui PROPERTIES WIN32_EXECUTABLE ON)
+  else()
+    message(STATUS "No Qt 6 for Windows: lomre-gui.exe is not built")
+  endif()
+endif()
 
 if(LOMRE_BUILD_TESTS)
   include(cmake/WindowsTests.cmake)

@@ -173,6 +173,17 @@ std::unique_ptr<CipherLibrary> CipherLibrary::Open() {
                         reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(kCbc)), sizeof kCbc, 0) < 0) {
     return nullptr;
   }
+  // A provider can open and still make no key (Wine without GnuTLS): that
+  // library has no AES either, which the caller must hear now, not at the
+  // first key.
+  const unsigned char probe[32] = {};
+  BCRYPT_KEY_HANDLE key = nullptr;
+  const NTSTATUS made =
+      BCryptGenerateSymmetricKey(impl->aes.get(), &key, nullptr, 0, Bytes(probe), sizeof probe, 0);
+  if (made < 0) {
+    return nullptr;
+  }
+  BCryptDestroyKey(key);
   return std::unique_ptr<CipherLibrary>(new CipherLibrary(std::move(impl)));
 }
 

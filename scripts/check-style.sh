@@ -66,6 +66,23 @@ if ((upward)); then
   exit 1
 fi
 
+# The window (ui/) and the password gate (signin/) are built for Windows from
+# the same sources, so they reach the system through platform/ and Qt only:
+# no POSIX or Linux header.
+posix_headers='unistd|fcntl|dirent|termios|termio|pwd|grp|signal|spawn|poll|pty|iconv|langinfo'
+posix_headers+='|dlfcn|pthread|libgen|fnmatch|glob|utime|utmp|syslog|netdb|sched|semaphore'
+posix_headers+='|strings|wordexp|ftw|aio|mqueue|regex|nl_types|err|error|paths|mntent|shadow'
+posix_includes='^[[:space:]]*#[[:space:]]*include[[:space:]]*<'
+posix_includes+="(($posix_headers)\\.h|(sys|linux|asm|netinet|arpa)/[^>]*)>"
+mapfile -t portable < <(printf '%s\n' "${sources[@]}" | grep -E '^(ui|signin)/')
+echo "portable includes: ${#portable[@]} files"
+require_files "portable includes" "${#portable[@]}"
+found=$(grep -nE "$posix_includes" "${portable[@]}" || true)
+if [ -n "$found" ]; then
+  sed 's/$/   <- a POSIX header; ui\/ and signin\/ are built for Windows too/' <<<"$found" >&2
+  exit 1
+fi
+
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
@@ -74,16 +91,20 @@ clang-format --dry-run --Werror "${sources[@]}"
 # (.clang-tidy); only the "N warnings generated." counts go unshown.
 mapfile -t candidates < <(printf '%s\n' "${sources[@]}" |
   grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui)/.*\.cpp$')
-# A file that only the Windows build compiles (crypto/cng_library.cpp) is in
-# no compile database of a Linux build; it is checked against the Windows
-# build's (build-windows/, scripts/test.sh makes it), as clang for the
-# mingw-w64 target with the cross compiler's C++ headers, or named and left
-# out when there is no such build.
+# A file that only the Windows build compiles (platform/win32/*.cpp,
+# crypto/cng_library.cpp) is in no compile database of a Linux build; it is
+# checked against the Windows build's (build-windows/, scripts/test.sh makes
+# it), as clang for the mingw-w64 target with the cross compiler's C++
+# headers, or named and left out when there is no such build. Stand-ins for
+# Windows units still to come (platform/win32/pending_*.cpp) are not checked:
+# they go when the units arrive.
 tidy=()
 windows_tidy=()
 windows_build=build-windows
 for file in "${candidates[@]}"; do
-  if grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json"; then
+  if [[ $file == platform/win32/pending_*.cpp ]]; then
+    echo "clang-tidy: $file stands in for units still to come; left out"
+  elif grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json"; then
     tidy+=("$file")
   elif [ -f "$windows_build/compile_commands.json" ] &&
     grep -qF "\"file\": \"$PWD/$file\"" "$windows_build/compile_commands.json"; then

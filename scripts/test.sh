@@ -3,7 +3,9 @@
 #  - the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #    with warnings as errors (build-asan/);
 #  - the release build of both programs (build/);
-#  - the Windows cross-build (build-windows/) and its tests under Wine;
+#  - the Windows cross-build (build-windows/) and its tests under Wine, and
+#    lomre.exe under Wine against the Linux lomre (same containers, exit
+#    codes and messages);
 #  - a short bounded run of the archive fuzzer;
 #  - clang-format, clang-tidy and the layer check over our sources.
 # This is what CI runs.
@@ -90,6 +92,9 @@ if [ "$quick" -eq 0 ]; then
     echo "== Windows tests failed"
     exit 1
   fi
+
+  echo "== the Linux and Windows builds side by side (lomre.exe under Wine)"
+  bash scripts/check-windows-interop.sh build/bin/lomre build-windows/bin/lomre.exe
 fi
 
 if [ "$quick" -eq 0 ]; then

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Cross-builds the console program for 64-bit Windows (mingw-w64, static,
+# Release, without tests) and packs the release zip:
+#   dist/orv-lomre-<version>-windows-x64.zip
+#     lomre.exe       stripped; imports only Windows' own DLLs
+#     README.txt      for Windows users (packaging/windows/README.txt)
+#     COPYRIGHT.txt   the licence (docs/debian/copyright)
+# The text files get CR LF line ends. Prints the zip's path on its last line.
+#
+#   scripts/build-windows.sh [BUILD_DIR]     (default build-windows-release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-windows-release}
+triple=x86_64-w64-mingw32
+
+bash scripts/install-deps.sh >&2
+
+version=$(sed -nE 's/^project\(OrvLomre VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+if [ -z "$version" ]; then
+  echo "build-windows: no version in CMakeLists.txt's project()" >&2
+  exit 1
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DLOMRE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"${LOMRE_JOBS:-2}" --target lomre >&2
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/lomre-windows.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+"$triple-strip" -o "$stage/lomre.exe" "$build/bin/lomre.exe"
+
+# The program must run on a bare Windows: every DLL it imports is one of
+# the system's own.
+system_dlls='^(KERNEL32|bcrypt|CRYPT32|msvcrt|ADVAPI32|USER32|SHELL32|ntdll|api-ms-win-.*)\.dll$'
+mapfile -t dlls < <("$triple-objdump" -p "$stage/lomre.exe" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p')
+for dll in "${dlls[@]}"; do
+  if ! grep -qiE "$system_dlls" <<<"$dll"; then
+    echo "build-windows: lomre.exe imports $dll, which Windows does not have" >&2
+    exit 1
+  fi
+done
+echo "lomre.exe imports: ${dlls[*]}" >&2
+
+sed 's/\r*$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+sed 's/\r*$/\r/' docs/debian/copyright >"$stage/COPYRIGHT.txt"
+
+# The same sources give the same zip: every file carries the time of the
+# last commit (or SOURCE_DATE_EPOCH), and zip stores no extra fields.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+touch -d "@$epoch" "$stage"/*
+
+mkdir -p dist
+zip_path=$PWD/dist/orv-lomre-$version-windows-x64.zip
+rm -f "$zip_path"
+(cd "$stage" && TZ=UTC zip -X -q -9 "$zip_path" lomre.exe README.txt COPYRIGHT.txt)
+echo "$zip_path"

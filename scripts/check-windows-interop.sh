@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# Runs the Linux `lomre` and `lomre.exe` under Wine on the same files and
+# compares what they do, as a table (also written to build-windows/interop.txt):
+#  - the same files, times, password and LOMRE_THREADS=2 give byte-identical
+#    containers, and each program opens the other's into identical files;
+#  - the same for passwords with "ø" (Windows-1252) and "Ω" (UTF-8);
+#  - every exit code from 0 to 5, with the same standard output bytes;
+#  - Ctrl+C in the middle of a seal and of an open leaves no temporary file
+#    and no partial output;
+#  - the time of each on a larger seal and open (for information only).
+# Fails on any difference.
+#
+#   scripts/check-windows-interop.sh [LINUX_LOMRE] [LOMRE_EXE]
+#     (default build/bin/lomre and build-windows/bin/lomre.exe)
+# LOMRE_INTEROP_MIB sets the size of the timed data set (default 64 MiB of
+# text and 64 MiB of random bytes).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+linux=$(realpath "${1:-build/bin/lomre}")
+exe=$(realpath "${2:-build-windows/bin/lomre.exe}")
+prefix=$root/build-windows/wine-prefix
+report=$root/build-windows/interop.txt
+mib=${LOMRE_INTEROP_MIB:-64}
+for program in "$linux" "$exe"; do
+  if [ ! -f "$program" ]; then
+    echo "check-windows-interop: $program is missing; build it first" >&2
+    exit 1
+  fi
+done
+mkdir -p "$(dirname "$report")"
+: >"$report"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lomre-interop.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Both programs write local times into the archive: the same zone for both.
+# The Wine server takes it when it starts (scripts/wine-run.sh starts it).
+export TZ=UTC LOMRE_THREADS=2 LOMRE_PROGRESS=0
+unset LOMRE_INFLATE
+bash scripts/wine-run.sh "$prefix" wineboot </dev/null >/dev/null 2>&1
+
+failures=0
+# Prints and records one row: check, Linux, Windows, verdict ("ok",
+# "DIFFERS" or "info").
+row() {
+  local line
+  line=$(printf '%-34s | %-36s | %-36s | %s' "$1" "$2" "$3" "$4")
+  echo "$line" | tee -a "$report"
+  if [ "$4" = DIFFERS ]; then
+    failures=$((failures + 1))
+  fi
+}
+note() { echo "$*" | tee -a "$report"; }
+
+# run_linux DIR OUT ARGS... / run_windows DIR OUT ARGS...: run the program
+# in DIR with standard output to OUT and standard error to OUT.err; the exit
+# code goes to OUT.code. Extra environment comes from the array `env_extra`.
+env_extra=()
+run_linux() {
+  local dir=$1 out=$2
+  shift 2
+  local code=0
+  (cd "$dir" && env "${env_extra[@]}" "$linux" "$@") </dev/null >"$out" 2>"$out.err" || code=$?
+  echo "$code" >"$out.code"
+}
+run_windows() {
+  local dir=$1 out=$2
+  shift 2
+  local code=0
+  (cd "$dir" && env "${env_extra[@]}" bash "$root/scripts/wine-run.sh" "$prefix" "$exe" "$@") \
+    </dev/null >"$out" 2>"$out.err" || code=$?
+  echo "$code" >"$out.code"
+}
+
+# The bytes of a file in short: its length and its start, escaped.
+short() {
+  python3 - "$1" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+text = repr(data)[2:-1]
+print(f"{len(data)} B {text[:22]}{'...' if len(text) > 22 else ''}")
+EOF
+}
+sha() { sha256sum "$1" | cut -c1-16; }
+same_file() { [ -f "$1" ] && [ -f "$2" ] && cmp -s "$1" "$2"; }
+# Names, sizes, modification times and SHA-256 of every file under a folder.
+listing() {
+  (cd "$1" && find . -type f -printf '%P\t%s\t%T@\n' | LC_ALL=C sort |
+    while IFS=$'\t' read -r name size time; do
+      printf '%s\t%s\t%s\t%s\n' "$name" "$size" "${time%.*}" "$(sha256sum "$name" | cut -c1-64)"
+    done)
+}
+
+# The input: fixed texts, an empty file, 300 KiB of random bytes, a name
+# with "ø", each with a fixed time.
+inputs=$work/inputs
+mkdir -p "$inputs"
+: >"$inputs/empty.txt"
+printf 'Kjære leser,\r\nher er et brev som skal forsegles.\r\n' >"$inputs/brev.txt"
+head -c 307200 /dev/urandom >"$inputs/random.bin"
+printf 'Søknad om permisjon\n' >"$inputs/søknad-ø.txt"
+touch -d '2024-03-01 12:34:56' "$inputs/empty.txt"
+touch -d '2023-12-31 23:59:58' "$inputs/brev.txt"
+touch -d '2025-07-14 08:00:00' "$inputs/random.bin"
+touch -d '2022-02-02 02:02:02' "$inputs/søknad-ø.txt"
+file_list='empty.txt;brev.txt;random.bin;søknad-ø.txt'
+
+note "Linux:   $linux"
+note "Windows: $exe (Wine $(wine --version 2>/dev/null || echo '?'))"
+note ""
+row "check" "Linux" "Windows (Wine)" "result"
+row "----------------------------------" "------------------------------------" \
+  "------------------------------------" "-------"
+
+# seal_and_cross NAME PASSWORD FILES: both seal FILES from a copy of the
+# inputs; the containers must be identical, and each must open the other's
+# into files identical to the inputs.
+seal_and_cross() {
+  local name=$1 password=$2 files=$3
+  local dir=$work/$name
+  mkdir -p "$dir/linux" "$dir/windows"
+  local piece
+  IFS=';' read -ra pieces <<<"$files"
+  for piece in "${pieces[@]}"; do
+    cp -p "$inputs/$piece" "$dir/linux/"
+    cp -p "$inputs/$piece" "$dir/windows/"
+  done
+  run_linux "$dir/linux" "$dir/linux.out" -encrypt "-password=$password" "-files=$files" \
+    -to_file=sealed.orvlomre
+  run_windows "$dir/windows" "$dir/windows.out" -encrypt "-password=$password" "-files=$files" \
+    -to_file=sealed.orvlomre
+  local lc wc verdict=DIFFERS lhash=none whash=none
+  lc=$(cat "$dir/linux.out.code")
+  wc=$(cat "$dir/windows.out.code")
+  [ -f "$dir/linux/sealed.orvlomre" ] && lhash=$(sha "$dir/linux/sealed.orvlomre")
+  [ -f "$dir/windows/sealed.orvlomre" ] && whash=$(sha "$dir/windows/sealed.orvlomre")
+  if [ "$lc" = 0 ] && [ "$wc" = 0 ] &&
+    same_file "$dir/linux/sealed.orvlomre" "$dir/windows/sealed.orvlomre"; then
+    verdict=ok
+  fi
+  row "$name: seal" "exit $lc, sha256 $lhash" "exit $wc, sha256 $whash" "$verdict"
+
+  # Each opens the other's container into a fresh folder.
+  mkdir -p "$dir/expected"
+  for piece in "${pieces[@]}"; do cp -p "$inputs/$piece" "$dir/expected/"; done
+  listing "$dir/expected" >"$dir/expected.list"
+  cp "$dir/windows/sealed.orvlomre" "$dir/from-windows.orvlomre" 2>/dev/null || : >"$dir/from-windows.orvlomre"
+  cp "$dir/linux/sealed.orvlomre" "$dir/from-linux.orvlomre" 2>/dev/null || : >"$dir/from-linux.orvlomre"
+  run_linux "$dir" "$dir/linux-open.out" -decrypt "-password=$password" \
+    -file=from-windows.orvlomre -to_folder=opened-by-linux
+  run_windows "$dir" "$dir/windows-open.out" -decrypt "-password=$password" \
+    -file=from-linux.orvlomre -to_folder=opened-by-windows
+  local lfiles=0 wfiles=0
+  lc=$(cat "$dir/linux-open.out.code")
+  wc=$(cat "$dir/windows-open.out.code")
+  verdict=DIFFERS
+  if [ -d "$dir/opened-by-linux" ]; then
+    listing "$dir/opened-by-linux" >"$dir/linux.list"
+    lfiles=$(wc -l <"$dir/linux.list")
+  fi
+  if [ -d "$dir/opened-by-windows" ]; then
+    listing "$dir/opened-by-windows" >"$dir/windows.list"
+    wfiles=$(wc -l <"$dir/windows.list")
+  fi
+  if [ "$lc" = 0 ] && [ "$wc" = 0 ] && same_file "$dir/expected.list" "$dir/linux.list" &&
+    same_file "$dir/expected.list" "$dir/windows.list"; then
+    verdict=ok
+  fi
+  row "$name: open the other's" "exit $lc, $lfiles files as sealed" \
+    "exit $wc, $wfiles files as sealed" "$verdict"
+}
+
+seal_and_cross "files" 'Lomre-interop-1' "$file_list"
+seal_and_cross "password blåbær-ø" 'blåbær-ø' 'brev.txt;søknad-ø.txt'
+seal_and_cross "password Ωmega" 'Ωmega' 'brev.txt;søknad-ø.txt'
+
+# Every exit code, in a folder with a good container (sealed on Linux) and a
+# file to seal; both programs run each case in a copy of it.
+cases=$work/cases
+mkdir -p "$cases"
+cp -p "$inputs/brev.txt" "$cases/"
+(cd "$cases" && "$linux" -encrypt -password=pw -files=brev.txt -to_file=good.orvlomre)
+exit_case() {
+  local label=$1 expected=$2
+  shift 2
+  local dir=$work/case-$((++case_number))
+  mkdir -p "$dir/linux" "$dir/windows"
+  cp -p "$cases"/* "$dir/linux/"
+  cp -p "$cases"/* "$dir/windows/"
+  run_linux "$dir/linux" "$dir/linux.out" "$@"
+  local saved=("${env_extra[@]}")
+  env_extra=("${windows_env[@]}")
+  run_windows "$dir/windows" "$dir/windows.out" "$@"
+  env_extra=("${saved[@]}")
+  local lc wc verdict=DIFFERS
+  lc=$(cat "$dir/linux.out.code")
+  wc=$(cat "$dir/windows.out.code")
+  if [ "$lc" = "$expected" ] && [ "$wc" = "$expected" ] &&
+    cmp -s "$dir/linux.out" "$dir/windows.out"; then
+    verdict=ok
+  fi
+  row "$label" "$lc: $(short "$dir/linux.out")" "$wc: $(short "$dir/windows.out")" "$verdict"
+}
+case_number=0
+windows_env=()
+exit_case "0 seal" 0 -encrypt -password=pw -files=brev.txt -to_file=new.orvlomre
+exit_case "0 open" 0 -decrypt -password=pw -file=good.orvlomre -to_folder=out
+exit_case "0 test" 0 -test -password=pw -file=good.orvlomre
+exit_case "0 list" 0 -list -password=pw -file=good.orvlomre
+exit_case "1 no mode" 1 -password=pw -file=good.orvlomre
+exit_case "1 no password" 1 -encrypt -files=brev.txt -to_file=new.orvlomre
+exit_case "1 password source unset" 1 -test -password_from=env:LOMRE_INTEROP_UNSET \
+  -file=good.orvlomre
+exit_case "2 wrong password, open" 2 -decrypt -password=wrong -file=good.orvlomre -to_folder=out
+exit_case "2 wrong password, test" 2 -test -password=wrong -file=good.orvlomre
+# No AES in the cipher library: OpenSSL with only its base provider; under
+# Wine, bcrypt without GnuTLS (a library that does not load in its place).
+mkdir -p "$work/no-aes"
+printf 'openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n[provider_sect]\nbase = base_sect\n[base_sect]\nactivate = 1\n' \
+  >"$work/no-aes/openssl.cnf"
+: >"$work/no-aes/libgnutls.so.30"
+env_extra=("OPENSSL_CONF=$work/no-aes/openssl.cnf")
+windows_env=("LD_LIBRARY_PATH=$work/no-aes")
+exit_case "3 no AES, seal" 3 -encrypt -password=pw -files=brev.txt -to_file=new.orvlomre
+exit_case "3 no AES, open" 3 -decrypt -password=pw -file=good.orvlomre -to_folder=out
+env_extra=()
+windows_env=()
+exit_case "4 not an option" 4 -encrypt -password=pw -frobnicate
+exit_case "5 no such container" 5 -decrypt -password=pw -file=missing.orvlomre -to_folder=out
+exit_case "5 no such file to seal" 5 -encrypt -password=pw -files=brev.txt\;missing.txt \
+  -to_file=new.orvlomre
+
+# Ctrl+C: the program is interrupted once its temporary file is there; then
+# the folder must be as it was. Wine turns SIGINT into Ctrl+C for a console
+# program (its console control handlers run); a job started with SIGINT
+# ignored would ignore it, so the programs run with job control on.
+big=$work/big
+mkdir -p "$big"
+python3 - "$big/text.txt" "$mib" <<'EOF'
+import sys
+words = ("orv lomre forsegler filer i en kryptert beholder og åpner dem igjen "
+         "med det samme passordet ").encode()
+size = int(sys.argv[2]) << 20
+with open(sys.argv[1], "wb") as out:
+    line = 0
+    while out.tell() < size:
+        out.write(b"%08d " % line + words[line % 40:] + words[:line % 40] + b"\n")
+        line += 1
+    out.truncate(size)
+EOF
+head -c "$((mib << 20))" /dev/urandom >"$big/random.bin"
+touch -d '2024-01-01 00:00:00' "$big/text.txt" "$big/random.bin"
+(cd "$big" && "$linux" -encrypt -password=pw '-files=text.txt;random.bin' -to_file=big.orvlomre)
+
+# interrupt WHO DIR ARGS...: starts the program in DIR, waits until a file
+# that was not there appears in DIR or below, sends SIGINT at once, and
+# waits for the end. Sets interrupted to the exit code, or to "no temporary
+# file seen" when the job ended (or a minute passed) without one.
+interrupt() {
+  local who=$1 dir=$2
+  shift 2
+  local before
+  before=$(cd "$dir" && find . -type f | LC_ALL=C sort)
+  set -m
+  if [ "$who" = linux ]; then
+    (cd "$dir" && exec "$linux" "$@") </dev/null >/dev/null 2>&1 &
+  else
+    (cd "$dir" && exec bash "$root/scripts/wine-run.sh" "$prefix" "$exe" "$@") \
+      </dev/null >/dev/null 2>&1 &
+  fi
+  local pid=$! tries=0 seen=0
+  set +m
+  while kill -0 "$pid" 2>/dev/null && ((tries++ < 6000)); do
+    if [ "$(cd "$dir" && find . -type f | LC_ALL=C sort)" != "$before" ]; then
+      kill -INT "$pid" 2>/dev/null || true
+      seen=1
+      break
+    fi
+    sleep 0.01
+  done
+  ((seen)) || kill -TERM "$pid" 2>/dev/null || true
+  local code=0
+  wait "$pid" || code=$?
+  if ((seen)); then
+    interrupted="exit $code"
+  else
+    interrupted="no temporary file seen"
+  fi
+}
+# ctrl_c LABEL ARGS...: both programs, each in a copy of the big folder;
+# afterwards the folder must hold exactly what it held before.
+ctrl_c() {
+  local label=$1
+  shift
+  local who cells=() verdict=ok
+  for who in linux windows; do
+    local dir=$work/ctrl-c-$who-$((++case_number))
+    mkdir -p "$dir"
+    cp -p "$big/text.txt" "$big/random.bin" "$big/big.orvlomre" "$dir/"
+    local before after folders
+    before=$(listing "$dir")
+    interrupt "$who" "$dir" "$@"
+    after=$(listing "$dir")
+    folders=$(find "$dir" -mindepth 1 -type d | wc -l)
+    if [ "$before" = "$after" ] && ((folders == 0)); then
+      cells+=("$interrupted, folder as before")
+    else
+      cells+=("$interrupted, $(comm -13 <(echo "$before") <(echo "$after") | wc -l) new files, $folders folders")
+      verdict=DIFFERS
+    fi
+    if [ "$interrupted" = "no temporary file seen" ]; then
+      verdict=DIFFERS
+    fi
+  done
+  row "$label" "${cells[0]}" "${cells[1]}" "$verdict"
+}
+ctrl_c "Ctrl+C while sealing" -encrypt -password=pw '-files=text.txt;random.bin' \
+  -to_file=new.orvlomre
+ctrl_c "Ctrl+C while opening" -decrypt -password=pw -file=big.orvlomre -to_folder=out
+
+# The time of a seal and an open of the same data, for information.
+timed() {
+  local who=$1 dir=$2
+  shift 2
+  local start end
+  start=$(date +%s.%N)
+  if [ "$who" = linux ]; then
+    (cd "$dir" && "$linux" "$@") </dev/null >/dev/null 2>&1 || true
+  else
+    (cd "$dir" && bash "$root/scripts/wine-run.sh" "$prefix" "$exe" "$@") \
+      </dev/null >/dev/null 2>&1 || true
+  fi
+  end=$(date +%s.%N)
+  echo "$start $end" | awk '{printf "%.2f s", $2 - $1}'
+}
+for step in seal open; do
+  cells=()
+  for who in linux windows; do
+    dir=$work/timed-$who
+    mkdir -p "$dir"
+    if [ "$step" = seal ]; then
+      cp -p "$big/text.txt" "$big/random.bin" "$dir/"
+      cells+=("$(timed "$who" "$dir" -encrypt -password=pw '-files=text.txt;random.bin' \
+        -to_file=timed.orvlomre)")
+    else
+      rm -rf "$dir/out"
+      cells+=("$(timed "$who" "$dir" -decrypt -password=pw -file=timed.orvlomre -to_folder=out)")
+    fi
+  done
+  row "time to $step ${mib}+${mib} MiB, 2 threads" "${cells[0]}" "${cells[1]}" info
+done
+
+note ""
+if ((failures > 0)); then
+  note "check-windows-interop: $failures rows differ"
+  exit 1
+fi
+note "check-windows-interop: Linux and Windows builds agree"
