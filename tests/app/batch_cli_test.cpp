@@ -8,6 +8,7 @@
 
 #include "batch_texts.h"
 #include "platform/file_system.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -35,7 +36,7 @@ class BatchCliTest : public ::testing::Test {
   void SetUp() override {
     WriteFile(work_ / "a.txt", "alpha\n");
     WriteFile(work_ / "b.txt", "beta\n");
-    ASSERT_EQ(mkdir((work_ / "dir").c_str(), 0755), 0);
+    ASSERT_EQ(testing_support::MakeFolder(work_ / "dir", 0755), 0);
   }
 
   ProcessResult Run(const std::vector<std::string>& args) {
@@ -176,6 +177,7 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
 // fails while it is read. (A full disk while extracting is another; see
 // LomreTest.FullDiskLosesNothing.)
 TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
+  LOMRE_SKIP_ON_WINDOWS("/proc/self/mem");
   // A source that fails while it is read: the kernel refuses reads at the
   // start of a process's own memory.
   ProcessOptions options;
@@ -197,6 +199,7 @@ TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
 // A full disk while the container is written is the job failing: exit code
 // 2, nothing said, nothing left.
 TEST_F(BatchCliTest, FullDiskIsAFailedJob) {
+  LOMRE_SKIP_ON_WINDOWS("prlimit");
   if (!testing_support::HaveProgram("prlimit")) {
     GTEST_SKIP() << "prlimit (util-linux) is not installed";
   }

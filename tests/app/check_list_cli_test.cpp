@@ -13,6 +13,7 @@
 #include "batch_texts.h"
 #include "folder_snapshot.h"
 #include "peer_archives.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -78,6 +79,7 @@ struct Case {
 };
 
 TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
+  LOMRE_SKIP_LINUX_PEER();
   const std::string big = RandomBytes(300000, 7);
   const std::vector<ZipEntry> entries = {{"a.txt", "alpha\n"}, {"big.bin", big}, {"c.txt", "c"}};
   SealWithOpenssl(MakeZip(entries), "good.orvlomre");
@@ -87,7 +89,7 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
   WriteFile(work_ / "cut-block.orvlomre", good.substr(0, good.size() - 16));
   WriteFile(work_ / "cut-inside.orvlomre", good.substr(0, good.size() / 2 + 3));
   WriteFile(work_ / "zero.orvlomre", "");
-  ASSERT_EQ(::mkdir((work_ / "folder.orvlomre").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(work_ / "folder.orvlomre", 0755), 0);
   WriteFile(work_ / "pw.txt", "pw\n");
 
   const std::string listing =
@@ -169,6 +171,7 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
 // control characters written out, and tabs and LF only where the format
 // puts them.
 TEST_F(CheckListCliTest, ListingBytesOfNames) {
+  LOMRE_SKIP_LINUX_PEER();
   const std::vector<ZipEntry> entries = {
       {"docs/", "", "2024,5,6,7,8,10", 0},  // a folder entry creates nothing
       {"docs/sm\xC3\xB8r.txt", "butter", "1999,12,31,23,59,58"},
@@ -212,6 +215,7 @@ TEST_F(CheckListCliTest, ListingOfOwnSealDecodesStoredNames) {
 
 // A listing that cannot be written whole is no success.
 TEST_F(CheckListCliTest, ListingToAFullDeviceFails) {
+  LOMRE_SKIP_ON_WINDOWS("/dev/full and /bin/sh");
   SealWithOpenssl(MakeZip({{"a.txt", "alpha"}}), "one.orvlomre");
   const ProcessResult r =
       testing_support::RunShell("'" + BuiltProgram("lomre") + "' -list -password=pw -file='" +
@@ -223,6 +227,7 @@ TEST_F(CheckListCliTest, ListingToAFullDeviceFails) {
 // 65,535 entries, the most a directory without Zip64 records holds, are all
 // listed, in order.
 TEST_F(CheckListCliTest, ListsEveryOneOf65535EntriesSlow) {
+  LOMRE_SKIP_LINUX_PEER();
   const std::string zip = source_ / "many.zip";
   std::vector<testing_support::PeerZipEntry> entries;
   for (int i = 0; i < 65535; ++i) {

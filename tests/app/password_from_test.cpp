@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch_texts.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -76,6 +77,7 @@ class PasswordFromTest : public ::testing::Test {
 };
 
 TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh redirections and descriptors");
   WriteFile(work_ / "pw-lf", "Filø-lf\nsecond line\n");
   WriteFile(work_ / "pw-none", "Fil-none");
   WriteFile(work_ / "pw-crlf", "Fil-crlf\r\nsecond line\r\n");
@@ -129,6 +131,7 @@ TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
 // Only a value on the command line is cut at its first "="; a password read
 // from a source is taken whole.
 TEST_F(PasswordFromTest, SourceKeepsAnEqualsSign) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh");
   WriteFile(work_ / "pw-eq", "with=equals\n");
   ASSERT_EQ(RunShell(Command(Seal("file:pw-eq")), Options()).exitCode, 0);
   EXPECT_FALSE(OpensWith("with=equals"));
@@ -155,9 +158,10 @@ TEST_F(PasswordFromTest, DecryptingReadsTheSourceToo) {
 }
 
 TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh redirections and descriptors");
   WriteFile(work_ / "empty", "");
   WriteFile(work_ / "blank-line", "\nsecond\n");
-  ASSERT_EQ(mkdir((work_ / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(work_ / "folder", 0755), 0);
 
   struct Case {
     const char* name;
@@ -203,6 +207,7 @@ TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
 // The terminal asks with echo off: the typed password never shows, and
 // sealing asks twice.
 TEST_F(PasswordFromTest, TerminalAsksWithoutEcho) {
+  LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
   const std::string secret = "Tty-pøss";
   const ProcessResult sealed =
       RunOnTerminal({BuiltProgram("lomre"), "-encrypt", "-password_from=tty", "-files=a.txt",
@@ -223,6 +228,7 @@ TEST_F(PasswordFromTest, TerminalAsksWithoutEcho) {
 }
 
 TEST_F(PasswordFromTest, TerminalAnswersThatDifferAreRefused) {
+  LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
   const ProcessResult r =
       RunOnTerminal({BuiltProgram("lomre"), "-encrypt", "-password_from=tty", "-files=a.txt",
                      "-to_file=" + kSealed},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::ProcessOptions;
@@ -79,6 +80,7 @@ class ProgressMeterCliTest : public ::testing::Test {
 // 200 MiB sealed, checked and opened on a terminal: each job draws its line
 // again and again while it runs and leaves the screen blank.
 TEST_F(ProgressMeterCliTest, MeterDrawnAndErasedOn200MiBSlow) {
+  LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
   const std::string bytes = RandomBytes(std::size_t{200} * 1024 * 1024, 19);
   WriteFile(work_ / "big.bin", bytes);
   const std::vector<std::vector<std::string>> jobs = {
@@ -100,6 +102,7 @@ TEST_F(ProgressMeterCliTest, MeterDrawnAndErasedOn200MiBSlow) {
 // A job on a terminal leaves it blank whether or not it lasted long enough
 // for a line; with LOMRE_PROGRESS=0 nothing at all reaches the terminal.
 TEST_F(ProgressMeterCliTest, TerminalLeftBlankOrUntouched) {
+  LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
   WriteFile(work_ / "mid.bin", RandomBytes(std::size_t{16} * 1024 * 1024, 5));
   const auto seal = Lomre({"-encrypt", "-password=pw", "-files=mid.bin", "-to_file=mid.orvlomre"});
   const ProcessResult shown = RunOnTerminal(seal, {}, Options());

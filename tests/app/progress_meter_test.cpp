@@ -40,6 +40,29 @@ TEST(ProgressMeterTest, LineTable) {
 }
 
 // What a meter wrote, read back from an in-memory stream.
+#ifdef _WIN32
+// Windows' C runtime has no memory streams: a temporary file stands in.
+class Screen {
+ public:
+  Screen() : file_(std::tmpfile()) {}
+  ~Screen() { std::fclose(file_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  std::FILE* file() { return file_; }
+  std::string Bytes() {
+    std::fflush(file_);
+    const long end = std::ftell(file_);
+    std::string bytes(static_cast<std::size_t>(end), '\0');
+    std::rewind(file_);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file_));
+    std::fseek(file_, 0, SEEK_END);
+    return bytes;
+  }
+
+ private:
+  std::FILE* file_;
+};
+#else
 class Screen {
  public:
   Screen() : file_(open_memstream(&data_, &size_)) {}
@@ -60,6 +83,7 @@ class Screen {
   std::size_t size_ = 0;
   std::FILE* file_;
 };
+#endif
 
 TEST(ProgressMeterTest, DrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
   Screen screen;

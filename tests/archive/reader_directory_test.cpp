@@ -12,6 +12,7 @@
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
 #include "archive/zip_directory.h"
+#include "platform_skips.h"
 #include "reader_fixtures.h"
 
 namespace {
@@ -142,8 +143,12 @@ TEST(DosTimeNormalisation, EachFaultIsMendedAndValidValuesStay) {
 }
 
 void SetMTime(const std::string& path, std::int64_t seconds) {
+#ifdef _WIN32
+  ASSERT_TRUE(testing_support::SetLastWriteTime(path, seconds));
+#else
   timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
 }
 
 TEST(ReaderDirectory, HeldDirectoryIsReusedOnlyWhileTheFileIsUnchanged) {
@@ -201,6 +206,7 @@ TEST(ReaderDirectory, NewZipNameForgetsTheDirectory) {
 // File names differ by letter case on Linux: a name in other letters is
 // another archive, and it is the one that is read.
 TEST(ReaderDirectory, NameInOtherLettersIsAnotherArchive) {
+  LOMRE_SKIP_ON_WINDOWS("file names that differ only in letter case");
   TempDir dir;
   fs::copy_file(reader_test::Fixture("good_deflated.zip"), dir / "a.zip");
   fs::copy_file(reader_test::Fixture("empty_archive.zip"), dir / "A.zip");

@@ -18,7 +18,10 @@
 #include "archive/archive_reader.h"
 #include "folder_snapshot.h"
 #include "platform/dos_time.h"
+#include "platform/file_system.h"
+#include "platform_skips.h"
 #include "reader_fixtures.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -42,9 +45,15 @@ std::int64_t FixtureTime() {
 }
 
 std::int64_t MTime(const std::string& path) {
+#ifdef _WIN32
+  const auto time = platform::LastWriteTime(path);
+  EXPECT_TRUE(time.has_value()) << path;
+  return time ? time->seconds : 0;
+#else
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mtime;
+#endif
 }
 
 ExtractionResult Extract(const std::string& zip, const std::string& dest) {
@@ -132,6 +141,7 @@ TEST_F(Extraction, ReplacesAnExistingFileAndSetsTheEntryTime) {
 
 // New content must not make a private file readable by others.
 TEST_F(Extraction, ReplacedFileKeepsItsMode) {
+  LOMRE_SKIP_ON_WINDOWS("mode bits");
   for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write,
                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write | fs::perms::others_read}) {
@@ -190,6 +200,7 @@ TEST_F(Extraction, ReadOnlyAttributeClearsEveryWriteBit) {
 }
 
 TEST_F(Extraction, LinkAtTheTargetIsReplacedNotFollowed) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
   const std::string outside = dir_ / "outside.txt";
   WriteFile(outside, "outside");
   fs::create_symlink(outside, target_);
@@ -200,6 +211,7 @@ TEST_F(Extraction, LinkAtTheTargetIsReplacedNotFollowed) {
 }
 
 TEST_F(Extraction, DanglingLinkAtTheTargetIsReplaced) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
   fs::create_symlink(dir_ / "nowhere/file", target_);
   EXPECT_EQ(Extract(Zip("good_deflated.zip"), dest_).outcome, Outcome::Done);
   EXPECT_FALSE(fs::is_symlink(target_));
@@ -227,6 +239,7 @@ TEST_F(Extraction, BadTimeIsNormalisedBeforeItIsSet) {
 // All or nothing: the small file, though it was written whole, is not put
 // in place either.
 TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
+  LOMRE_SKIP_ON_WINDOWS("fork and a file size limit (setrlimit)");
   TempDir dir;
   const std::string small = dir / "small.txt";
   const std::string big = dir / "big.bin";
@@ -259,6 +272,7 @@ TEST(ExtractionLimits, FullDiskRaisesAndRemovesThePartialFile) {
 }
 
 TEST(ExtractionLimits, FolderWithoutWriteAccessExtractsNothingAndSaysSo) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
   TempDir dir;
   const std::string zip = CopyFixture(dir, "good_deflated.zip");
   const std::string dest = dir / "locked";
@@ -297,6 +311,7 @@ void PatchWord(std::string& bytes, std::size_t offset, std::uint32_t value) {
 // damaged entry, or a disk that fills, fails the open either way and leaves
 // the folder as it was; a whole one comes out the same.
 TEST(ExtractionOfALargeEntry, FailsAndChangesNothingWithOneThreadOrTwo) {
+  LOMRE_SKIP_ON_WINDOWS("fork and a file size limit (setrlimit)");
   TempDir dir;
   const std::string data = testing_support::RandomBytes(std::size_t{1536} * 1024, 5) +
                            std::string(std::size_t{1} << 20, 'x');
@@ -349,7 +364,7 @@ TEST(ExtractionOfALargeEntry, FailsAndChangesNothingWithOneThreadOrTwo) {
         if (c.fileSizeLimit != 0 && !testing_support::LimitFileSize(c.fileSizeLimit)) {
           return 91;
         }
-        ::setenv("LOMRE_THREADS", threads, 1);
+        testing_support::SetEnvVar("LOMRE_THREADS", threads);
         try {
           const auto extracted = Extract(zip, dest);
           return extracted.failed == std::vector<std::string>{} ||
@@ -374,6 +389,7 @@ TEST(ExtractionOfALargeEntry, FailsAndChangesNothingWithOneThreadOrTwo) {
 // Entries above 1 MiB are decoded as they are read, so progress comes in
 // chunks whatever the thread count.
 TEST(ExtractionProgress, ReportsEveryChunkUpToTheTotal) {
+  LOMRE_SKIP_LINUX_PEER();
   TempDir dir;
   const std::string data = dir / "data.bin";
   WriteFile(data, testing_support::RandomBytes(std::size_t{1200} * 1024));

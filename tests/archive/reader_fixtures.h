@@ -17,6 +17,7 @@
 #include "archive/entry_decoder.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
+#include "support/folder_snapshot.h"
 #include "support/test_support.h"
 
 namespace reader_test {
@@ -62,6 +63,26 @@ inline bool HasTemporaryFiles(const std::string& folder) {
 // the target of each link. Two equal snapshots mean the tree is byte for
 // byte as it was. A missing `root` gives an empty snapshot; the folder's
 // own time is left out, since temporary files come and go in it.
+#ifdef _WIN32
+// On Windows: the attributes in place of the permission bits, the last
+// write time as Windows keeps it, no links made by the tests.
+inline std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code error;
+  if (!std::filesystem::exists(testing_support::PathOf(root), error)) {
+    return out;
+  }
+  out["."] = "root";
+  for (const auto& [path, item] : testing_support::SnapshotOf(root)) {
+    std::string what = item.kind + " " + std::to_string(item.mode) + " ";
+    if (item.kind == "file") {
+      what += std::to_string(item.mtimeNs) + " ";
+    }
+    out[path] = what + item.content;
+  }
+  return out;
+}
+#else
 inline std::map<std::string, std::string> Snapshot(const std::string& root) {
   std::map<std::string, std::string> out;
   struct stat top {};
@@ -87,6 +108,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root) {
   }
   return out;
 }
+#endif
 
 // What each file entry of `zip` decodes to, by the name it is extracted
 // under (a later entry of the same name wins). Entries that do not pass are

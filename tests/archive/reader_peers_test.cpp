@@ -11,6 +11,7 @@
 
 #include "archive/archive_reader.h"
 #include "platform/file_system.h"
+#include "platform_skips.h"
 #include "reader_fixtures.h"
 #include "writer_fixtures.h"
 
@@ -72,6 +73,7 @@ void ExpectExtractsTo(const std::string& zip, const Sources& sources, const std:
 bool Have(const char* program) { return testing_support::HaveProgram(program); }
 
 TEST(ReaderPeers, InfoZipDeflatedAndStored) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!Have("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   for (const char* level : {"-6", "-0"}) {
     SCOPED_TRACE(level);
@@ -87,6 +89,7 @@ TEST(ReaderPeers, InfoZipDeflatedAndStored) {
 }
 
 TEST(ReaderPeers, InfoZipStreamedWithDataDescriptors) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!Have("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   TempDir dir;
   Sources sources(dir);
@@ -107,6 +110,7 @@ TEST(ReaderPeers, InfoZipStreamedWithDataDescriptors) {
 }
 
 TEST(ReaderPeers, InfoZipFromStandardInput) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!Have("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   TempDir dir;
   const std::string data = RandomBytes(100000, 3) + std::string(100000, 'z');
@@ -123,6 +127,7 @@ TEST(ReaderPeers, InfoZipFromStandardInput) {
 }
 
 TEST(ReaderPeers, PythonZipfileDeflatedStoredAndZip64) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   Sources sources(dir);
@@ -150,6 +155,7 @@ with zipfile.ZipFile(out + "/zip64.zip", "w", zipfile.ZIP_DEFLATED, allowZip64=T
 }
 
 TEST(ReaderPeers, PythonZipfileFolderEntriesCountWithoutCreatingAnything) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   const std::string script = R"(

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/zip_format.h"
+#include "platform_skips.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
 #include "writer_zip_view.h"
@@ -57,6 +58,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 void ExpectUnzipAccepts(const std::string& zip) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("unzip")) GTEST_SKIP() << "unzip is not installed";
   auto result = RunProcess({"unzip", "-t", zip});
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
@@ -71,6 +73,7 @@ std::vector<std::string> PythonExtract(const std::string& zip, const std::string
 }
 
 TEST(WriterInterop, UnzipAndPythonGiveBackTheSameBytes) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   TempDir out;
@@ -110,6 +113,7 @@ TEST(WriterInterop, UnzipAndPythonGiveBackTheSameBytes) {
 }
 
 TEST(WriterInterop, ZipinfoShowsTheDosAttributes) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("unzip")) GTEST_SKIP() << "unzip is not installed";
   TempDir dir;
   WriteFile(dir / "ro.txt", "read only");
@@ -146,6 +150,7 @@ class WriterZip64Slow : public ::testing::Test {
   }
 
   void ExpectPythonAccepts() {
+    LOMRE_SKIP_LINUX_PEER();
     if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
     // Python reads every entry through (testzip) and checks the CRC-32s.
     auto result = RunProcess({"python3", "-c",

@@ -13,6 +13,7 @@
 #include "platform/dos_time.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform_skips.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
 #include "writer_zip_view.h"
@@ -112,9 +113,11 @@ TEST(WriterPack, ArchiveFileIsOwnerOnlyAndTheResultHoldsTheDirectory) {
   WriteFile(dir / "x.bin", testing_support::RandomBytes(100000, 7));
   WriteFile(dir / "y.txt", std::string(50000, 'y'));
   const PackResult packed = PackToFile(dir / "out.zip", {dir / "x.bin", dir / "y.txt"});
+#ifndef _WIN32  // Windows files have no mode bits
   struct stat st {};
   ASSERT_EQ(stat((dir / "out.zip").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600U);
+#endif
   ASSERT_EQ(packed.entries.size(), 2U);
   EXPECT_EQ(packed.entries[0].fileName, "x.bin");
   EXPECT_EQ(packed.entries[0].uncompressedSize, 100000U);
@@ -277,6 +280,8 @@ TEST(WriterPack, PatternsComeAfterPlainEntriesAndAFileNamedInTheListIsNeverHidde
 }
 
 TEST(WriterPack, EntriesThatCannotBePackedAreSkippedWithAReason) {
+  LOMRE_SKIP_ON_WINDOWS("FIFOs, and a \\ in a file name");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "good.txt", "good");
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
@@ -296,9 +301,12 @@ TEST(WriterPack, EntriesThatCannotBePackedAreSkippedWithAReason) {
   EXPECT_EQ(Reason(w, dir / "*.none"), "no file matches");
   EXPECT_EQ(Reason(w, dir / "back\\slash.txt"), "the file name holds a \"\\\"");
   EXPECT_EQ(w.skipped.size(), 8U);
+#endif
 }
 
 TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   TempDir dir;
   TempDir out;
   ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
@@ -316,6 +324,7 @@ TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(EntryNames(out / "out.zip"), (std::vector<std::string>{"open.txt"}));
+#endif
 }
 
 TEST(WriterPack, EmptyListGivesTheBareEndRecord) {
@@ -326,6 +335,8 @@ TEST(WriterPack, EmptyListGivesTheBareEndRecord) {
 
 // The sink of a file never goes through anything that is there already.
 TEST(WriterPack, FileSinkIsCreatedExclusivelyAndKeepsWhatWasThere) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
   WriteFile(dir / "exists.zip", "precious");
@@ -338,9 +349,11 @@ TEST(WriterPack, FileSinkIsCreatedExclusivelyAndKeepsWhatWasThere) {
   EXPECT_FALSE(platform::PathExists(dir / "target"));
   EXPECT_EQ(testing_support::ListFolder(dir.path()),
             (std::vector<std::string>{"a.txt", "exists.zip", "link.zip"}));
+#endif
 }
 
 TEST(WriterPack, FullDiskRaisesNotEnoughRoom) {
+  LOMRE_SKIP_ON_WINDOWS("fork and a file size limit (setrlimit)");
   TempDir dir;
   WriteFile(dir / "big.bin", testing_support::RandomBytes(1 << 20, 3));
   const int code = RunInChild([&] {

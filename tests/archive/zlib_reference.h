@@ -26,7 +26,7 @@ inline std::string RawDeflate(const std::string& data, const std::string& dictio
                                    static_cast<uInt>(dictionary.size())),
               Z_OK);
   }
-  std::string out(deflateBound(&stream, data.size()) + 16, '\0');
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 16, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());

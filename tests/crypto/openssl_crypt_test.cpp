@@ -3,8 +3,10 @@
 // encrypting stream and the decrypting view, which either finish or leave
 // nothing behind.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "crypto/cipher_component.h"
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using crypto::CipherComponent;
@@ -202,6 +205,7 @@ TEST(OpenSslCryptTest, PasswordBytes) {
 // Sizes around the block and around the chunk: the output matches
 // `openssl enc` byte for byte and decrypts back.
 TEST(OpenSslCryptTest, PaddingAndChunkEdgesMatchOpenSslEnc) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
   const std::string key = Sha256Hex("secret");
   const std::size_t sizes[] = {0, 1, 15, 16, 17, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 5};
@@ -230,6 +234,7 @@ TEST(OpenSslCryptTest, PaddingAndChunkEdgesMatchOpenSslEnc) {
 // whatever the instance's charset: what `openssl enc` makes under that key
 // and vector, byte for byte, and back.
 TEST(OpenSslCryptTest, ContainerPasswordMatchesOpenSslEnc) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl not installed";
   struct Case {
     const char* password;
@@ -340,7 +345,7 @@ TEST(OpenSslCryptTest, ErrorTextsNameWhatFailed) {
             "Mappen finnes ikke: " + (dir / "no-such-folder/"));
 
   // A folder in the way of the target cannot be replaced by a file.
-  ASSERT_EQ(::mkdir((dir / "a-folder").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "a-folder", 0755), 0);
   EXPECT_EQ(encrypt(dir / "plain", dir / "a-folder"),
             "Kan ikke skrive filen " + (dir / "a-folder"));
 
@@ -377,6 +382,8 @@ TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {
 // The container keeps the usual mode of a new file; the decrypted archive,
 // plain data, stays private to its owner.
 TEST(OpenSslCryptTest, ModesOfWrittenFiles) {
+  LOMRE_SKIP_ON_WINDOWS("mode bits and umask");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "plain", "data");
   const mode_t mask = ::umask(022);
@@ -389,6 +396,7 @@ TEST(OpenSslCryptTest, ModesOfWrittenFiles) {
   EXPECT_EQ(st.st_mode & 0777, 0644U);
   ASSERT_EQ(::stat((dir / "opened").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600U);
+#endif
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // lock probe.
 #include "jobs/file_routines.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "platform_skips.h"
 #include "test_support.h"
 
 using jobs::CanWriteToFolder;
@@ -68,17 +72,24 @@ TEST(CanWriteToFolderTest, ExistingProbeFileIsLeftUnchanged) {
   struct stat after {};
   ASSERT_EQ(stat(mine.c_str(), &after), 0);
   EXPECT_EQ(before.st_mode, after.st_mode);
+#ifdef _WIN32  // whole seconds only in Windows' C runtime
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+#else
   EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+#endif
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"asdf.asdf"});
 }
 
 TEST(CanWriteToFolderTest, LinkNamedLikeTheProbeIsNotFollowed) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   TempDir elsewhere;
   ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / "asdf.asdf").c_str()), 0);
   EXPECT_TRUE(CanWriteToFolder(dir.path()));
   EXPECT_TRUE(ListFolder(elsewhere.path()).empty());
+#endif
 }
 
 TEST(CanWriteToFolderTest, MissingFolderOrFileIsNotWritable) {
@@ -91,7 +102,7 @@ TEST(CanWriteToFolderTest, MissingFolderOrFileIsNotWritable) {
 
 // Root ignores permission bits, so the probe runs as an unprivileged user in
 // a child process: the answer it gives there is the one a user would get.
-bool ProbeAsNobody(const std::string& folder) {
+[[maybe_unused]] bool ProbeAsNobody(const std::string& folder) {
   const int code = testing_support::RunInChild([&] {
     if (!testing_support::BecomeNobody()) {
       return 3;
@@ -104,13 +115,15 @@ bool ProbeAsNobody(const std::string& folder) {
 }
 
 TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   TempDir dir;
   const std::string locked = dir / "readonly";
-  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  ASSERT_EQ(testing_support::MakeFolder(locked, 0555), 0);
   if (testing_support::RunningAsRoot()) {
     EXPECT_FALSE(ProbeAsNobody(locked));
     const std::string open = dir / "open";
-    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(testing_support::MakeFolder(open, 0777), 0);
     chmod(open.c_str(), 0777);
     EXPECT_TRUE(ProbeAsNobody(open));
     EXPECT_TRUE(ListFolder(open).empty());
@@ -118,6 +131,7 @@ TEST(CanWriteToFolderTest, FolderWithoutWriteAccess) {
     EXPECT_FALSE(CanWriteToFolder(locked));
   }
   EXPECT_TRUE(ListFolder(locked).empty());
+#endif
 }
 
 TEST(IsFileLockedTest, NotLocked) {
@@ -133,7 +147,11 @@ TEST(IsFileLockedTest, NotLocked) {
   EXPECT_EQ(ReadFile(file), "content");
   struct stat after {};
   ASSERT_EQ(stat(file.c_str(), &after), 0);
+#ifdef _WIN32
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+#else
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+#endif
   // What the probe took is released: a second probe agrees.
   EXPECT_FALSE(IsFileLocked(file));
 }
@@ -146,6 +164,7 @@ TEST(IsFileLockedTest, ReadOnlyFileCountsAsLockedEvenForRoot) {
   EXPECT_TRUE(IsFileLocked(file));
 }
 
+#ifndef _WIN32
 // Another process holds the file locked until told to let go.
 class LockHolder {
  public:
@@ -195,8 +214,12 @@ class LockHolder {
   pid_t pid_ = -1;
   int release_ = -1;
 };
+#endif
 
 TEST(IsFileLockedTest, FileLockedByAnotherProcess) {
+  LOMRE_SKIP_ON_WINDOWS(
+      "fork, flock and fcntl locks (the share-mode locks of Windows have their own cases)");
+#ifndef _WIN32
   for (bool recordLock : {false, true}) {
     TempDir dir;
     const std::string file = dir / "held.txt";
@@ -206,6 +229,7 @@ TEST(IsFileLockedTest, FileLockedByAnotherProcess) {
     holder.Release();
     EXPECT_FALSE(IsFileLocked(file)) << (recordLock ? "record lock" : "flock");
   }
+#endif
 }
 
 }  // namespace

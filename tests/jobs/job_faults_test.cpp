@@ -181,7 +181,9 @@ TEST_F(JobFaultsTest, SealFailsAtEveryStageAndChangesNothing) {
       {"central directory", layout.directory + 10, ENOSPC, {}, noRoom},
       {"end record", layout.end + 4, ENOSPC, {}, noRoom},
       {"last byte of the archive", layout.size - 1, ENOSPC, {}, noRoom},
+#ifndef _WIN32  // no EDQUOT in Windows' C runtime
       {"second local header, quota used up", e[1].header + 4, EDQUOT, {}, noRoom},
+#endif
       {"spilled entry's data, file-size limit", e[1].data + kPastSpoolMemory, EFBIG, {}, noRoom},
       {"first entry's data, write error", e[0].data + 1, EIO, {}, cannotWrite},
       {"central directory, write error", layout.directory + 10, EIO, {}, cannotWrite},

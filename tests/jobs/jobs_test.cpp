@@ -1,11 +1,14 @@
 // The encrypt and decrypt jobs called directly, interactive and not: what
 // the person sees, what ends up on disk, the progress they report, and that
 // neither leaves anything in the temporary folder, whatever the outcome.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
+#include "platform_skips.h"
 #include "scoped_env.h"
 #include "test_support.h"
 
@@ -76,7 +80,8 @@ class JobsTest : public ::testing::Test {
     std::filesystem::create_directories(folder);
     std::string list;
     for (const auto& [name, bytes] : files) {
-      const std::string path = std::filesystem::path(folder) / name;
+      const std::string path =
+          testing_support::Utf8Of(testing_support::PathOf(folder) / testing_support::PathOf(name));
       WriteFile(path, bytes);
       list += list.empty() ? path : ";" + path;
     }
@@ -269,6 +274,8 @@ TEST_F(JobsTest, DamagedContainers) {
 // The window's pass over existing files: only the first existing entry is
 // probed for a lock, the question comes once, and the answers decide.
 TEST_F(JobsTest, ExistingFilesInTheWindow) {
+  LOMRE_SKIP_ON_WINDOWS("flock (the share-mode locks of Windows have their own cases)");
+#ifndef _WIN32
   const std::string container = Seal({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
   const std::string lockText = "Lukk programmet som har denne filen åpen før du klikker Ok: \n\r";
   const std::string lockCaption = "Filen er låst av ett annet program";
@@ -421,6 +428,7 @@ TEST_F(JobsTest, ExistingFilesInTheWindow) {
       EXPECT_EQ(Exists(path) ? ReadFile(path) : "", c.after[i]) << names[i];
     }
   }
+#endif
 }
 
 // Batch never asks: existing files are replaced; a read-only one in the way
@@ -513,6 +521,8 @@ TEST_F(JobsTest, SealProgressMovesSteadilyOnce) {
 // A target that is no ordinary writable file is refused, and the window
 // says why.
 TEST_F(JobsTest, RefusedTargetsAreNamedInTheWindow) {
+  LOMRE_SKIP_ON_WINDOWS("FIFOs");
+#ifndef _WIN32
   WriteFile(work_ / "a.txt", "alpha");
   WriteFile(work_ / "read-only.orvlomre", "older");
   ASSERT_EQ(::chmod((work_ / "read-only.orvlomre").c_str(), 0444), 0);
@@ -539,6 +549,7 @@ TEST_F(JobsTest, RefusedTargetsAreNamedInTheWindow) {
   EXPECT_EQ(ListFolder(work_.path()),
             (std::vector<std::string>{"a.txt", "fifo.orvlomre", "folder.orvlomre",
                                       "read-only.orvlomre"}));
+#endif
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // full disks, and runs side by side. Every run gets its own temporary folder,
 // which must be empty again afterwards.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/time.h>
+#endif
 
 #include <ctime>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "peer_archives.h"
+#include "platform/file_system.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -49,6 +54,17 @@ struct Stat {
   std::time_t mtime = 0;
   bool readOnly = false;
 };
+#ifdef _WIN32
+Stat StatOf(const std::string& path) {
+  const auto time = platform::LastWriteTime(path);
+  EXPECT_TRUE(time.has_value()) << path;
+  return {static_cast<std::time_t>(time ? time->seconds : 0), platform::IsReadOnly(path)};
+}
+
+void SetMtime(const std::string& path, std::time_t when) {
+  ASSERT_TRUE(testing_support::SetLastWriteTime(path, when));
+}
+#else
 Stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -59,6 +75,7 @@ void SetMtime(const std::string& path, std::time_t when) {
   const timeval times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
+#endif
 
 class LomreTest : public ::testing::Test {
  protected:
@@ -156,6 +173,7 @@ TEST_F(LomreTest, RoundTrips) {
 }
 
 TEST_F(LomreTest, LargeFileRoundTrip_Slow) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh");
   // 200 MiB: random stretches between long runs of zeros, so the chunks of
   // both the cipher and the archive see varied data.
   const std::string big = work_ / "big.bin";
@@ -187,6 +205,7 @@ const PasswordCase kPasswords[] = {
 // A container is AES-256-CBC of a ZIP archive under SHA-256 of the password
 // and the fixed vector: `openssl enc` and `unzip` read it.
 TEST_F(LomreTest, PublicToolsOpenAContainer) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("openssl") || !HaveProgram("unzip")) GTEST_SKIP() << "openssl/unzip missing";
   WriteFile(work_ / "a.txt", "alpha\n");
   WriteFile(work_ / "b.bin", RandomBytes(10000, 9));
@@ -208,6 +227,7 @@ TEST_F(LomreTest, PublicToolsOpenAContainer) {
 // And the other way: a ZIP archive made by Info-ZIP and sealed by
 // `openssl enc` opens with lomre.
 TEST_F(LomreTest, OpensWhatPublicToolsSeal) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("openssl") || !HaveProgram("zip")) GTEST_SKIP() << "openssl/zip missing";
   WriteFile(work_ / "x.txt", std::string(20000, 'x'));
   WriteFile(work_ / "y.bin", RandomBytes(5000, 4));
@@ -255,6 +275,7 @@ TEST_F(LomreTest, CipherUnavailableExitsWithThree) {
 }
 
 TEST_F(LomreTest, DecryptFailuresExitWithTwo) {
+  LOMRE_SKIP_LINUX_PEER();
   WriteFile(work_ / "a.txt", RandomBytes(2000, 2));
   ASSERT_EQ(Encrypt("pw", work_ / "a.txt", work_ / "good.orvlomre").exitCode, 0);
   const std::string good = ReadFile(work_ / "good.orvlomre");
@@ -323,6 +344,7 @@ TEST_F(LomreTest, EmptyTargetFolderIsTheWorkingFolder) {
 // write fails instead of killing the process) fails the run and loses
 // nothing: no container, earlier files intact, no temporary file anywhere.
 TEST_F(LomreTest, FullDiskLosesNothing) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh and prlimit");
   if (!HaveProgram("prlimit")) GTEST_SKIP() << "prlimit missing";
   const auto limited = [&](const std::string& args) {
     return RunShell(
@@ -372,6 +394,8 @@ TEST_F(LomreTest, FullDiskLosesNothing) {
 }
 
 TEST_F(LomreTest, FourRunsSideBySide) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh");
+#ifndef _WIN32
   // Each run in the background records its exit code in a file of its own.
   const std::string lomre = Quote(BuiltProgram("lomre"));
   std::string script = Concat("cd ", Quote(work_.path()), " || exit 9\n");
@@ -398,6 +422,7 @@ TEST_F(LomreTest, FourRunsSideBySide) {
                 RandomBytes(300000, static_cast<std::uint32_t>(i) + 20))
         << n;
   }
+#endif
 }
 
 }  // namespace

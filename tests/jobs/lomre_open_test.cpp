@@ -22,6 +22,7 @@
 
 #include "background_lomre.h"
 #include "peer_archives.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -202,6 +203,7 @@ TEST_F(LomreOpenTest, TargetFolderMovedDuringTheJob) {
 // Archives made by Info-ZIP zip, Python's zipfile, 7z and bsdtar, sealed
 // by `openssl enc`, open with lomre to the same bytes.
 TEST_F(LomreOpenTest, ArchivesOfOtherProgramsOpen) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
   const std::string src = work_ / "src";
   fs::create_directories(src);

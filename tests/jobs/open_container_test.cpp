@@ -20,6 +20,7 @@
 #include "job_texts.h"
 #include "jobs/decrypt_job.h"
 #include "peer_archives.h"
+#include "platform_skips.h"
 #include "scoped_env.h"
 #include "test_support.h"
 
@@ -58,6 +59,9 @@ using ZipEntry = testing_support::PeerZipEntry;
 
 class OpenContainerTest : public ::testing::Test {
  protected:
+  // The archives come from Python's zipfile.
+  void SetUp() override { LOMRE_SKIP_LINUX_PEER(); }
+
   // An archive written by Python's zipfile; with `damageLast` one byte in
   // the middle of the last entry's data is flipped.
   std::string MakeZip(const std::vector<ZipEntry>& entries, bool damageLast = false) {
@@ -155,6 +159,7 @@ TEST_F(OpenContainerTest, ViewRefusesWhatDoesNotDecrypt) {
 
 // `openssl enc` is the reference: what it seals, the view reads.
 TEST_F(OpenContainerTest, ViewReadsWhatOpenSslSeals) {
+  LOMRE_SKIP_LINUX_PEER();
   if (!testing_support::HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
   const std::string plain = RandomBytes(100003, 8);
   WriteFile(work_ / "plain", plain);
@@ -230,6 +235,7 @@ TEST_F(OpenContainerTest, AnyFailureLeavesTheFolderAsItWas) {
 // A link at a target is replaced, never followed, also by the read-only
 // test: the file it points at stays as it was.
 TEST_F(OpenContainerTest, LinkAtATargetIsReplaced) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
   const std::string container = Seal({{"a.txt", "new a"}, {"b.txt", "new b"}});
   const std::string elsewhere = work_ / "elsewhere.txt";
   WriteFile(elsewhere, "do not touch");

@@ -153,7 +153,7 @@ TEST_F(SealSystemTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould) {
   if (!ProtectedSymlinks::Available()) GTEST_SKIP() << kProtectedSymlinks << " cannot be written";
   WriteFile(work_ / "a.txt", "alpha");
   const std::string shared = work_ / "shared";
-  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(shared, 0755), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   auto plant = [&](const std::string& name, const std::string& to, bool asNobody) {
     ProcessOptions options;
@@ -225,7 +225,7 @@ TEST_F(SealSystemTest, UmaskIsKeptWithoutProc) {
   if (!HaveProgram("unshare")) GTEST_SKIP() << "unshare missing (util-linux)";
   WriteFile(work_ / "a.txt", "alpha");
   const std::string empty = work_ / "empty";
-  ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(empty, 0755), 0);
   struct Case {
     const char* umask;
     mode_t mode;

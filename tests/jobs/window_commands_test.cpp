@@ -35,13 +35,13 @@ constexpr std::int64_t kNow = 1709802303;
 class WindowCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
+    testing_support::SetEnvVar("TZ", "UTC");
     tzset();
-    ASSERT_EQ(mkdir((dir_ / "Ut").c_str(), 0755), 0);
+    ASSERT_EQ(testing_support::MakeFolder(dir_ / "Ut", 0755), 0);
     WriteFile(dir_ / "rapport.pdf", "%PDF-1.4 report\n");
   }
   void TearDown() override {
-    unsetenv("TZ");
+    testing_support::SetEnvVar("TZ", std::nullopt);
     tzset();
     EXPECT_TRUE(ListFolder(tmp_.path()).empty()) << "the temporary archive was left behind";
   }
@@ -165,7 +165,7 @@ TEST_F(WindowCommandsTest, PathWithSemicolonIsOneFile) {
 
   // Opened again, the one file comes back whole.
   prompts_.shown.clear();
-  ASSERT_EQ(mkdir((dir_ / "Tilbake").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir_ / "Tilbake", 0755), 0);
   EXPECT_TRUE(jobs::RunDecryptCommand("passord", container, dir_ / "Tilbake", prompts_, {}));
   EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ListFolder(dir_ / "Tilbake"), std::vector<std::string>{"a;b.txt"});
@@ -175,7 +175,7 @@ TEST_F(WindowCommandsTest, PathWithSemicolonIsOneFile) {
 TEST_F(WindowCommandsTest, DecryptChecksAndTheJob) {
   Encrypt(0, dir_ / "Ut");
   const std::string container = dir_ / "Ut/rapport.pdf_2024.03.07.09.05.03.orvlomre";
-  ASSERT_EQ(mkdir((dir_ / "Inn").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir_ / "Inn", 0755), 0);
 
   struct Case {
     const char* name;

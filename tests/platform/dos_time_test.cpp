@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "scoped_env.h"
+
 namespace {
 
 using platform::DosDateTimeToUnix;
@@ -19,14 +21,14 @@ class DosTime : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "Europe/Oslo", 1);
+    testing_support::SetEnvVar("TZ", "Europe/Oslo");
     tzset();
   }
   void TearDown() override {
     if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
+      testing_support::SetEnvVar("TZ", saved_->c_str());
     } else {
-      unsetenv("TZ");
+      testing_support::SetEnvVar("TZ", std::nullopt);
     }
     tzset();
   }

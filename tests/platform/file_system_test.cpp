@@ -2,13 +2,17 @@
 // guarantees of exclusive creation.
 #include "platform/file_system.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/file_handle.h"
 #include "platform/open_file_info.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
@@ -18,9 +22,11 @@ using testing_support::WriteFile;
 namespace {
 
 TEST(FileSystemTest, WhatCountsAsAFile) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "file", "x");
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "folder", 0755), 0);
   ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
   ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
   ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "folderlink").c_str()), 0);
@@ -43,6 +49,7 @@ TEST(FileSystemTest, WhatCountsAsAFile) {
     EXPECT_EQ(platform::DirectoryExists(c.path), c.folder) << c.path;
     EXPECT_EQ(platform::PathExists(c.path), c.anything) << c.path;
   }
+#endif
 }
 
 TEST(FileSystemTest, PathParts) {
@@ -79,6 +86,8 @@ TEST(FileSystemTest, JoiningAndTrailingSeparators) {
 }
 
 TEST(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
+  LOMRE_SKIP_ON_WINDOWS("mode bits");
+#ifndef _WIN32
   TempDir dir;
   const std::string file = dir / "f";
   WriteFile(file, "x");
@@ -104,6 +113,7 @@ TEST(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
   EXPECT_TRUE(platform::ApplyAttributes(other, 0x21));
   stat(other.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
+#endif
 }
 
 TEST(FileSystemTest, LastWriteTimeRoundTrip) {
@@ -116,13 +126,16 @@ TEST(FileSystemTest, LastWriteTimeRoundTrip) {
 }
 
 TEST(FileSystemTest, RemoveFileNeverRemovesAFolder) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "folder", 0755), 0);
   EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
   EXPECT_TRUE(platform::DirectoryExists(dir / "folder"));
   ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "link").c_str()), 0);
   EXPECT_TRUE(platform::RemoveFile(dir / "link"));
   EXPECT_TRUE(platform::DirectoryExists(dir / "folder"));
+#endif
 }
 
 TEST(FileSystemTest, CreateDirectoriesMakesParents) {
@@ -135,6 +148,8 @@ TEST(FileSystemTest, CreateDirectoriesMakesParents) {
 }
 
 TEST(FileHandleTest, ExclusiveCreationIsOwnerOnlyAndNeverReusesAPath) {
+  LOMRE_SKIP_ON_WINDOWS("mode bits and symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   {
     platform::File file(dir / "new", platform::File::Mode::CreateExclusive);
@@ -156,6 +171,7 @@ TEST(FileHandleTest, ExclusiveCreationIsOwnerOnlyAndNeverReusesAPath) {
   EXPECT_FALSE(platform::PathExists(dir / "elsewhere"));
   EXPECT_THROW(platform::File(dir / "missing", platform::File::Mode::Read), platform::EFileError);
   EXPECT_THROW(platform::File(dir.path(), platform::File::Mode::Read), platform::EFileError);
+#endif
 }
 
 TEST(FileHandleTest, ReadSeekAndTimes) {
@@ -175,6 +191,8 @@ TEST(FileHandleTest, ReadSeekAndTimes) {
 // A source is opened without waiting: a FIFO with no writer opens at once
 // and shows as no regular file; once open, reads block as usual.
 TEST(FileHandleTest, ReadWithoutWaitingNeverWaitsOnAFifo) {
+  LOMRE_SKIP_ON_WINDOWS("FIFOs and fork");
+#ifndef _WIN32
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   const int code = testing_support::RunInChild([&] {
@@ -191,11 +209,14 @@ TEST(FileHandleTest, ReadWithoutWaitingNeverWaitsOnAFifo) {
   char buffer[16] = {};
   EXPECT_EQ(file.ReadFull(buffer, sizeof buffer), 10u);
   EXPECT_STREQ(buffer, "0123456789");
+#endif
 }
 
 // A full disk shows as a short write, not as an error or a crash: the file
 // size limit stands in for the full disk.
 TEST(FileHandleTest, FullDeviceGivesAShortWrite) {
+  LOMRE_SKIP_ON_WINDOWS("fork and a file size limit (setrlimit)");
+#ifndef _WIN32
   TempDir dir;
   const int code = testing_support::RunInChild([&] {
     if (!testing_support::LimitFileSize(1000)) {
@@ -207,6 +228,7 @@ TEST(FileHandleTest, FullDeviceGivesAShortWrite) {
   });
   ASSERT_GE(code, 0) << "the child was killed";
   EXPECT_EQ(code, 0);
+#endif
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "platform/install_step.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -13,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform_skips.h"
 #include "test_support.h"
 
 namespace {
@@ -24,8 +28,9 @@ using testing_support::WriteFile;
 
 // Names and what each holds: bytes of a file, "->target" of a link,
 // "<folder>", with the inode, so a file put back is the same file.
-std::map<std::string, std::string> State(const std::string& folder) {
+std::map<std::string, std::string> State([[maybe_unused]] const std::string& folder) {
   std::map<std::string, std::string> state;
+#ifndef _WIN32
   for (const auto& name : ListFolder(folder)) {
     const std::string path = folder + "/" + name;
     struct stat st {};
@@ -41,6 +46,7 @@ std::map<std::string, std::string> State(const std::string& folder) {
     state[name] =
         what + " #" + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode & 07777);
   }
+#endif
   return state;
 }
 
@@ -51,6 +57,10 @@ struct Move {
 
 class InstallStepTest : public ::testing::TestWithParam<bool> {
  protected:
+  void SetUp() override {
+    LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test, inode numbers, mode bits");
+  }
+
   // A folder holding old files a.txt and b.txt, a link c.txt to a file
   // outside, and new files under temporary names for a.txt, c.txt, new.txt,
   // b.txt and a.txt again (a later entry of the same name wins).

@@ -60,7 +60,7 @@ TEST_P(InterruptCleanupTest, RemovesMadeFoldersAfterTheFilesInThem) {
   const int signalNumber = GetParam();
   const TempDir dir;
   const std::string before = dir / "before";
-  ASSERT_EQ(mkdir(before.c_str(), 0777), 0);
+  ASSERT_EQ(testing_support::MakeFolder(before, 0777), 0);
   const std::string full = dir / "full";
 
   const int status = RunInChild([&] {

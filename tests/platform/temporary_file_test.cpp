@@ -2,12 +2,15 @@
 // written under one and renamed over its target when complete.
 #include "platform/temporary_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <regex>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "folder_snapshot.h"
 #include "platform/atomic_file.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 namespace {
@@ -26,11 +30,13 @@ using testing_support::SnapshotOf;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
+#ifndef _WIN32
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+#endif
 
 TEST(TemporaryFileTest, FreshOwnerOnlyFileUnderATemporaryName) {
   TempDir dir;
@@ -44,7 +50,9 @@ TEST(TemporaryFileTest, FreshOwnerOnlyFileUnderATemporaryName) {
       << first.name;
   EXPECT_NE(first.name, second.name);
   EXPECT_TRUE(first.onInterrupt);
-  EXPECT_EQ(ModeOf(dir / first.name), 0600u);
+#ifndef _WIN32
+  EXPECT_EQ(ModeOf(dir / first.name), 0600u);  // Windows files have no mode bits
+#endif
   EXPECT_EQ(first.file.Write("abc", 3), 3u);
   first.file.Close();
   EXPECT_EQ(ReadFile(dir / first.name), "abc");
@@ -54,6 +62,8 @@ TEST(TemporaryFileTest, FreshOwnerOnlyFileUnderATemporaryName) {
 // The extraction tells "no descriptor left" from any other failure: the
 // routine returns EMFILE as it is and leaves nothing behind.
 TEST(TemporaryFileTest, NoDescriptorLeftIsReturnedAsItIs) {
+  LOMRE_SKIP_ON_WINDOWS("fork and a descriptor limit (setrlimit)");
+#ifndef _WIN32
   TempDir dir;
   const auto before = SnapshotOf(dir.path());
   const int code = RunInChild([&] {
@@ -79,16 +89,19 @@ TEST(TemporaryFileTest, NoDescriptorLeftIsReturnedAsItIs) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(SnapshotOf(dir.path()), before);
+#endif
 }
 
 // A failure other than a taken name is not tried again under other names.
 TEST(TemporaryFileTest, FolderWithoutWriteAccessFailsAtOnce) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   if (!testing_support::RunningAsRoot()) {
     GTEST_SKIP() << "needs root to drop to an unprivileged user";
   }
   TempDir dir;
   const std::string locked = dir / "locked";
-  ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(locked, 0755), 0);
   const int code = RunInChild([&] {
     if (!testing_support::BecomeNobody()) {
       return 3;
@@ -99,9 +112,12 @@ TEST(TemporaryFileTest, FolderWithoutWriteAccessFailsAtOnce) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(ListFolder(locked).empty());
+#endif
 }
 
 TEST(TemporaryFileTest, InterruptRemovesTheFile) {
+  LOMRE_SKIP_ON_WINDOWS("fork and signals");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "kept.txt", "kept");
   const int status = RunInChild([&] {
@@ -119,11 +135,14 @@ TEST(TemporaryFileTest, InterruptRemovesTheFile) {
   });
   EXPECT_EQ(status, -SIGTERM);
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"kept.txt"});
+#endif
 }
 
 // A replaced file keeps who may read it; a private file stays private; a
 // new file gets the mode new files get.
 TEST(AtomicFileTest, ModeOfTheFinishedFile) {
+  LOMRE_SKIP_ON_WINDOWS("mode bits and umask");
+#ifndef _WIN32
   const mode_t mask = ::umask(022);
   ::umask(mask);
   struct Case {
@@ -151,9 +170,12 @@ TEST(AtomicFileTest, ModeOfTheFinishedFile) {
     EXPECT_EQ(ModeOf(target), c.expected) << c.name;
   }
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"new", "private", "replaced"}));
+#endif
 }
 
 TEST(AtomicFileTest, CommitReplacesALinkWithoutFollowingIt) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   TempDir elsewhere;
   WriteFile(elsewhere / "victim", "keep me");
@@ -169,6 +191,7 @@ TEST(AtomicFileTest, CommitReplacesALinkWithoutFollowingIt) {
   lstat((dir / "target").c_str(), &st);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"target"});
+#endif
 }
 
 TEST(AtomicFileTest, WithoutACommitNothingChanges) {
@@ -185,12 +208,14 @@ TEST(AtomicFileTest, WithoutACommitNothingChanges) {
 // A folder that takes new files but may not be read, like a drop box,
 // still takes a file written this way.
 TEST(AtomicFileTest, FolderThatMayNotBeReadStillTakesTheFile) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   if (!testing_support::RunningAsRoot()) {
     GTEST_SKIP() << "needs root to drop to an unprivileged user";
   }
   TempDir dir;
   const std::string dropBox = dir / "drop";
-  ASSERT_EQ(::mkdir(dropBox.c_str(), 0733), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dropBox, 0733), 0);
   ASSERT_EQ(::chmod(dropBox.c_str(), 0733), 0);
   const int code = RunInChild([&] {
     if (!testing_support::BecomeNobody()) {
@@ -206,6 +231,7 @@ TEST(AtomicFileTest, FolderThatMayNotBeReadStillTakesTheFile) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(dropBox + "/letter"), "hello");
   EXPECT_EQ(ListFolder(dropBox), std::vector<std::string>{"letter"});
+#endif
 }
 
 }  // namespace

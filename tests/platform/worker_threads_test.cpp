@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
+
 namespace {
 
 TEST(WorkerThreadCount, ReadsTheEnvironmentAndFallsBackToTheCores) {
@@ -28,13 +30,13 @@ TEST(WorkerThreadCount, ReadsTheEnvironmentAndFallsBackToTheCores) {
   };
   for (const Case& c : cases) {
     if (c.value == nullptr) {
-      unsetenv("LOMRE_THREADS");
+      testing_support::SetEnvVar("LOMRE_THREADS", std::nullopt);
     } else {
-      setenv("LOMRE_THREADS", c.value, 1);
+      testing_support::SetEnvVar("LOMRE_THREADS", c.value);
     }
     EXPECT_EQ(platform::WorkerThreadCount(), c.expected) << (c.value ? c.value : "(unset)");
   }
-  unsetenv("LOMRE_THREADS");
+  testing_support::SetEnvVar("LOMRE_THREADS", std::nullopt);
 }
 
 TEST(TaskPool, OneThreadRunsEachTaskAtOnceOnTheCaller) {

@@ -10,6 +10,7 @@
 
 #include "fake_prompts.h"
 #include "gate_fakes.h"
+#include "scoped_env.h"
 #include "signin/password_gate.h"
 #include "signin/settings_file.h"
 #include "signin/settings_location.h"
@@ -113,16 +114,16 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   EXPECT_EQ(info.st_mode & 07777, 0700U);
 
   // The system file comes first; without a hash there, the user's counts.
-  setenv("XDG_CONFIG_DIRS", (dir / "xdg").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+  testing_support::SetEnvVar("XDG_CONFIG_DIRS", (dir / "xdg").c_str());
+  testing_support::SetEnvVar("XDG_CONFIG_HOME", (dir / "home/.config").c_str());
   OneAttempt first("Passord1");
   testing_support::FakePrompts prompts;
   EXPECT_EQ(signin::RunPasswordGate(first, prompts, signin::LocateSettings(program)), "Passord1");
   WriteFile(systemFile, "[Password]\n");
   OneAttempt second("Annet1");
   EXPECT_EQ(signin::RunPasswordGate(second, prompts, signin::LocateSettings(program)), "Annet1");
-  unsetenv("XDG_CONFIG_DIRS");
-  unsetenv("XDG_CONFIG_HOME");
+  testing_support::SetEnvVar("XDG_CONFIG_DIRS", std::nullopt);
+  testing_support::SetEnvVar("XDG_CONFIG_HOME", std::nullopt);
 }
 
 TEST(SetPasswordScriptTest, FileOptionKeepsTheModeAndEveryOtherLine) {

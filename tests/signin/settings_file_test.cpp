@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/executable_path.h"
+#include "platform_skips.h"
 #include "test_support.h"
 
 namespace {
@@ -215,6 +216,8 @@ TEST(SettingsFileTest, UnicodeTextRoundTrips) {
 }
 
 TEST(SettingsFileTest, SaveKeepsTheModeAndLeavesNoTemporaryFile) {
+  LOMRE_SKIP_ON_WINDOWS("mode bits");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "a.ini", "[Password]\nhash=na\n");
   ASSERT_EQ(chmod((dir / "a.ini").c_str(), 0640), 0);
@@ -225,9 +228,12 @@ TEST(SettingsFileTest, SaveKeepsTheModeAndLeavesNoTemporaryFile) {
   ASSERT_EQ(stat((dir / "a.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640U);
   EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"a.ini"});
+#endif
 }
 
 TEST(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
+  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
+#ifndef _WIN32
   TempDir dir;
   WriteFile(dir / "real.ini", "[Password]\nhash=na\n");
   ASSERT_EQ(symlink("real.ini", (dir / "link.ini").c_str()), 0);
@@ -238,6 +244,7 @@ TEST(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
   struct stat info {};
   ASSERT_EQ(lstat((dir / "link.ini").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
+#endif
 }
 
 TEST(SettingsFileTest, FailedWriteNamesThePath) {
@@ -259,7 +266,7 @@ TEST(SettingsFileTest, FailedWriteNamesThePath) {
 TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
   TempDir dir;
   // A folder in the place of the file: there, but not readable as a file.
-  ASSERT_EQ(mkdir((dir / "a.ini").c_str(), 0755), 0);
+  ASSERT_EQ(testing_support::MakeFolder(dir / "a.ini", 0755), 0);
   SettingsFile settings(dir / "a.ini");
   EXPECT_EQ(settings.ReadString("Password", "hash", "d"), "d");
   settings.WriteInteger("Placement", "Top", 1);
@@ -269,7 +276,7 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
 // Saving as an ordinary user, who may write the file but not its folder, or
 // the folder but not the file. Root may write anything, so the save runs in
 // a child process as nobody.
-int SaveAsNobody(const std::string& path) {
+[[maybe_unused]] int SaveAsNobody(const std::string& path) {
   return testing_support::RunInChild([&] {
     if (!testing_support::BecomeNobody()) {
       return 3;
@@ -286,6 +293,8 @@ int SaveAsNobody(const std::string& path) {
 }
 
 TEST(SettingsFileTest, WritableFileInAProtectedFolderIsSaved) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   if (!testing_support::RunningAsRoot()) {
     GTEST_SKIP() << "needs root to set up files for another user";
   }
@@ -296,9 +305,12 @@ TEST(SettingsFileTest, WritableFileInAProtectedFolderIsSaved) {
   EXPECT_EQ(SaveAsNobody(path), 0);
   EXPECT_EQ(ReadFile(path), "[Password]\nhash=na\n[Placement]\nTop=42\n");
   EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"lomre-gui.ini"});
+#endif
 }
 
 TEST(SettingsFileTest, ReadOnlyFileInAWritableFolderIsNotReplaced) {
+  LOMRE_SKIP_ON_WINDOWS("another user");
+#ifndef _WIN32
   if (!testing_support::RunningAsRoot()) {
     GTEST_SKIP() << "needs root to set up files for another user";
   }
@@ -310,6 +322,7 @@ TEST(SettingsFileTest, ReadOnlyFileInAWritableFolderIsNotReplaced) {
   EXPECT_EQ(SaveAsNobody(path), 1);
   EXPECT_EQ(ReadFile(path), "[Password]\nhash=na\n");
   EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"lomre-gui.ini"});
+#endif
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // while it works (signals, a file changed under it).
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,14 +29,24 @@ class BackgroundLomre {
   bool WaitFor(const std::function<bool()>& condition,
                std::chrono::microseconds pause = std::chrono::microseconds(200));
   bool Finished();
-  // The wait status.
+  // The wait status on POSIX systems, the exit code on Windows.
   int Wait();
+#ifndef _WIN32
   void Signal(int signal) const;
+#endif
 
  private:
+#ifdef _WIN32
+  std::intptr_t process_ = 0;  // the process's HANDLE
+#else
   pid_t pid_ = -1;
+#endif
   int status_ = 0;
   bool finished_ = false;
 };
+
+// Whether the status from Wait() says the program exited normally with
+// `code`.
+bool ExitedWith(int status, int code);
 
 }  // namespace testing_support

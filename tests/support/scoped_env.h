@@ -7,6 +7,10 @@
 
 namespace testing_support {
 
+// Sets `name` to `value` in this process (nullopt unsets it), where both
+// the C runtime and child processes see it.
+void SetEnvVar(const std::string& name, const std::optional<std::string>& value);
+
 class ScopedEnv {
  public:
   // Sets `name` to `value`; nullopt unsets it.
@@ -24,13 +28,21 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// $TMPDIR pointed at `folder` for the life of the object.
+// The temporary folder pointed at `folder` for the life of the object:
+// $TMPDIR, or on Windows %TMP% and %TEMP% (GetTempPathW reads them).
 class ScopedTmpdir {
  public:
+#ifdef _WIN32
+  explicit ScopedTmpdir(const std::string& folder) : env_("TMP", folder), temp_("TEMP", folder) {}
+#else
   explicit ScopedTmpdir(const std::string& folder) : env_("TMPDIR", folder) {}
+#endif
 
  private:
   ScopedEnv env_;
+#ifdef _WIN32
+  ScopedEnv temp_;
+#endif
 };
 
 }  // namespace testing_support

@@ -16,11 +16,13 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() { Set(old_); }
 
-void ScopedEnv::Set(const std::optional<std::string>& value) const {
+void ScopedEnv::Set(const std::optional<std::string>& value) const { SetEnvVar(name_, value); }
+
+void SetEnvVar(const std::string& name, const std::optional<std::string>& value) {
   if (value) {
-    ::setenv(name_.c_str(), value->c_str(), 1);
+    ::setenv(name.c_str(), value->c_str(), 1);
   } else {
-    ::unsetenv(name_.c_str());
+    ::unsetenv(name.c_str());
   }
 }
 

@@ -68,4 +68,6 @@ int BackgroundLomre::Wait() {
 
 void BackgroundLomre::Signal(int signal) const { ::kill(pid_, signal); }
 
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
 }  // namespace testing_support
