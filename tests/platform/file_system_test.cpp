@@ -58,8 +58,14 @@ TEST(FileSystemTest, PathParts) {
   EXPECT_EQ(platform::FileNamePart("c.txt"), "c.txt");
   EXPECT_EQ(platform::FolderPart("c.txt"), "");
   EXPECT_EQ(platform::FileNamePart("/a/b/"), "");
+#ifdef _WIN32
+  // "C:x.txt" names x.txt in drive C's current folder.
+  EXPECT_EQ(platform::FileNamePart("C:x.txt"), "x.txt");
+  EXPECT_EQ(platform::FolderPart("C:x.txt"), "C:");
+#else
   // A colon is an ordinary character on Linux.
   EXPECT_EQ(platform::FileNamePart("C:x.txt"), "C:x.txt");
+#endif
 }
 
 TEST(FileSystemTest, JoiningAndTrailingSeparators) {
@@ -69,6 +75,18 @@ TEST(FileSystemTest, JoiningAndTrailingSeparators) {
     const char* with;     // WithTrailingSeparator
     const char* without;  // WithoutTrailingSeparator
   };
+#ifdef _WIN32
+  // Windows takes '/' as a separator too, but adds its own '\\'.
+  const Case cases[] = {
+      {"/a/b", "/a/b\\f", "/a/b\\", "/a/b"},
+      {"/a/b/", "/a/b/f", "/a/b/", "/a/b"},
+      {"/a/b//", "/a/b//f", "/a/b//", "/a/b"},
+      {"//", "//f", "//", "/"},
+      {"/", "/f", "/", "/"},
+      {".", ".\\f", ".\\", "."},
+      {"", "f", "\\", ""},
+  };
+#else
   const Case cases[] = {
       {"/a/b", "/a/b/f", "/a/b/", "/a/b"},
       {"/a/b/", "/a/b/f", "/a/b/", "/a/b"},
@@ -78,6 +96,7 @@ TEST(FileSystemTest, JoiningAndTrailingSeparators) {
       {".", "./f", "./", "."},
       {"", "f", "/", ""},
   };
+#endif
   for (const auto& c : cases) {
     EXPECT_EQ(platform::JoinPath(c.folder, "f"), c.joined) << "'" << c.folder << "'";
     EXPECT_EQ(platform::WithTrailingSeparator(c.folder), c.with) << "'" << c.folder << "'";
