@@ -17,12 +17,25 @@ TEST(ContainerTest, Names) {
     int year, month, day, hour, minute, second;
     const char* name;
   };
+#ifdef _WIN32
+  // The folder and the name are joined by Windows' own separator.
+  const Case cases[] = {
+      {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
+       "/ut\\rapport.pdf_2024.01.31.14.05.09.orvlomre"},
+      {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder\\notes_1999.12.01.00.00.00.orvlomre"},
+      {"/x", "/d/Søknad.txt", 2030, 6, 7, 23, 59, 58,
+       "/x\\Søknad.txt_2030.06.07.23.59.58.orvlomre"},
+      {"C:\\ut", "C:\\home\\rapport.pdf", 2024, 1, 31, 14, 5, 9,
+       "C:\\ut\\rapport.pdf_2024.01.31.14.05.09.orvlomre"},
+  };
+#else
   const Case cases[] = {
       {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
        "/ut/rapport.pdf_2024.01.31.14.05.09.orvlomre"},
       {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder/notes_1999.12.01.00.00.00.orvlomre"},
       {"/x", "/d/Søknad.txt", 2030, 6, 7, 23, 59, 58, "/x/Søknad.txt_2030.06.07.23.59.58.orvlomre"},
   };
+#endif
   for (const auto& c : cases) {
     std::tm time{};
     time.tm_year = c.year - 1900;

@@ -63,9 +63,17 @@ class WindowCommandsTest : public ::testing::Test {
 
 const std::string kOld = "[confirm] " + job_texts::kOldFileQuestion;
 
+// What joins the chosen folder, as typed, to the container's name: the
+// system's own separator.
+#ifdef _WIN32
+const std::string kJoin = "\\";
+#else
+const std::string kJoin = "/";
+#endif
+
 TEST_F(WindowCommandsTest, FreshFileIsSealedUnderTheClocksName) {
   Encrypt(59, dir_ / "Ut");
-  const std::string target = dir_ / "Ut/rapport.pdf_2024.03.07.09.05.03.orvlomre";
+  const std::string target = dir_ / "Ut" + kJoin + "rapport.pdf_2024.03.07.09.05.03.orvlomre";
   EXPECT_EQ(prompts_.Lines(), std::vector<std::string>{"Filen er ferdig kryptert: " + target});
   EXPECT_TRUE(platform::FileExists(target));
   EXPECT_EQ(ListFolder(dir_ / "Ut"),
@@ -94,7 +102,7 @@ TEST_F(WindowCommandsTest, PassingChecksSealAndSayWhere) {
     Encrypt(c.minutesAgo, c.folder);
     std::vector<std::string> said = c.said;
     for (std::string& line : said) {
-      if (line == "<done>") line = "Filen er ferdig kryptert: " + c.folder + "/" + container;
+      if (line == "<done>") line = "Filen er ferdig kryptert: " + c.folder + kJoin + container;
     }
     EXPECT_EQ(prompts_.Lines(), said) << c.name;
     EXPECT_EQ(ListFolder(dir_ / "Ut"), std::vector<std::string>{container}) << c.name;
@@ -160,7 +168,7 @@ TEST_F(WindowCommandsTest, PathWithSemicolonIsOneFile) {
   });
   ASSERT_EQ(ListFolder(dir_ / "Ut").size(), 1u);
   EXPECT_EQ(ListFolder(dir_ / "Ut")[0], "a;b.txt_2024.03.07.09.05.03.orvlomre");
-  const std::string container = dir_ / "Ut/a;b.txt_2024.03.07.09.05.03.orvlomre";
+  const std::string container = dir_ / "Ut" + kJoin + "a;b.txt_2024.03.07.09.05.03.orvlomre";
   ASSERT_EQ(prompts_.Lines(), std::vector<std::string>{"Filen er ferdig kryptert: " + container});
 
   // Opened again, the one file comes back whole.
