@@ -42,7 +42,12 @@ TEST(SettingsPathTest, ExtensionOfTheFileNameIsReplaced) {
 
 TEST(SettingsPathTest, RunningProgramUsesItsOwnName) {
   const std::string path = signin::SettingsPathFor(platform::ExecutablePath());
+#ifdef _WIN32
+  // Windows names the running program with its own separator.
+  EXPECT_NE(path.find("\\signin_tests.ini"), std::string::npos) << path;
+#else
   EXPECT_NE(path.find("/signin_tests.ini"), std::string::npos) << path;
+#endif
 }
 
 // A text read with ReadString, a number with ReadInteger.
