@@ -67,6 +67,11 @@ endfunction()
 # signal (Windows' console control events have their own cases in
 # tests/platform/win32/).
 lomre_windows_suite(platform LEAVE_OUT interrupt_cleanup_test.cpp LIBS lomre_platform)
+# The DOS time cases in Oslo's zone: Wine takes the zone from TZ as the
+# process starts, where the fixture's own TZ is too late for Windows' rules.
+add_test(NAME DosTime.UnderTZ COMMAND platform_tests --gtest_filter=DosTime.*)
+set_tests_properties(DosTime.UnderTZ PROPERTIES ENVIRONMENT TZ=Europe/Oslo TIMEOUT 300
+                     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 lomre_windows_suite(archive LIBS lomre_archive)
 lomre_windows_suite(crypto LIBS lomre_crypto)
 # Left out for now, each mostly POSIX: seal_system_test.cpp (other users'

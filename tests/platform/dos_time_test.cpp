@@ -8,9 +8,35 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "scoped_env.h"
 
 namespace {
+
+// True when local time follows Oslo's rules. Windows' own time zone functions
+// never read the TZ that the fixture below sets: they take the system's zone
+// (Wine takes it from TZ as the process starts; ctest runs these cases once
+// more with TZ=Europe/Oslo).
+bool ZoneIsOslo() {
+#ifdef _WIN32
+  TIME_ZONE_INFORMATION zone{};
+  ::GetTimeZoneInformation(&zone);
+  return zone.Bias == -60 && zone.DaylightDate.wMonth != 0 && zone.DaylightBias == -60;
+#else
+  return true;
+#endif
+}
+
+#define SKIP_UNLESS_ZONE_IS_OSLO()                                                   \
+  do {                                                                               \
+    if (!ZoneIsOslo()) {                                                             \
+      GTEST_SKIP() << "the time zone is not Central European, and Windows takes it " \
+                      "from the system, not from TZ";                                \
+    }                                                                                \
+  } while (false)
 
 using platform::DosDateTimeToUnix;
 using platform::kInvalidDosDateTime;
@@ -43,6 +69,7 @@ constexpr std::uint32_t Dos(int year, int month, int day, int hour, int minute, 
 }
 
 TEST_F(DosTime, LocalTimeWithSecondsRoundedDown) {
+  SKIP_UNLESS_ZONE_IS_OSLO();
   // 2024-06-15 10:20:31 UTC is 12:20:31 in Oslo (summer time).
   EXPECT_EQ(UnixToDosDateTime(1718446831), Dos(2024, 6, 15, 12, 20, 30));
   // 2024-01-01 00:00:00 UTC is 01:00:00 in Oslo (winter time).
@@ -50,6 +77,7 @@ TEST_F(DosTime, LocalTimeWithSecondsRoundedDown) {
 }
 
 TEST_F(DosTime, RangeIs1980To2107) {
+  SKIP_UNLESS_ZONE_IS_OSLO();
   // 1980-01-01 00:00 local is 1979-12-31 23:00 UTC.
   EXPECT_EQ(UnixToDosDateTime(315529200), Dos(1980, 1, 1, 0, 0, 0));
   EXPECT_EQ(UnixToDosDateTime(315529199), kInvalidDosDateTime);
@@ -63,12 +91,14 @@ TEST_F(DosTime, RangeIs1980To2107) {
 }
 
 TEST_F(DosTime, BackToUnixTime) {
+  SKIP_UNLESS_ZONE_IS_OSLO();
   EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 6, 15, 12, 20, 30)), 1718446830);
   EXPECT_EQ(DosDateTimeToUnix(Dos(1980, 1, 1, 0, 0, 0)), 315529200);
   EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 2, 29, 0, 0, 0)), 1709161200);
 }
 
 TEST_F(DosTime, RoundTripToTwoSeconds) {
+  SKIP_UNLESS_ZONE_IS_OSLO();
   for (std::int64_t t : {315529200LL, 1000000001LL, 1718446831LL, 4000000000LL}) {
     auto back = DosDateTimeToUnix(UnixToDosDateTime(t));
     ASSERT_TRUE(back.has_value()) << t;
@@ -77,6 +107,7 @@ TEST_F(DosTime, RoundTripToTwoSeconds) {
 }
 
 TEST_F(DosTime, SkippedAndRepeatedHoursReadAsWinterTime) {
+  SKIP_UNLESS_ZONE_IS_OSLO();
   EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 3, 31, 2, 30, 0)), 1711848600);    // skipped
   EXPECT_EQ(DosDateTimeToUnix(Dos(2024, 10, 27, 2, 30, 0)), 1729992600);   // twice
   EXPECT_EQ(UnixToDosDateTime(1729990799), Dos(2024, 10, 27, 2, 59, 58));  // last summer second
