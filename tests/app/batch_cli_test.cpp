@@ -137,10 +137,22 @@ TEST_F(BatchCliTest, OptionChecksTable) {
 }
 
 TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
+#ifdef _WIN32
+  // Windows passes a command line of at most 32767 characters in all, as
+  // UTF-16: each byte that is no UTF-8 reaches the program as U+FFFD.
+  const std::string longKey = "-" + std::string(30000, 'k');
+  const std::string invalidUtf8 = "-\xFF\xFE\xC3";
+  const std::string invalidUtf8AsPassed = "-\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+  std::vector<std::string> many(3000, "-encrypt");
+  const std::string longFile(30000, 'f');
+#else
   // One argument may be at most 128 KiB on Linux.
   const std::string longKey = "-" + std::string(120000, 'k');
   const std::string invalidUtf8 = "-\xFF\xFE\xC3";
+  const std::string invalidUtf8AsPassed = invalidUtf8;
   std::vector<std::string> many(5000, "-encrypt");
+  const std::string longFile(100000, 'f');
+#endif
   many.emplace_back("-password=");
 
   struct Hostile {
@@ -151,12 +163,12 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
   };
   const std::vector<Hostile> cases = {
       {"very long key", {longKey}, Illegal(longKey), 4},
-      {"invalid UTF-8 key is echoed as typed", {invalidUtf8}, Illegal(invalidUtf8), 4},
+      {"invalid UTF-8 key is echoed as typed", {invalidUtf8}, Illegal(invalidUtf8AsPassed), 4},
       {"only =", {"=", "=="}, Illegal(""), 4},
       {"thousands of arguments", many, kNoPassword, 1},
       {"very long missing file",
-       {"-decrypt", "-password=x", "-file=" + std::string(100000, 'f')},
-       "Wrong parameter: -file=" + std::string(100000, 'f') + "\r\nFile does not exist.",
+       {"-decrypt", "-password=x", "-file=" + longFile},
+       "Wrong parameter: -file=" + longFile + "\r\nFile does not exist.",
        5},
       {"control characters in a value",
        {"-decrypt", "-password=x", std::string("-file=a\nb\tc")},
