@@ -149,7 +149,7 @@ TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
   // One argument may be at most 128 KiB on Linux.
   const std::string longKey = "-" + std::string(120000, 'k');
   const std::string invalidUtf8 = "-\xFF\xFE\xC3";
-  const std::string invalidUtf8AsPassed = invalidUtf8;
+  const std::string& invalidUtf8AsPassed = invalidUtf8;
   std::vector<std::string> many(5000, "-encrypt");
   const std::string longFile(100000, 'f');
 #endif
