@@ -100,9 +100,12 @@ TEST_F(WindowCommandsTest, PassingChecksSealAndSayWhere) {
     prompts_.shown.clear();
     prompts_.confirmAnswers = {interfaces::MessageAnswer::Yes};
     Encrypt(c.minutesAgo, c.folder);
+    std::string done = "Filen er ferdig kryptert: " + c.folder;
+    done += kJoin;
+    done += container;
     std::vector<std::string> said = c.said;
     for (std::string& line : said) {
-      if (line == "<done>") line = "Filen er ferdig kryptert: " + c.folder + kJoin + container;
+      if (line == "<done>") line = done;
     }
     EXPECT_EQ(prompts_.Lines(), said) << c.name;
     EXPECT_EQ(ListFolder(dir_ / "Ut"), std::vector<std::string>{container}) << c.name;
