@@ -38,7 +38,8 @@ inline std::string CopyFixture(const testing_support::TempDir& dir, const std::s
 inline std::vector<std::string> ListTree(const std::string& root) {
   std::vector<std::string> out;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    std::string rel = std::filesystem::relative(item.path(), root).string();
+    // Forward slashes on every system, so one list of expected paths holds.
+    std::string rel = std::filesystem::relative(item.path(), root).generic_string();
     if (item.is_directory() && !item.is_symlink()) {
       rel += "/";
     }

@@ -33,7 +33,9 @@ using testing_support::WriteFile;
 
 namespace {
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool Exists(const std::string& path) {
+  return std::filesystem::exists(testing_support::PathOf(path));
+}
 
 template <typename... Parts>
 std::string Concat(const Parts&... parts) {
@@ -146,7 +148,7 @@ TEST_F(LomreTest, RoundTrips) {
     std::string list;
     for (const auto& file : c.files) {
       const std::string path = src + "/" + file.path;
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::filesystem::create_directories(testing_support::PathOf(path).parent_path());
       WriteFile(path, file.bytes);
       SetMtime(path, when);
       if (file.readOnly) {
@@ -161,7 +163,8 @@ TEST_F(LomreTest, RoundTrips) {
     ASSERT_EQ(opened.exitCode, 0) << opened.out << opened.err;
     EXPECT_EQ(opened.out + opened.err, "");
     for (const auto& file : c.files) {
-      const std::string back = out + "/" + std::filesystem::path(file.path).filename().string();
+      const std::string back =
+          out + "/" + testing_support::Utf8Of(testing_support::PathOf(file.path).filename());
       ASSERT_TRUE(Exists(back)) << back;
       EXPECT_TRUE(ReadFile(back) == file.bytes) << back;
       const Stat st = StatOf(back);
@@ -253,6 +256,9 @@ TEST_F(LomreTest, OpensWhatPublicToolsSeal) {
 // The library offers no AES, SHA-256 or MD5 (only its base provider is
 // loaded): exit code 3, nothing written.
 TEST_F(LomreTest, CipherUnavailableExitsWithThree) {
+  // The Windows build ciphers with CNG, part of the system: no setting of
+  // the process takes its AES or hashes away.
+  LOMRE_SKIP_ON_WINDOWS("an OpenSSL whose providers a configuration file chooses");
   WriteFile(work_ / "a.txt", "alpha");
   ASSERT_EQ(Encrypt("pw", work_ / "a.txt", work_ / "good.orvlomre").exitCode, 0);
   WriteFile(work_ / "openssl.cnf",
