@@ -67,7 +67,17 @@ void ZlibDeflater::Compress(const unsigned char* data, std::size_t size, Flush m
 }
 
 std::uint64_t ZlibDeflater::Bound(std::uint64_t size) {
-  return deflateBound(&stream_, static_cast<uLong>(size));
+  // zlib takes and gives the size as uLong, which is 32 bits on Windows: a
+  // larger source is bounded piece by piece, each piece small enough that
+  // its bound fits (the sum of the pieces' bounds is at least the whole's).
+  constexpr std::uint64_t kPiece = sizeof(uLong) >= sizeof(std::uint64_t)
+                                       ? std::numeric_limits<std::uint64_t>::max()
+                                       : std::uint64_t{1} << 30;
+  std::uint64_t bound = 0;
+  for (; size > kPiece; size -= kPiece) {
+    bound += deflateBound(&stream_, static_cast<uLong>(kPiece));
+  }
+  return bound + deflateBound(&stream_, static_cast<uLong>(size));
 }
 
 }  // namespace archive

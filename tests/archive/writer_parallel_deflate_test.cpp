@@ -88,6 +88,18 @@ std::string Repeated(std::size_t run, std::size_t size) {
   return data;
 }
 
+// The writer reserves Zip64 room in a local header by this bound, so it
+// must not wrap where zlib counts sizes in 32 bits (Windows).
+TEST(ZlibDeflaterBound, CoversSourcesPastFourGiB) {
+  archive::ZlibDeflater deflater(6);
+  for (const std::uint64_t size : {std::uint64_t{0xFFFFFFFF} - 4096, std::uint64_t{0xFFFFFFFF},
+                                   std::uint64_t{5} << 30, std::uint64_t{1} << 40}) {
+    SCOPED_TRACE(size);
+    EXPECT_GT(deflater.Bound(size), size);
+    EXPECT_LT(deflater.Bound(size), size + size / 100 + 1024);
+  }
+}
+
 TEST(ParallelDeflate, OneBlockOrLessGivesZlibsOwnBytes) {
   TempDir dir;
   for (const std::size_t size :
