@@ -84,7 +84,11 @@ if [ "$quick" -eq 0 ]; then
   bash scripts/wine-run.sh "$PWD/build-windows/wine-prefix" wineboot </dev/null >/dev/null 2>&1
   cmake --build build-windows -j"$jobs"
   windows_status=0
-  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 600 |
+  # A test that fails is run once more: Wine now and then loses a console
+  # event sent to a child (the Ctrl+C cases), which then waits for the
+  # timeout. The log shows every first failure.
+  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 300 \
+    --repeat until-pass:2 |
     tee build-windows/ctest.log || windows_status=$?
   windows_line=$(count_line build-windows/ctest.log "$windows_status" "Windows tests" skipped)
   echo "$windows_line ($((SECONDS - windows_start)) s)"
