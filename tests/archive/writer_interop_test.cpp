@@ -238,6 +238,9 @@ TEST_F(WriterZip64Slow, SourceJustUnder4GiBKeepsRoomForZip64InTheLocalHeader) {
 
 TEST_F(WriterZip64Slow, SixtyFiveThousandEntriesUseTheZip64EndRecord) {
   // 0xFFFF entries do not fit the end record's 16-bit counts.
+  if (testing_support::RunningUnderWine()) {
+    GTEST_SKIP() << "65,535 files take more than 20 minutes to make and pack under Wine";
+  }
   constexpr int kCount = 0xFFFF;
   std::vector<std::string> files;
   files.reserve(kCount);
