@@ -1,8 +1,10 @@
-// Whole-file reads, the same on every system.
+// Whole-file reads and the atomic replacement step, the same on every
+// system.
 #include "platform/replace_file.h"
 
 #include <vector>
 
+#include "platform/atomic_replace.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"
@@ -41,6 +43,20 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
     return std::nullopt;
   }
   return content;
+}
+
+std::error_code WriteAndReplace(const std::string& target, const std::string& bytes,
+                                AtomicFile::Visibility visibility) {
+  try {
+    AtomicFile file(target, visibility);
+    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
+      return std::make_error_code(std::errc::no_space_on_device);
+    }
+    file.Commit(true);
+    return {};
+  } catch (const EFileError& error) {
+    return error.code();
+  }
 }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/atomic_file.h"
+#include "platform/atomic_replace.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/posix/descriptor.h"
@@ -29,22 +29,6 @@ std::string ResolveTarget(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
-}
-
-// Writes `bytes` to a temporary file beside `target`, syncs it and renames
-// it over `target`. A short write is a full disk.
-std::error_code WriteAndReplace(const std::string& target, const std::string& bytes,
-                                AtomicFile::Visibility visibility) {
-  try {
-    AtomicFile file(target, visibility);
-    if (file.Stream().Write(bytes.data(), bytes.size()) != bytes.size()) {
-      return std::make_error_code(std::errc::no_space_on_device);
-    }
-    file.Commit(true);
-    return {};
-  } catch (const EFileError& error) {
-    return error.code();
-  }
 }
 
 }  // namespace

@@ -3,56 +3,14 @@
 
 #include <windows.h>
 
+#include "platform/atomic_replace.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
-#include "platform/random_number.h"
 #include "platform/win32/file_facts.h"
-#include "platform/win32/system_error.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform {
 
 namespace {
-
-// With 64 random bits a taken name is already rare; this many in a row
-// means something else is wrong.
-constexpr int kNameAttempts = 64;
-
-// Writes `bytes` to a new temporary file beside `target`, flushes it to the
-// device and moves it over `target` (a link there is replaced, not
-// followed). On failure the temporary file is gone and `target` untouched.
-std::error_code WriteAndReplace(const std::string& target, const std::string& bytes) {
-  const std::string folder = FolderPart(target);
-  std::string temporary;
-  File file;
-  std::error_code error = std::make_error_code(std::errc::file_exists);
-  for (int attempt = 0; attempt < kNameAttempts && error == std::errc::file_exists; ++attempt) {
-    temporary = JoinPath(folder, TemporaryFileName());
-    error = File::TryOpen(temporary, File::Mode::CreateExclusive, file);
-  }
-  if (error) {
-    return error;
-  }
-  try {
-    if (file.Write(bytes.data(), bytes.size()) != bytes.size()) {
-      error = std::make_error_code(std::errc::no_space_on_device);
-    } else {
-      file.Sync();
-      file.Close();
-    }
-  } catch (const EFileError& failure) {
-    error = failure.code();
-  }
-  if (!error && !::MoveFileExW(Widen(temporary).c_str(), Widen(target).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = LastWin32Error();
-  }
-  if (error) {
-    file = File();
-    RemoveFile(temporary);
-  }
-  return error;
-}
 
 // Writes over the old bytes and only then cuts the file to length, so it is
 // never empty on the way; without the guarantee of WriteAndReplace().
@@ -102,7 +60,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
       return false;
     }
   }
-  const std::error_code error = WriteAndReplace(target, bytes);
+  const std::error_code error = WriteAndReplace(target, bytes, AtomicFile::Visibility::Default);
   if (!error) {
     return true;
   }
@@ -116,7 +74,7 @@ bool ReplacePrivateFileContents(const std::string& path, const std::string& byte
   if (!folder.empty() && !DirectoryExists(folder) && !CreateDirectories(folder)) {
     return false;
   }
-  return !WriteAndReplace(path, bytes);
+  return !WriteAndReplace(path, bytes, AtomicFile::Visibility::OwnerOnly);
 }
 
 }  // namespace platform

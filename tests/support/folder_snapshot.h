@@ -26,4 +26,10 @@ void PrintTo(const SnapshotItem& item, std::ostream* out);
 // to it.
 FolderSnapshot SnapshotOf(const std::string& folder);
 
+// What the system tells of the entry at `path`, a link not followed: its
+// kind, mode, owner and time, and a link's target as its content. False
+// when the entry cannot be examined. Each system has its own (posix/,
+// win32/); SnapshotOf() walks the folders with it.
+bool DescribeEntry(const std::string& path, SnapshotItem& item);
+
 }  // namespace testing_support

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "test_support.h"
 
 extern char** environ;
@@ -36,19 +34,6 @@ BackgroundLomre::~BackgroundLomre() {
     ::kill(pid_, SIGKILL);
     Wait();
   }
-}
-
-bool BackgroundLomre::WaitFor(const std::function<bool()>& condition,
-                              std::chrono::microseconds pause) {
-  while (!Finished()) {
-    if (condition()) {
-      return true;
-    }
-    if (pause.count() > 0) {
-      std::this_thread::sleep_for(pause);
-    }
-  }
-  return condition();
 }
 
 bool BackgroundLomre::Finished() {

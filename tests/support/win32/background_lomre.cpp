@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <thread>
-
 #include "child_process.h"
 #include "test_support.h"
 
@@ -52,19 +50,6 @@ BackgroundLomre::~BackgroundLomre() {
   if (process_ != 0) {
     CloseHandle(AsHandle(process_));
   }
-}
-
-bool BackgroundLomre::WaitFor(const std::function<bool()>& condition,
-                              std::chrono::microseconds pause) {
-  while (!Finished()) {
-    if (condition()) {
-      return true;
-    }
-    if (pause.count() > 0) {
-      std::this_thread::sleep_for(pause);
-    }
-  }
-  return condition();
 }
 
 bool BackgroundLomre::Finished() {
