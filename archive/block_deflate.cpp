@@ -46,13 +46,24 @@ namespace {
 constexpr int kProbeLevel = 1;
 constexpr int kStoreLevel = 0;
 
+// Blocks of a larger source at the default level follow at most 96 hash
+// chain links, where zlib's level 6 follows 128: on text about a tenth less
+// time for about half a percent more output. A source of one block keeps
+// zlib's own settings and bytes.
+constexpr int kDefaultLevel = 6;
+constexpr ZlibDeflater::Search kBlockSearch{8, 16, 128, 96};
+
+// The whole of a source no larger than one block.
+bool OnlyBlock(const BlockDeflater::Block& block) {
+  return block.dictionarySize == 0 && block.last;
+}
+
 // A block that would not compress is written as stored blocks: still part
 // of the source's one Deflate stream, at the cost of a copy instead of a
 // search for matches that are not there. A source of one block keeps
 // zlib's own bytes.
 int LevelFor(const BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) {
-  const bool onlyBlock = block.dictionarySize == 0 && block.last;
-  if (onlyBlock || deflaters.level == kStoreLevel) {
+  if (OnlyBlock(block) || deflaters.level == kStoreLevel) {
     return deflaters.level;
   }
   std::unique_ptr<ZlibDeflater> probe = deflaters.Take(kProbeLevel);
@@ -69,6 +80,9 @@ void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) 
   std::unique_ptr<ZlibDeflater> deflater = deflaters.Take(level);
   // Stored blocks refer to nothing before them.
   deflater->Restart(block.in.data(), level == kStoreLevel ? 0 : block.dictionarySize);
+  if (level == kDefaultLevel && !OnlyBlock(block)) {
+    deflater->Tune(kBlockSearch);
+  }
   block.out.clear();
   deflater->Compress(data, size,
                      block.last ? ZlibDeflater::Flush::Finish : ZlibDeflater::Flush::Sync,

@@ -32,6 +32,13 @@ void ZlibDeflater::Restart(const unsigned char* dictionary, std::size_t size) {
   }
 }
 
+void ZlibDeflater::Tune(const Search& search) {
+  if (deflateTune(&stream_, search.goodLength, search.maxLazy, search.niceLength,
+                  search.maxChain) != Z_OK) {
+    throw EZCompressionError();
+  }
+}
+
 void ZlibDeflater::Compress(const unsigned char* data, std::size_t size, Flush mode,
                             const Sink& sink) {
   const int endFlush = mode == Flush::Finish ? Z_FINISH

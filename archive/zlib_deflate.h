@@ -40,6 +40,16 @@ class ZlibDeflater {
   // (up to 32 KiB of the data just before the new stream's input).
   void Restart(const unsigned char* dictionary, std::size_t size);
 
+  // How hard the stream searches for matches (zlib's deflateTune). Restart
+  // brings back the level's own settings.
+  struct Search {
+    int goodLength;  // a match this long cuts the next search to a quarter
+    int maxLazy;     // a match this long is taken without a lazy look ahead
+    int niceLength;  // a match this long ends the search
+    int maxChain;    // hash chain links followed at most
+  };
+  void Tune(const Search& search);
+
   // The most bytes that compressing `size` bytes can give.
   std::uint64_t Bound(std::uint64_t size);
 

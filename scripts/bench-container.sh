@@ -18,7 +18,9 @@
 # 256 by default), BENCH_SMALL (number of small files; 2000),
 # BENCH_MIXED_MIB (the mixed file: 1 MiB of text and 1 MiB of random bytes in
 # turn; 256), BENCH_REPEATED_MIB (one random 64 KiB run repeated; 128),
-# BENCH_THREADS (the default thread count measured; 2).
+# BENCH_THREADS (the default thread count measured; 2), BENCH_BASELINE (another
+# lomre, for example the build before a change: its sealing is measured in the
+# same rounds, at the default thread count, and set beside this one's).
 set -euo pipefail
 
 rounds=${1:-5}
@@ -31,6 +33,11 @@ threads=${BENCH_THREADS:-2}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build"
 lomre="$build/bin/lomre"
+baseline=${BENCH_BASELINE:-}
+if [[ -n $baseline && ! -x $baseline ]]; then
+  echo "BENCH_BASELINE is not a program: $baseline" >&2
+  exit 1
+fi
 password="bench-passord"
 iv=36303238343035353631383730393436
 
@@ -150,27 +157,32 @@ archive_size() {
 export -f pipeline_encrypt pipeline_decrypt
 export work key iv
 
-: >"$work/lomre-dec" >"$work/pipe-dec" >"$work/sizes"
+for f in lomre-dec pipe-dec sizes; do : >"$work/$f"; done
 for w in "${workloads[@]}"; do
-  : >"$work/enc-$w-pipe" >"$work/enc-$w-lomre$threads" >"$work/enc-$w-lomre1"
+  for who in pipe "lomre$threads" lomre1 base; do : >"$work/enc-$w-$who"; done
 done
 for ((round = 1; round <= rounds; round++)); do
   echo "== round $round of $rounds"
   for w in "${workloads[@]}"; do
     # The order turns with each round, so neither side always runs warm.
-    order=(pipe "$threads" 1)
-    if ((round % 2 == 0)); then order=(1 "$threads" pipe); fi
+    order=(pipe ${baseline:+base} "$threads" 1)
+    if ((round % 2 == 0)); then order=(1 "$threads" ${baseline:+base} pipe); fi
     for who in "${order[@]}"; do
       rm -f "$work/l.orvlomre"
       if [[ $who == pipe ]]; then
         measure "$work/enc-$w-pipe" bash -c "pipeline_encrypt '${zipargs[$w]}'"
+      elif [[ $who == base ]]; then
+        rm -f "$work/b.orvlomre"
+        measure "$work/enc-$w-base" env LOMRE_THREADS="$threads" "$baseline" -encrypt \
+          "-password=$password" "-files=${lists[$w]}" "-to_file=$work/b.orvlomre"
       else
         measure "$work/enc-$w-lomre$who" env LOMRE_THREADS="$who" "$lomre" -encrypt \
           "-password=$password" "-files=${lists[$w]}" "-to_file=$work/l.orvlomre"
       fi
     done
     if ((round == 1)); then
-      echo "$w $(archive_size "$work/l.orvlomre") $(cat "$work/p.size")" >>"$work/sizes"
+      echo "$w $(archive_size "$work/l.orvlomre") $(cat "$work/p.size")" \
+        ${baseline:+"$(archive_size "$work/b.orvlomre")"} >>"$work/sizes"
     fi
   done
   # Opening, on the container of everything.
@@ -210,7 +222,7 @@ declare -A sources=([text]="journal.txt" [random]="random.bin" [small]="$small"
   [mixed]="mixed.bin" [repeated]="repeated.bin")
 for w in "${workloads[@]}"; do
   "$lomre" -encrypt "-password=$password" "-files=${sources[$w]}" "-to_file=$work/w-$w.orvlomre"
-  : >"$work/open-lomre-$w" >"$work/open-pipe-$w"
+  for who in lomre pipe; do : >"$work/open-$who-$w"; done
   for ((round = 1; round <= rounds; round++)); do
     rm -rf "$work/w-out" && mkdir "$work/w-out"
     if ((round % 2)); then
@@ -231,7 +243,7 @@ echo "== 1 GiB file, peak memory"
 rm -rf "$work/l-out" "$work/p-out" "$work/l.orvlomre" "$work/p.orvlomre"
 mkdir -p "$work/gib" "$work/gib-out"
 head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/gib/one-gib.bin"
-: >"$work/gib-enc" >"$work/gib-dec"
+for f in gib-enc gib-dec; do : >"$work/$f"; done
 measure "$work/gib-enc" env LOMRE_THREADS="$threads" "$lomre" -encrypt "-password=$password" "-files=$work/gib/one-gib.bin" \
   "-to_file=$work/gib.orvlomre"
 measure "$work/gib-dec" "$lomre" -decrypt "-password=$password" "-file=$work/gib.orvlomre" \
@@ -247,7 +259,9 @@ def load(name):
     return [float(r[0]) for r in rows], [int(r[1]) for r in rows]
 print("== results (median seconds, peak RSS)")
 ok = True
-sizes = {r[0]: (int(r[1]), int(r[2])) for r in (l.split() for l in open(f"{work}/sizes"))}
+rows = [l.split() for l in open(f"{work}/sizes") if l.strip()]
+sizes = {r[0]: (int(r[1]), int(r[2])) for r in rows}
+base_sizes = {r[0]: int(r[3]) for r in rows if len(r) > 3}
 print("   sealing against zip -6 + openssl enc:")
 seal_targets = {"random": 0.15, "all": 0.40}
 for w in ("text", "random", "small", "all", "mixed", "repeated"):
@@ -264,6 +278,15 @@ for w in ("text", "random", "small", "all", "mixed", "repeated"):
     size_ratio = ours / zipped
     ok &= size_ratio <= 1.01
     print(line + f" | archive {ours} bytes = {size_ratio:.4f} of zip -6")
+    if w in base_sizes:
+        bt, bm = load(f"enc-{w}-base")
+        lt, _ = load(f"enc-{w}-lomre{threads}")
+        print(f"   {'':>8}  baseline, {threads} threads: {statistics.median(bt):7.2f} s"
+              f" ratio {statistics.median(bt) / statistics.median(pt):.2f}"
+              f" peak {max(bm) / 1024:5.1f} MiB | archive {base_sizes[w]} bytes"
+              f" = {base_sizes[w] / zipped:.4f} of zip -6"
+              f" | this build takes {statistics.median(lt) / statistics.median(bt):.2f}"
+              " of the baseline's time")
 print(f"   (targets with {threads} threads: random <= 0.15 and all <= 0.40 of the pipeline, "
       "peak <= 16 MiB; archive <= 1.01 of zip -6)")
 print(f"   opening against openssl enc -d + unzip -t + unzip -o, per workload ({threads} threads):")
