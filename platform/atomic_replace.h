@@ -16,4 +16,10 @@ namespace platform {
 std::error_code WriteAndReplace(const std::string& target, const std::string& bytes,
                                 AtomicFile::Visibility visibility);
 
+// Writes `bytes` over the existing file `target` and only then cuts it to
+// length, so it is never empty on the way; for a file whose folder lets no
+// new file in beside it. Without the guarantee of WriteAndReplace(): a
+// failure halfway leaves the file part old, part new. False on failure.
+bool WriteInPlace(const std::string& target, const std::string& bytes);
+
 }  // namespace platform

@@ -90,6 +90,9 @@ class File {
   std::uint64_t Size() const;
   // Sets the last write (and access) time of the open file; false on failure.
   bool SetLastWriteSeconds(std::int64_t unixSeconds);
+  // Cuts the file to `size` bytes (or extends it with zeros); the position
+  // stays where it was. Raises EFileError on failure.
+  void Truncate(std::uint64_t size);
   // Flushes to the device; raises EFileError on failure.
   void Sync();
   // Closes now; raises EFileError when the close reports an error.

@@ -45,6 +45,24 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
   return content;
 }
 
+bool WriteInPlace(const std::string& target, const std::string& bytes) {
+  File file;
+  if (File::TryOpen(target, File::Mode::ReadWrite, file)) {
+    return false;
+  }
+  try {
+    if (file.Write(bytes.data(), bytes.size()) != bytes.size()) {
+      return false;
+    }
+    file.Truncate(bytes.size());
+    file.Sync();
+    file.Close();
+  } catch (const EFileError&) {
+    return false;
+  }
+  return true;
+}
+
 std::error_code WriteAndReplace(const std::string& target, const std::string& bytes,
                                 AtomicFile::Visibility visibility) {
   try {

@@ -187,6 +187,12 @@ bool File::SetLastWriteSeconds(std::int64_t unixSeconds) {
   return ::futimens(Fd(handle_), times) == 0;
 }
 
+void File::Truncate(std::uint64_t size) {
+  if (::ftruncate(Fd(handle_), static_cast<off_t>(size)) != 0) {
+    throw EFileError(errno, "Cannot write file " + path_);
+  }
+}
+
 void File::Sync() {
   if (::fsync(Fd(handle_)) != 0) {
     throw EFileError(errno, "Cannot write file " + path_);

@@ -8,9 +8,7 @@
 #include <cstdlib>
 
 #include "platform/atomic_replace.h"
-#include "platform/file_handle.h"
 #include "platform/file_system.h"
-#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -55,23 +53,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   // The folder does not let us put a new file beside the old one, but the
   // file itself may be written (a settings file made writable for its users
   // in a protected folder): write it in place.
-  File file;
-  if (File::TryOpen(target, File::Mode::ReadWrite, file)) {
-    return false;
-  }
-  try {
-    // Written over the old bytes and only then cut to length, so the file
-    // is never empty on the way.
-    if (file.Write(bytes.data(), bytes.size()) != bytes.size() ||
-        ::ftruncate(Fd(file.Handle()), static_cast<off_t>(bytes.size())) != 0) {
-      return false;
-    }
-    file.Sync();
-    file.Close();
-  } catch (const EFileError&) {
-    return false;
-  }
-  return true;
+  return WriteInPlace(target, bytes);
 }
 
 bool ReplacePrivateFileContents(const std::string& path, const std::string& bytes) {

@@ -169,6 +169,15 @@ bool File::SetLastWriteSeconds(std::int64_t unixSeconds) {
   return time && ::SetFileTime(ToHandle(handle_), nullptr, &*time, &*time) != 0;
 }
 
+void File::Truncate(std::uint64_t size) {
+  // By handle, so the file position stays where it was.
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFileInformationByHandle(ToHandle(handle_), FileEndOfFileInfo, &end, sizeof end)) {
+    throw EFileError(LastWin32Error(), "Cannot write file " + path_);
+  }
+}
+
 void File::Sync() {
   if (!::FlushFileBuffers(ToHandle(handle_))) {
     throw EFileError(LastWin32Error(), "Cannot write file " + path_);

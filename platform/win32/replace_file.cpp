@@ -1,38 +1,12 @@
 // Crash-safe replacement of small text files on Windows.
 #include "platform/replace_file.h"
 
-#include <windows.h>
-
 #include "platform/atomic_replace.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/win32/file_facts.h"
 
 namespace platform {
-
-namespace {
-
-// Writes over the old bytes and only then cuts the file to length, so it is
-// never empty on the way; without the guarantee of WriteAndReplace().
-bool WriteInPlace(const std::string& target, const std::string& bytes) {
-  File file;
-  if (File::TryOpen(target, File::Mode::ReadWrite, file)) {
-    return false;
-  }
-  try {
-    if (file.Write(bytes.data(), bytes.size()) != bytes.size() ||
-        !::SetEndOfFile(ToHandle(file.Handle()))) {
-      return false;
-    }
-    file.Sync();
-    file.Close();
-  } catch (const EFileError&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   std::string target = path;

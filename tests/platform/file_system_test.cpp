@@ -207,6 +207,25 @@ TEST(FileHandleTest, ReadSeekAndTimes) {
   EXPECT_EQ(platform::DescribeOpenFile(file)->lastWrite, 1600000000);
 }
 
+// Cutting a file leaves its position alone, so the next write lands where
+// the caller expects, past the end if need be.
+TEST(FileHandleTest, TruncateCutsOrExtendsAndKeepsThePosition) {
+  TempDir dir;
+  WriteFile(dir / "f", "0123456789");
+  {
+    platform::File file(dir / "f", platform::File::Mode::ReadWrite);
+    file.Seek(8);
+    file.Truncate(4);
+    EXPECT_EQ(file.Size(), 4u);
+    EXPECT_EQ(file.Position(), 8u);
+    file.Truncate(6);
+    EXPECT_EQ(file.Size(), 6u);
+    EXPECT_EQ(file.Write("x", 1), 1u);
+    file.Close();
+  }
+  EXPECT_EQ(ReadFile(dir / "f"), std::string("0123\0\0\0\0x", 9));
+}
+
 // A source is opened without waiting: a FIFO with no writer opens at once
 // and shows as no regular file; once open, reads block as usual.
 TEST(FileHandleTest, ReadWithoutWaitingNeverWaitsOnAFifo) {
