@@ -1,0 +1,65 @@
+# The test support library and one test program per layer, for both builds:
+# tests/CMakeLists.txt (Linux) and cmake/WindowsTests.cmake (Windows, under
+# Wine). Each includes this after GoogleTest is found.
+
+# Cases that take minutes under the sanitizers (several GiB through Zip64,
+# 65,535 entries, the 200 MiB round trip) have "Slow" in their names; ctest
+# gives them the label "slow", so `ctest -LE slow` (scripts/test.sh --quick)
+# leaves them out.
+set(LOMRE_SLOW_TESTS "*Slow*")
+
+# Shared test helpers: temporary folders, running processes, reading files.
+# What calls the system is in tests/support/<SYSTEM>/ (posix or win32).
+# PATH_PREFIX goes before the paths the tests are given (Wine's Z: drive is
+# the Linux root); LIBS are what the helpers call.
+function(lomre_add_test_support)
+  cmake_parse_arguments(PARSE_ARGV 0 support "" "SYSTEM;PATH_PREFIX" "LIBS")
+  set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
+  file(GLOB sources CONFIGURE_DEPENDS ${tests_dir}/support/*.cpp
+       ${tests_dir}/support/${support_SYSTEM}/*.cpp)
+  add_library(lomre_test_support STATIC ${sources})
+  target_include_directories(lomre_test_support PUBLIC ${CMAKE_SOURCE_DIR} ${tests_dir}
+                                                       ${tests_dir}/support)
+  target_link_libraries(lomre_test_support PUBLIC ${support_LIBS} GTest::gtest)
+  target_compile_definitions(lomre_test_support PUBLIC
+    LOMRE_BIN_DIR="${support_PATH_PREFIX}${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    LOMRE_TEST_DATA="${support_PATH_PREFIX}${tests_dir}/data"
+    LOMRE_SOURCE_DIR="${support_PATH_PREFIX}${CMAKE_SOURCE_DIR}")
+  lomre_strict(lomre_test_support)
+endfunction()
+
+# Seconds that listing a test program's cases may take; a build whose
+# programs start slowly (under Wine) sets more before it includes this.
+if(NOT DEFINED LOMRE_DISCOVERY_TIMEOUT)
+  set(LOMRE_DISCOVERY_TIMEOUT 60)
+endif()
+
+# Registers the GoogleTest cases of `target` with ctest, the slow ones
+# labelled. Further arguments are ctest properties for every case.
+function(lomre_discover_tests target)
+  gtest_discover_tests(${target} TEST_FILTER "-${LOMRE_SLOW_TESTS}" TEST_LIST ${target}_quick
+                       DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT} PROPERTIES ${ARGN})
+  gtest_discover_tests(${target} TEST_FILTER "${LOMRE_SLOW_TESTS}" TEST_LIST ${target}_slow
+                       DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
+                       PROPERTIES LABELS slow ${ARGN})
+endfunction()
+
+# One test program per layer: tests/<layer>/*.cpp becomes <layer>_tests, but
+# for the files named after LEAVE_OUT (relative to tests/<layer>/), which
+# cannot be built for this system; the libraries to test follow LIBS.
+function(lomre_test_suite layer)
+  cmake_parse_arguments(PARSE_ARGV 1 suite "" "" "LEAVE_OUT;LIBS")
+  set(layer_dir ${CMAKE_SOURCE_DIR}/tests/${layer})
+  file(GLOB sources CONFIGURE_DEPENDS ${layer_dir}/*.cpp)
+  foreach(file ${suite_LEAVE_OUT})
+    if(NOT ${layer_dir}/${file} IN_LIST sources)
+      message(FATAL_ERROR "lomre_test_suite(${layer}): ${file} is not in tests/${layer}/")
+    endif()
+    list(REMOVE_ITEM sources ${layer_dir}/${file})
+  endforeach()
+  add_executable(${layer}_tests ${sources})
+  target_link_libraries(${layer}_tests PRIVATE lomre_test_support ${suite_LIBS} GTest::gtest_main
+                                               Threads::Threads)
+  lomre_strict(${layer}_tests)
+  lomre_discover_tests(${layer}_tests TIMEOUT 1200)
+endfunction()
