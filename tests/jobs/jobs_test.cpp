@@ -19,6 +19,7 @@
 
 #include "crypto/aes_file_stream.h"
 #include "crypto/cipher_component.h"
+#include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
 #include "fake_prompts.h"
 #include "job_texts.h"
@@ -231,6 +232,23 @@ TEST_F(JobsTest, DamagedContainers) {
   WriteFile(work_ / "nothing", "");
   // The end record of a ZIP archive with no entries.
   const std::string emptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  // Under a wrong key the last block is noise, and about one such block in
+  // 256 ends in a byte that checks as padding: then the archive reader alone
+  // refuses it. The container differs from run to run (the files' times are
+  // in it), so the wrong password is one the padding check refuses here.
+  const std::string wrong = [&good] {
+    for (const char* candidate : {"Pw", "PW", "pW", "Pw2", "Pw3", "Pw4"}) {
+      auto crypt = crypto::CipherComponent::Create();
+      crypt->SetContainerPassword(candidate);
+      try {
+        crypt->OpenDecryptView(good);
+      } catch (const crypto::ECryptoError&) {
+        return std::string(candidate);
+      }
+    }
+    ADD_FAILURE() << "every wrong password passed the padding check";
+    return std::string("Pw");
+  }();
   struct Case {
     const char* label;
     std::string container;
@@ -238,7 +256,7 @@ TEST_F(JobsTest, DamagedContainers) {
     bool cipherFails;
   };
   const Case cases[] = {
-      {"wrong password", good, "Pw", true},
+      {"wrong password", good, wrong, true},
       {"cut inside a block", work_ / "cut-5", "pw", true},
       {"cut at a block edge", work_ / "cut-half", "pw", true},
       {"empty file", work_ / "nothing", "pw", true},
