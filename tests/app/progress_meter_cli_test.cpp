@@ -3,6 +3,7 @@
 // pipe or LOMRE_PROGRESS=0, so scripts see exactly the bytes they always saw.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -78,13 +79,19 @@ class ProgressMeterCliTest : public ::testing::Test {
 };
 
 // 200 MiB sealed, checked and opened on a terminal: each job draws its line
-// again and again while it runs and leaves the screen blank.
+// again and again while it runs and leaves the screen blank. The container
+// holds the file under three names: checking stored data runs near cipher
+// speed, and one copy can be checked before the meter's second line is due.
 TEST_F(ProgressMeterCliTest, MeterDrawnAndErasedOn200MiBSlow) {
   LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
   const std::string bytes = RandomBytes(std::size_t{200} * 1024 * 1024, 19);
   WriteFile(work_ / "big.bin", bytes);
+  const std::vector<std::string> names = {"big.bin", "same-2.bin", "same-3.bin"};
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    std::filesystem::create_hard_link(work_ / "big.bin", work_ / names[i]);
+  }
   const std::vector<std::vector<std::string>> jobs = {
-      {"-encrypt", "-password=pw", "-files=big.bin", "-to_file=big.orvlomre"},
+      {"-encrypt", "-password=pw", "-files=big.bin;same-2.bin;same-3.bin", "-to_file=big.orvlomre"},
       {"-test", "-password=pw", "-file=big.orvlomre"},
       {"-decrypt", "-password=pw", "-file=big.orvlomre", "-to_folder=out"},
   };
@@ -96,7 +103,9 @@ TEST_F(ProgressMeterCliTest, MeterDrawnAndErasedOn200MiBSlow) {
     EXPECT_GE(lines.size(), 2U) << r.out;
     EXPECT_TRUE(IsBlank(Screen(r.out))) << r.out;
   }
-  EXPECT_TRUE(ReadFile(work_ / "out/big.bin") == bytes);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(ReadFile(work_ / ("out/" + name)) == bytes) << name;
+  }
 }
 
 // A job on a terminal leaves it blank whether or not it lasted long enough
