@@ -61,7 +61,7 @@ add_dependencies(jobs_tests lomre)
 file(GLOB platform_win32_test_sources CONFIGURE_DEPENDS ${tests_dir}/platform/win32/*_test.cpp)
 if(platform_win32_test_sources)
   add_executable(platform_win32_tests ${platform_win32_test_sources})
-  target_link_libraries(platform_win32_tests PRIVATE lomre_platform GTest::gtest_main)
+  target_link_libraries(platform_win32_tests PRIVATE lomre_test_support lomre_platform GTest::gtest_main)
   lomre_strict(platform_win32_tests)
   gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT 300)

@@ -13,10 +13,9 @@
 namespace {
 
 using platform::AtomicFile;
-using win32_files::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using win32_files::Snapshot;
-using win32_files::TempFolder;
-using win32_files::WriteFile;
 
 void WriteAll(AtomicFile& file, const std::string& bytes) {
   DWORD written = 0;
@@ -26,40 +25,40 @@ void WriteAll(AtomicFile& file, const std::string& bytes) {
 }
 
 TEST(AtomicFileWin32, CommitReplacesTheTarget) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "target.txt", "old");
   {
-    AtomicFile file(win32_files::Utf8(work / "target.txt"), AtomicFile::Visibility::Default);
+    AtomicFile file(work / "target.txt", AtomicFile::Visibility::Default);
     WriteAll(file, "new");
     file.Commit(false);
   }
   const std::map<std::string, std::string> expected = {{"target.txt", "new"}};
-  EXPECT_EQ(Snapshot(work.Path()), expected);
+  EXPECT_EQ(Snapshot(work.path()), expected);
 }
 
 TEST(AtomicFileWin32, WithoutACommitNothingChanges) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "target.txt", "old");
-  const auto before = Snapshot(work.Path());
+  const auto before = Snapshot(work.path());
   {
-    AtomicFile file(win32_files::Utf8(work / "target.txt"), AtomicFile::Visibility::OwnerOnly);
+    AtomicFile file(work / "target.txt", AtomicFile::Visibility::OwnerOnly);
     WriteAll(file, "new");
   }
-  EXPECT_EQ(Snapshot(work.Path()), before);
+  EXPECT_EQ(Snapshot(work.path()), before);
 }
 
 TEST(AtomicFileWin32, TargetHeldOpenStaysAndNoTemporaryFileIsLeft) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "target.txt", "old");
   {
     const win32_files::HeldOpen held(work / "target.txt");
     ASSERT_TRUE(held.IsOpen());
-    AtomicFile file(win32_files::Utf8(work / "target.txt"), AtomicFile::Visibility::Default);
+    AtomicFile file(work / "target.txt", AtomicFile::Visibility::Default);
     WriteAll(file, "new");
     EXPECT_THROW(file.Commit(false), platform::EFileError);
   }
   const std::map<std::string, std::string> expected = {{"target.txt", "old"}};
-  EXPECT_EQ(Snapshot(work.Path()), expected);
+  EXPECT_EQ(Snapshot(work.path()), expected);
 }
 
 }  // namespace

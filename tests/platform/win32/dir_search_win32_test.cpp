@@ -4,17 +4,17 @@
 
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
-#include "platform/win32/wide_text.h"
-#include "test_folder.h"
+#include "test_support.h"
+#include "win32_files.h"
 
 using platform::FolderEntry;
-using win32_test::TestFolder;
-using win32_test::WriteFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
 TEST(DirSearchWin32Test, KindsAndOrder) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "zed.txt", "z");
   WriteFile(dir / "Apple.txt", "a");
   WriteFile(dir / "b.TXT", "b");
@@ -33,7 +33,7 @@ TEST(DirSearchWin32Test, KindsAndOrder) {
        "ble.txt",
        FolderEntry::Kind::File},
   };
-  for (const std::string& folder : {dir.Path(), dir.Path() + "\\", dir.Path() + "/"}) {
+  for (const std::string& folder : {dir.path(), dir.path() + "\\", dir.path() + "/"}) {
     const auto entries = platform::ListFolderEntries(folder);
     ASSERT_EQ(entries.size(), expected.size()) << folder;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -46,16 +46,16 @@ TEST(DirSearchWin32Test, KindsAndOrder) {
 }
 
 TEST(DirSearchWin32Test, LinksLeadToFilesNeverToFolders) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "file", "x");
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
-  if (const std::string why = win32_test::MakeLink(dir / "filelink", dir / "file", false);
+  if (const std::string why = win32_files::MakeLink(dir / "filelink", dir / "file", false);
       !why.empty()) {
     GTEST_SKIP() << why;
   }
-  ASSERT_EQ(win32_test::MakeLink(dir / "folderlink", dir / "folder", true), "");
-  ASSERT_EQ(win32_test::MakeLink(dir / "dangling", dir / "gone", false), "");
-  const auto entries = platform::ListFolderEntries(dir.Path());
+  ASSERT_EQ(win32_files::MakeLink(dir / "folderlink", dir / "folder", true), "");
+  ASSERT_EQ(win32_files::MakeLink(dir / "dangling", dir / "gone", false), "");
+  const auto entries = platform::ListFolderEntries(dir.path());
   const std::vector<std::pair<std::string, FolderEntry::Kind>> expected = {
       {"dangling", FolderEntry::Kind::Other},   {"file", FolderEntry::Kind::File},
       {"filelink", FolderEntry::Kind::File},    {"folder", FolderEntry::Kind::Folder},

@@ -2,24 +2,25 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "folder_snapshot.h"
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
-#include "test_folder.h"
+#include "test_support.h"
 
 using platform::File;
-using win32_test::ReadFile;
-using win32_test::Snapshot;
-using win32_test::TestFolder;
-using win32_test::WriteFile;
+using testing_support::ReadFile;
+using testing_support::SnapshotOf;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
 TEST(FileHandleWin32Test, ReadWriteSeekSizeAndTimes) {
-  TestFolder dir;
+  TempDir dir;
   {
     File file(dir / "f", File::Mode::CreateExclusive);
     EXPECT_EQ(file.Write("0123456789", 10), 10u);
@@ -58,10 +59,10 @@ TEST(FileHandleWin32Test, ReadWriteSeekSizeAndTimes) {
 }
 
 TEST(FileHandleWin32Test, OpeningFailsWithTheReason) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "taken", "old");
   platform::CreateDirectories(dir / "folder");
-  const auto before = Snapshot(dir.Path());
+  const auto before = SnapshotOf(dir.path());
   struct Case {
     std::string path;
     File::Mode mode;
@@ -81,23 +82,23 @@ TEST(FileHandleWin32Test, OpeningFailsWithTheReason) {
     EXPECT_FALSE(out.IsOpen()) << c.path;
   }
   EXPECT_THROW(File(dir / "missing", File::Mode::Read), platform::EFileError);
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(SnapshotOf(dir.path()), before);
 }
 
 TEST(FileHandleWin32Test, TheUnnamedFileIsGoneWhenClosed) {
-  TestFolder dir;
+  TempDir dir;
   {
-    File file(dir.Path(), File::Mode::UnnamedInFolder);
+    File file(dir.path(), File::Mode::UnnamedInFolder);
     EXPECT_EQ(file.Write("spooled", 7), 7u);
     file.Seek(0);
     char buffer[8] = {};
     EXPECT_EQ(file.ReadFull(buffer, sizeof buffer), 7u);
     EXPECT_STREQ(buffer, "spooled");
     // A second one at the same time takes another name.
-    File other(dir.Path(), File::Mode::UnnamedInFolder);
+    File other(dir.path(), File::Mode::UnnamedInFolder);
     EXPECT_TRUE(other.IsOpen());
   }
-  EXPECT_TRUE(Snapshot(dir.Path()).empty());
+  EXPECT_TRUE(SnapshotOf(dir.path()).empty());
   File out;
   EXPECT_EQ(File::TryOpen(dir / "missing", File::Mode::UnnamedInFolder, out),
             std::errc::no_such_file_or_directory);
@@ -107,19 +108,19 @@ TEST(FileHandleWin32Test, TheUnnamedFileIsGoneWhenClosed) {
 // with every kind of sharing) keeps the probe from opening it alone; the
 // probe changes nothing and leaves the file free again.
 TEST(FileHandleWin32Test, AHeldFileCannotBeOpenedExclusively) {
-  TestFolder dir;
+  TempDir dir;
   const std::string path = dir / "held";
   WriteFile(path, "content");
   EXPECT_TRUE(platform::CanOpenExclusively(path));
   for (const DWORD share :
        {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
-    const auto before = Snapshot(dir.Path());
+    const auto before = SnapshotOf(dir.path());
     HANDLE held = ::CreateFileW(platform::Widen(path).c_str(), GENERIC_READ, share, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(platform::CanOpenExclusively(path)) << "share mode " << share;
     ::CloseHandle(held);
-    EXPECT_EQ(Snapshot(dir.Path()), before);
+    EXPECT_EQ(SnapshotOf(dir.path()), before);
   }
   EXPECT_TRUE(platform::CanOpenExclusively(path));
   EXPECT_FALSE(platform::CanOpenExclusively(dir / "missing"));

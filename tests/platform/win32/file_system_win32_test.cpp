@@ -2,16 +2,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "folder_snapshot.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"
 #include "platform/win32/wide_text.h"
-#include "test_folder.h"
+#include "platform_skips.h"
+#include "test_support.h"
 
-using win32_test::ReadFile;
-using win32_test::Snapshot;
-using win32_test::TestFolder;
-using win32_test::WriteFile;
+using testing_support::ReadFile;
+using testing_support::SnapshotOf;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -75,7 +77,7 @@ TEST(FileSystemWin32Test, JoiningKeepsRootsWhole) {
 }
 
 TEST(FileSystemWin32Test, WhatCountsAsAFile) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "file", "x");
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
   struct Case {
@@ -83,7 +85,7 @@ TEST(FileSystemWin32Test, WhatCountsAsAFile) {
     bool file, folder, anything;
   };
   const Case cases[] = {
-      {dir / "file", true, false, true},   {dir.Path() + "/file", true, false, true},
+      {dir / "file", true, false, true},   {dir.path() + "/file", true, false, true},
       {dir / "folder", false, true, true}, {dir / "missing", false, false, false},
       {"NUL", false, false, true},  // a device: no file, no folder
       {"", false, false, false},
@@ -98,7 +100,7 @@ TEST(FileSystemWin32Test, WhatCountsAsAFile) {
 }
 
 TEST(FileSystemWin32Test, TheReadOnlyAttributeIsReadAndApplied) {
-  TestFolder dir;
+  TempDir dir;
   const std::string file = dir / "f";
   WriteFile(file, "x");
   const auto openAttributes = [](const std::string& path) {
@@ -116,7 +118,7 @@ TEST(FileSystemWin32Test, TheReadOnlyAttributeIsReadAndApplied) {
   EXPECT_TRUE(platform::IsReadOnly(file));
   EXPECT_EQ(openAttributes(file), 0x21u);
   EXPECT_EQ(ReadFile(file), "x");
-  if (!win32_test::RunsUnderWine()) {
+  if (!testing_support::RunningUnderWine()) {
     // Wine keeps the attribute in the Unix mode bits, which root (as the
     // tests run in CI) does not heed.
     platform::File out;
@@ -133,7 +135,7 @@ TEST(FileSystemWin32Test, TheReadOnlyAttributeIsReadAndApplied) {
 }
 
 TEST(FileSystemWin32Test, RemoveFileTakesReadOnlyFilesButNoFolder) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "plain", "x");
   WriteFile(dir / "locked", "y");
   ASSERT_TRUE(platform::ApplyAttributes(dir / "locked", 0x21));
@@ -143,17 +145,17 @@ TEST(FileSystemWin32Test, RemoveFileTakesReadOnlyFilesButNoFolder) {
   EXPECT_FALSE(platform::PathExists(dir / "plain"));
   EXPECT_FALSE(platform::PathExists(dir / "locked"));
 
-  const auto before = Snapshot(dir.Path());
+  const auto before = SnapshotOf(dir.path());
   EXPECT_FALSE(platform::RemoveFile(dir / "folder"));
   EXPECT_FALSE(platform::RemoveFile(dir / "missing"));
   EXPECT_FALSE(platform::RemoveFile(""));
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(SnapshotOf(dir.path()), before);
   EXPECT_TRUE(platform::RemoveEmptyFolder(dir / "folder"));
   EXPECT_FALSE(platform::DirectoryExists(dir / "folder"));
 }
 
 TEST(FileSystemWin32Test, TimesAndFolders) {
-  TestFolder dir;
+  TempDir dir;
   const std::string file = dir / "f";
   WriteFile(file, "x");
   // 2023-11-14 22:13:20.1234567 UTC in 100 ns since 1601.

@@ -15,11 +15,11 @@ namespace {
 
 using platform::InstallStep;
 using platform::OpenFolder;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using win32_files::IsReadOnly;
-using win32_files::ReadFile;
 using win32_files::Snapshot;
-using win32_files::TempFolder;
-using win32_files::WriteFile;
 
 struct Move {
   std::string from;
@@ -34,7 +34,8 @@ class InstallStepWin32 : public ::testing::Test {
     WriteFile(work_ / "a.txt", "old a");
     WriteFile(work_ / "b.txt", "old b");
     WriteFile(work_ / "d.txt", "old d");
-    ASSERT_TRUE(::SetFileAttributesW((work_ / "d.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(platform::Widen(work_ / "d.txt").c_str(), FILE_ATTRIBUTE_READONLY));
     WriteFile(work_ / ".t1", "new a");
     WriteFile(work_ / ".t2", "new n");
     WriteFile(work_ / ".t3", "new b");
@@ -42,11 +43,11 @@ class InstallStepWin32 : public ::testing::Test {
   }
   const std::vector<Move> moves_ = {
       {".t1", "a.txt"}, {".t2", "new.txt"}, {".t3", "b.txt"}, {".t4", "d.txt"}};
-  TempFolder work_;
+  TempDir work_;
 };
 
 TEST_F(InstallStepWin32, CommitLeavesOnlyTheNewFiles) {
-  OpenFolder folder(work_.Utf8());
+  OpenFolder folder(work_.path());
   ASSERT_FALSE(folder.PrepareInstall(".t4", "d.txt", true));
   {
     InstallStep step(folder);
@@ -57,25 +58,25 @@ TEST_F(InstallStepWin32, CommitLeavesOnlyTheNewFiles) {
   }
   const std::map<std::string, std::string> expected = {
       {"a.txt", "new a"}, {"b.txt", "new b"}, {"d.txt", "new d (read-only)"}, {"new.txt", "new n"}};
-  EXPECT_EQ(Snapshot(work_.Path()), expected);
+  EXPECT_EQ(Snapshot(work_.path()), expected);
 }
 
 TEST_F(InstallStepWin32, UndoAfterAnyNumberOfFilesPutsEveryOldFileBack) {
   for (std::size_t placed = 0; placed <= moves_.size(); ++placed) {
-    const auto before = Snapshot(work_.Path());
-    OpenFolder folder(work_.Utf8());
+    const auto before = Snapshot(work_.path());
+    OpenFolder folder(work_.path());
     InstallStep step(folder);
     for (std::size_t i = 0; i < placed; ++i) {
       ASSERT_FALSE(step.Place(moves_[i].from, moves_[i].to)) << moves_[i].to;
     }
     step.Undo();
-    EXPECT_EQ(Snapshot(work_.Path()), before) << "after " << placed << " files";
+    EXPECT_EQ(Snapshot(work_.path()), before) << "after " << placed << " files";
   }
 }
 
 TEST_F(InstallStepWin32, TargetHeldOpenByAnotherProgramUndoesEverything) {
-  const auto before = Snapshot(work_.Path());
-  OpenFolder folder(work_.Utf8());
+  const auto before = Snapshot(work_.path());
+  OpenFolder folder(work_.path());
   {
     // The third target is open in a program that shares nothing: it cannot
     // be renamed aside.
@@ -87,29 +88,29 @@ TEST_F(InstallStepWin32, TargetHeldOpenByAnotherProgramUndoesEverything) {
     EXPECT_EQ(step.Place(moves_[2].from, moves_[2].to), std::errc::device_or_resource_busy);
     step.Undo();
   }
-  EXPECT_EQ(Snapshot(work_.Path()), before);
+  EXPECT_EQ(Snapshot(work_.path()), before);
 }
 
 TEST_F(InstallStepWin32, DestructorUndoesWhatWasNotCommitted) {
-  const auto before = Snapshot(work_.Path());
-  OpenFolder folder(work_.Utf8());
+  const auto before = Snapshot(work_.path());
+  OpenFolder folder(work_.path());
   {
     InstallStep step(folder);
     for (const auto& move : moves_) {
       ASSERT_FALSE(step.Place(move.from, move.to));
     }
   }
-  EXPECT_EQ(Snapshot(work_.Path()), before);
+  EXPECT_EQ(Snapshot(work_.path()), before);
 }
 
 TEST_F(InstallStepWin32, FolderAtATargetFailsThePlace) {
-  ASSERT_TRUE(::CreateDirectoryW((work_ / "sub").c_str(), nullptr));
-  const auto before = Snapshot(work_.Path());
-  OpenFolder folder(work_.Utf8());
+  ASSERT_TRUE(::CreateDirectoryW(platform::Widen(work_ / "sub").c_str(), nullptr));
+  const auto before = Snapshot(work_.path());
+  OpenFolder folder(work_.path());
   InstallStep step(folder);
   EXPECT_EQ(step.Place(".t1", "sub"), std::errc::is_a_directory);
   step.Undo();
-  EXPECT_EQ(Snapshot(work_.Path()), before);
+  EXPECT_EQ(Snapshot(work_.path()), before);
   EXPECT_FALSE(IsReadOnly(work_ / "a.txt"));
   EXPECT_EQ(ReadFile(work_ / "a.txt"), "old a");
 }

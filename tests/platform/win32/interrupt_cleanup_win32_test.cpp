@@ -12,14 +12,15 @@
 
 #include "platform/interrupt_cleanup.h"
 #include "platform/open_folder.h"
+#include "platform_skips.h"
 #include "win32_files.h"
 
 namespace {
 
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using win32_files::Exists;
-using win32_files::ReadFile;
-using win32_files::TempFolder;
-using win32_files::WriteFile;
 
 constexpr DWORD kControlCExit = 0xC000013A;
 constexpr wchar_t kChildVariable[] = L"LOMRE_TEST_INTERRUPT_CHILD";
@@ -73,7 +74,7 @@ constexpr DWORD kNoConsoleEvent = 4;
   if (hold) {
     // The event has arrived on a thread of its own by now, and waits.
     ::Sleep(1500);
-    WriteFile(win32_files::FromUtf8(dir + "\\step-done"), "done");
+    WriteFile(dir + "\\step-done", "done");
     hold.reset();
   }
   for (;;) {
@@ -88,7 +89,7 @@ const bool kIsChild = [] {
   if (length == 0 || length >= 4096) {
     return false;
   }
-  const std::string text = win32_files::Utf8(std::filesystem::path(value));
+  const std::string text = platform::Narrow(std::wstring(value, length));
   const auto first = text.find('|');
   const auto second = text.find('|', first + 1);
   RunChild(text.substr(0, first), text.substr(first + 1, second - first - 1),
@@ -98,11 +99,10 @@ const bool kIsChild = [] {
 // Runs this program as the child on a console of its own, and returns its
 // exit code; fails the test when it does not end within 30 seconds.
 std::optional<DWORD> RunChildProcess(const std::string& mode, const std::string& event,
-                                     const TempFolder& work) {
+                                     const TempDir& work) {
   wchar_t self[MAX_PATH + 1] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-  const std::wstring value =
-      win32_files::FromUtf8(mode + "|" + event + "|" + work.Utf8()).wstring();
+  const std::wstring value = platform::Widen(mode + "|" + event + "|" + work.path());
   ::SetEnvironmentVariableW(kChildVariable, value.c_str());
   std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
   STARTUPINFOW startup{};
@@ -145,16 +145,16 @@ constexpr char kWineKeepsOpenFilesNames[] =
 
 TEST_P(InterruptCleanupWin32, RemovesRegisteredFilesAndFoldersAndEndsAsCtrlC) {
   ASSERT_FALSE(kIsChild);
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "kept.txt", "stays");
   const auto exitCode = RunChildProcess("files", GetParam(), work);
   ASSERT_TRUE(exitCode);
-  if (*exitCode == kNoConsoleEvent && win32_files::RunsUnderWine()) {
+  if (*exitCode == kNoConsoleEvent && testing_support::RunningUnderWine()) {
     GTEST_SKIP() << kWineSendsNoBreak;
   }
   EXPECT_EQ(*exitCode, kControlCExit);
   EXPECT_FALSE(Exists(work / "registered.tmp"));
-  EXPECT_FALSE(Exists(work / "made" / "inner.tmp"));
+  EXPECT_FALSE(Exists(work / "made/inner.tmp"));
   EXPECT_FALSE(Exists(work / "made"));
   EXPECT_EQ(ReadFile(work / "released.tmp"), "temporary");
   EXPECT_EQ(ReadFile(work / "kept.txt"), "stays");
@@ -162,22 +162,22 @@ TEST_P(InterruptCleanupWin32, RemovesRegisteredFilesAndFoldersAndEndsAsCtrlC) {
 
 // The made folder goes even while a file in it is still being written.
 TEST_P(InterruptCleanupWin32, RemovesAMadeFolderWhoseFileIsStillOpen) {
-  if (win32_files::RunsUnderWine()) {
+  if (testing_support::RunningUnderWine()) {
     GTEST_SKIP() << kWineKeepsOpenFilesNames;
   }
-  const TempFolder work;
+  const TempDir work;
   const auto exitCode = RunChildProcess("open-in-made", GetParam(), work);
   ASSERT_TRUE(exitCode);
   EXPECT_EQ(*exitCode, kControlCExit);
-  EXPECT_FALSE(Exists(work / "made" / "inner.tmp"));
+  EXPECT_FALSE(Exists(work / "made/inner.tmp"));
   EXPECT_FALSE(Exists(work / "made"));
 }
 
 TEST_P(InterruptCleanupWin32, HeldInterruptWaitsForTheStep) {
-  const TempFolder work;
+  const TempDir work;
   const auto exitCode = RunChildProcess("hold", GetParam(), work);
   ASSERT_TRUE(exitCode);
-  if (*exitCode == kNoConsoleEvent && win32_files::RunsUnderWine()) {
+  if (*exitCode == kNoConsoleEvent && testing_support::RunningUnderWine()) {
     GTEST_SKIP() << kWineSendsNoBreak;
   }
   EXPECT_EQ(*exitCode, kControlCExit);

@@ -7,54 +7,56 @@
 #include <string>
 
 #include "platform/open_folder.h"
+#include "platform_skips.h"
 #include "win32_files.h"
 
 namespace {
 
 using platform::File;
 using platform::OpenFolder;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using win32_files::Exists;
 using win32_files::IsReadOnly;
-using win32_files::ReadFile;
 using win32_files::Snapshot;
-using win32_files::TempFolder;
-using win32_files::WriteFile;
 
 TEST(OpenFolderWin32, HeldFolderCannotBeRenamedOrRemoved) {
-  const TempFolder work;
+  const TempDir work;
   const auto folder = work / "held";
   const auto moved = work / "moved";
-  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(platform::Widen(folder).c_str(), nullptr));
   {
-    const OpenFolder held(win32_files::Utf8(folder), OpenFolder::Rights::Search);
-    EXPECT_FALSE(::MoveFileExW(folder.c_str(), moved.c_str(), 0));
-    EXPECT_FALSE(::RemoveDirectoryW(folder.c_str()));
+    const OpenFolder held(folder, OpenFolder::Rights::Search);
+    EXPECT_FALSE(::MoveFileExW(platform::Widen(folder).c_str(), platform::Widen(moved).c_str(), 0));
+    EXPECT_FALSE(::RemoveDirectoryW(platform::Widen(folder).c_str()));
     EXPECT_TRUE(Exists(folder));
     EXPECT_FALSE(Exists(moved));
   }
   // Let go, it can.
-  EXPECT_TRUE(::MoveFileExW(folder.c_str(), moved.c_str(), 0));
+  EXPECT_TRUE(::MoveFileExW(platform::Widen(folder).c_str(), platform::Widen(moved).c_str(), 0));
 }
 
 TEST(OpenFolderWin32, FileIsNoFolder) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "plain.txt", "plain");
   try {
-    const OpenFolder folder(win32_files::Utf8(work / "plain.txt"));
+    const OpenFolder folder(work / "plain.txt");
     ADD_FAILURE() << "a file opened as a folder";
   } catch (const platform::EFileError& error) {
     EXPECT_EQ(error.code(), std::errc::not_a_directory);
   }
-  EXPECT_THROW(OpenFolder(win32_files::Utf8(work / "missing")), platform::EFileError);
+  EXPECT_THROW(OpenFolder(work / "missing"), platform::EFileError);
 }
 
 TEST(OpenFolderWin32, KindsAndTheReadOnlyAttribute) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "file.txt", "file");
   WriteFile(work / "locked.txt", "locked");
-  ASSERT_TRUE(::SetFileAttributesW((work / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_TRUE(::CreateDirectoryW((work / "sub").c_str(), nullptr));
-  const OpenFolder folder(work.Utf8());
+  ASSERT_TRUE(
+      ::SetFileAttributesW(platform::Widen(work / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::CreateDirectoryW(platform::Widen(work / "sub").c_str(), nullptr));
+  const OpenFolder folder(work.path());
   EXPECT_EQ(folder.KindOf("file.txt"), OpenFolder::Kind::File);
   EXPECT_EQ(folder.KindOf("locked.txt"), OpenFolder::Kind::File);
   EXPECT_EQ(folder.KindOf("sub"), OpenFolder::Kind::Folder);
@@ -67,14 +69,14 @@ TEST(OpenFolderWin32, KindsAndTheReadOnlyAttribute) {
 }
 
 TEST(OpenFolderWin32, CreateExclusiveRefusesAnExistingName) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "taken.txt", "taken");
-  const OpenFolder folder(work.Utf8());
-  const auto before = Snapshot(work.Path());
+  const OpenFolder folder(work.path());
+  const auto before = Snapshot(work.path());
   File file;
   EXPECT_EQ(folder.CreateExclusive("taken.txt", file), std::errc::file_exists);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(Snapshot(work.Path()), before);
+  EXPECT_EQ(Snapshot(work.path()), before);
 
   ASSERT_FALSE(folder.CreateExclusive("fresh.txt", file));
   ASSERT_TRUE(file.IsOpen());
@@ -87,13 +89,14 @@ TEST(OpenFolderWin32, CreateExclusiveRefusesAnExistingName) {
 }
 
 TEST(OpenFolderWin32, RenameReplaceReplacesAndRemoveTakesReadOnlyFiles) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "new.tmp", "new");
   WriteFile(work / "target.txt", "old");
   WriteFile(work / "locked.txt", "locked");
-  ASSERT_TRUE(::SetFileAttributesW((work / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_TRUE(::CreateDirectoryW((work / "sub").c_str(), nullptr));
-  const OpenFolder folder(work.Utf8());
+  ASSERT_TRUE(
+      ::SetFileAttributesW(platform::Widen(work / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::CreateDirectoryW(platform::Widen(work / "sub").c_str(), nullptr));
+  const OpenFolder folder(work.path());
 
   ASSERT_EQ(folder.RenameReplace("new.tmp", "target.txt"), std::error_code());
   EXPECT_FALSE(Exists(work / "new.tmp"));
@@ -111,22 +114,22 @@ TEST(OpenFolderWin32, RenameReplaceReplacesAndRemoveTakesReadOnlyFiles) {
 }
 
 TEST(OpenFolderWin32, FileHeldByAnotherProgramStaysWhereItIs) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "new.tmp", "new");
   WriteFile(work / "target.txt", "old");
-  const OpenFolder folder(work.Utf8());
+  const OpenFolder folder(work.path());
   const win32_files::HeldOpen held(work / "target.txt");
   ASSERT_TRUE(held.IsOpen());
-  const auto before = Snapshot(work.Path());
+  const auto before = Snapshot(work.path());
   EXPECT_TRUE(folder.RenameReplace("new.tmp", "target.txt"));
   EXPECT_TRUE(folder.Remove("target.txt"));
-  EXPECT_EQ(Snapshot(work.Path()), before);
+  EXPECT_EQ(Snapshot(work.path()), before);
 }
 
 TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
-  const TempFolder work;
+  const TempDir work;
   WriteFile(work / "new.tmp", "new");
-  const OpenFolder folder(work.Utf8());
+  const OpenFolder folder(work.path());
   ASSERT_FALSE(folder.PrepareInstall("new.tmp", "target.txt", true));
   EXPECT_TRUE(IsReadOnly(work / "new.tmp"));
   EXPECT_EQ(ReadFile(work / "new.tmp"), "new");
@@ -141,7 +144,7 @@ TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
   EXPECT_EQ(OpenFolder::NameLength(name), 255u);
   EXPECT_EQ(OpenFolder::NameLength(name + "x"), 256u);
   // Wine keeps the name in the host's file system, which counts 255 bytes.
-  if (!win32_files::RunsUnderWine()) {
+  if (!testing_support::RunningUnderWine()) {
     File file;
     EXPECT_FALSE(folder.CreateExclusive(name, file));
   }
@@ -149,14 +152,14 @@ TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
 
 // A folder named relative to the current folder renames within itself.
 TEST(OpenFolderWin32, RelativeFolderRenamesInItself) {
-  const TempFolder work;
+  const TempDir work;
   const auto sub = work / "sub";
-  ASSERT_TRUE(::CreateDirectoryW(sub.c_str(), nullptr));
-  WriteFile(sub / "new.tmp", "new");
-  WriteFile(sub / "target.txt", "old");
+  ASSERT_TRUE(::CreateDirectoryW(platform::Widen(sub).c_str(), nullptr));
+  WriteFile(work / "sub/new.tmp", "new");
+  WriteFile(work / "sub/target.txt", "old");
   wchar_t previous[MAX_PATH + 1] = {};
   ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
-  ASSERT_TRUE(::SetCurrentDirectoryW(work.Path().c_str()));
+  ASSERT_TRUE(::SetCurrentDirectoryW(platform::Widen(work.path()).c_str()));
   {
     const OpenFolder folder("sub");
     EXPECT_EQ(folder.RenameReplace("new.tmp", "target.txt"), std::error_code());
@@ -164,7 +167,7 @@ TEST(OpenFolderWin32, RelativeFolderRenamesInItself) {
   ::SetCurrentDirectoryW(previous);
   const std::map<std::string, std::string> expected = {{"target.txt", "new"}};
   EXPECT_EQ(Snapshot(sub), expected);
-  EXPECT_EQ(Snapshot(work.Path()), (std::map<std::string, std::string>{{"sub", "<folder>"}}));
+  EXPECT_EQ(Snapshot(work.path()), (std::map<std::string, std::string>{{"sub", "<folder>"}}));
 }
 
 }  // namespace

@@ -2,16 +2,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "folder_snapshot.h"
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
 #include "platform/replace_file.h"
 #include "platform/win32/wide_text.h"
-#include "test_folder.h"
+#include "test_support.h"
 
-using win32_test::ReadFile;
-using win32_test::Snapshot;
-using win32_test::TestFolder;
-using win32_test::WriteFile;
+using testing_support::ReadFile;
+using testing_support::SnapshotOf;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<std::string> Names(const std::string& folder) {
 }
 
 TEST(ReplaceFileWin32Test, ContentIsReplacedWhole) {
-  TestFolder dir;
+  TempDir dir;
   const std::string path = dir / "settings.ini";
   EXPECT_TRUE(platform::ReplaceFileContents(path, "first\r\n"));
   EXPECT_EQ(ReadFile(path), "first\r\n");
@@ -34,7 +35,7 @@ TEST(ReplaceFileWin32Test, ContentIsReplacedWhole) {
   EXPECT_EQ(ReadFile(path), large);
   EXPECT_TRUE(platform::ReplaceFileContents(path, "short"));
   EXPECT_EQ(platform::ReadWholeFile(path), "short");
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"settings.ini"});
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.ini"});
 
   // A reader that shares the file does not stop its replacement.
   HANDLE reader = ::CreateFileW(platform::Widen(path).c_str(), GENERIC_READ,
@@ -48,16 +49,16 @@ TEST(ReplaceFileWin32Test, ContentIsReplacedWhole) {
   } else {
     EXPECT_EQ(ReadFile(path), "short");
   }
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"settings.ini"});
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(ReplaceFileWin32Test, WhatMayNotBeReplacedStaysAsItWas) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "locked", "old");
   ASSERT_TRUE(platform::ApplyAttributes(dir / "locked", 0x21));
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
   WriteFile(dir / "held", "old");
-  const auto before = Snapshot(dir.Path());
+  const auto before = SnapshotOf(dir.path());
   // Held open by someone who shares it with nobody.
   HANDLE held = ::CreateFileW(platform::Widen(dir / "held").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -67,11 +68,11 @@ TEST(ReplaceFileWin32Test, WhatMayNotBeReplacedStaysAsItWas) {
   }
   EXPECT_FALSE(platform::ReplaceFileContents("NUL", "new"));
   ::CloseHandle(held);
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(SnapshotOf(dir.path()), before);
 }
 
 TEST(ReplaceFileWin32Test, PrivateFilesGetTheirFolders) {
-  TestFolder dir;
+  TempDir dir;
   const std::string path = dir / "a\\b\\settings.ini";
   EXPECT_TRUE(platform::ReplacePrivateFileContents(path, "one"));
   EXPECT_EQ(ReadFile(path), "one");
@@ -81,7 +82,7 @@ TEST(ReplaceFileWin32Test, PrivateFilesGetTheirFolders) {
 }
 
 TEST(ReplaceFileWin32Test, ReadingTellsMissingFromUnreadable) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "f", "content");
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
   struct Case {

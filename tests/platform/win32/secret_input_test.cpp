@@ -10,36 +10,14 @@
 #include <array>
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "test_support.h"
 
 namespace {
 
 using platform::ReadFirstLineOfDescriptor;
 using platform::ReadFirstLineOfFile;
-
-// A file of its own in the temporary folder, removed afterwards.
-class TempFile {
- public:
-  explicit TempFile(const std::string& content) {
-    std::array<wchar_t, MAX_PATH + 1> folder{};
-    std::array<wchar_t, MAX_PATH + 1> name{};
-    ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
-    ::GetTempFileNameW(folder.data(), L"lsi", 0, name.data());
-    path_ = name.data();
-    HANDLE file = ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    ::CloseHandle(file);
-  }
-  ~TempFile() { ::DeleteFileW(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  std::string Path() const { return platform::Narrow(path_); }
-
- private:
-  std::wstring path_;
-};
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 TEST(Win32Secret, FirstLineOfAFile) {
   struct Case {
@@ -56,16 +34,17 @@ TEST(Win32Secret, FirstLineOfAFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TempFile file(c.content);
-    const platform::SecretLine got = ReadFirstLineOfFile(file.Path());
+    const TempDir dir;
+    WriteFile(dir / "secret", c.content);
+    const platform::SecretLine got = ReadFirstLineOfFile(dir / "secret");
     ASSERT_TRUE(got.text.has_value()) << got.reason;
     EXPECT_EQ(*got.text, c.line);
   }
 }
 
 TEST(Win32Secret, MissingFileGivesTheSystemsReason) {
-  const TempFile file("x");
-  const platform::SecretLine got = ReadFirstLineOfFile(file.Path() + ".missing");
+  const TempDir dir;
+  const platform::SecretLine got = ReadFirstLineOfFile(dir / "missing");
   EXPECT_FALSE(got.text.has_value());
   EXPECT_EQ(got.reason, "No such file or directory");
 }

@@ -1,6 +1,8 @@
-// Real files and folders for the Windows-only platform cases: a fresh
-// folder under the temporary folder, files read and written whole, and a
-// snapshot of what a folder holds.
+// What the Windows-only platform cases need beyond the shared test support
+// (scratch folders, whole-file reads and writes, UTF-8 paths): attributes
+// read directly, a snapshot that shows the read-only attribute, a file held
+// as another program holds it, and symbolic links where this process may
+// make them. Paths are UTF-8, as the platform layer names them.
 #pragma once
 
 #include <windows.h>
@@ -9,80 +11,43 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <string>
+
+#include "platform/win32/wide_text.h"
+#include "test_support.h"
 
 namespace win32_files {
 
-// A path as the platform layer names it: UTF-8.
-inline std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return {reinterpret_cast<const char*>(text.data()), text.size()};
+inline DWORD Attributes(const std::string& path) {
+  return ::GetFileAttributesW(platform::Widen(path).c_str());
 }
 
-inline std::filesystem::path FromUtf8(const std::string& text) {
-  return {std::u8string(text.begin(), text.end())};
-}
+inline bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-// A fresh empty folder, removed with everything in it (read-only files
-// included) when this goes away.
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t base[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH + 1, base);
-    std::random_device random;
-    path_ = std::filesystem::path(base) / ("lomre-win-test-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // The folder as the platform layer names it: UTF-8.
-  std::string Utf8() const { return win32_files::Utf8(path_); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool Exists(const std::filesystem::path& path) {
-  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-inline bool IsReadOnly(const std::filesystem::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+inline bool IsReadOnly(const std::string& path) {
+  const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // Every name in the folder with what it holds (a folder as "<folder>") and
-// its read-only attribute.
-inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+// its read-only attribute. A file that another program holds shared with
+// nobody cannot be read and shows as empty, so a case that holds one can
+// still show that nothing else changed.
+inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> state;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string what = entry.is_directory() ? std::string("<folder>") : ReadFile(entry.path());
-    if (IsReadOnly(entry.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(testing_support::PathOf(folder))) {
+    const std::string path = testing_support::Utf8Of(entry.path());
+    std::string what;
+    if (entry.is_directory()) {
+      what = "<folder>";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      what.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (IsReadOnly(path)) {
       what += " (read-only)";
     }
-    state[Utf8(entry.path().filename())] = what;
+    state[testing_support::Utf8Of(entry.path().filename())] = what;
   }
   return state;
 }
@@ -91,9 +56,9 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
 // mode 0): renaming or removing it fails while this is open.
 class HeldOpen {
  public:
-  explicit HeldOpen(const std::filesystem::path& path)
-      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  explicit HeldOpen(const std::string& path)
+      : handle_(::CreateFileW(platform::Widen(path).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~HeldOpen() {
     if (handle_ != INVALID_HANDLE_VALUE) {
       ::CloseHandle(handle_);
@@ -107,10 +72,21 @@ class HeldOpen {
   HANDLE handle_;
 };
 
-// Wine, which differs from Windows in places the cases say.
-inline bool RunsUnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+// Makes a symbolic link, where this process may: Windows asks for a
+// privilege or developer mode, and Wine's CreateSymbolicLinkW reports
+// success without making anything. Returns why not, or "" once the link is
+// there.
+inline std::string MakeLink(const std::string& link, const std::string& target, bool folder) {
+  if (!::CreateSymbolicLinkW(platform::Widen(link).c_str(), platform::Widen(target).c_str(),
+                             folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0)) {
+    return "this process may not make symbolic links (error " + std::to_string(::GetLastError()) +
+           ")";
+  }
+  const DWORD attributes = Attributes(link);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return "CreateSymbolicLinkW made no link (Wine's does nothing)";
+  }
+  return {};
 }
 
 }  // namespace win32_files

@@ -2,25 +2,26 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "folder_snapshot.h"
 #include "platform/file_system.h"
-#include "platform/win32/wide_text.h"
 #include "platform/write_target.h"
-#include "test_folder.h"
+#include "test_support.h"
+#include "win32_files.h"
 
 using platform::WriteTarget;
-using win32_test::Snapshot;
-using win32_test::TestFolder;
-using win32_test::WriteFile;
+using testing_support::SnapshotOf;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 
 TEST(WriteTargetWin32Test, WhatThePathNames) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "plain", "x");
   WriteFile(dir / "locked", "y");
   ASSERT_TRUE(platform::ApplyAttributes(dir / "locked", 0x21));
   ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
-  const auto before = Snapshot(dir.Path());
+  const auto before = SnapshotOf(dir.path());
   struct Case {
     std::string path;
     WriteTarget::Kind kind;
@@ -28,10 +29,10 @@ TEST(WriteTargetWin32Test, WhatThePathNames) {
   const Case cases[] = {
       {dir / "missing", WriteTarget::Kind::New},
       {dir / "plain", WriteTarget::Kind::Regular},
-      {dir.Path() + "/plain", WriteTarget::Kind::Regular},
+      {dir.path() + "/plain", WriteTarget::Kind::Regular},
       {dir / "locked", WriteTarget::Kind::ReadOnly},
       {dir / "folder", WriteTarget::Kind::Folder},
-      {dir.Path(), WriteTarget::Kind::Folder},
+      {dir.path(), WriteTarget::Kind::Folder},
       {"NUL", WriteTarget::Kind::Special},
       {"con", WriteTarget::Kind::Special},
       {"COM1", WriteTarget::Kind::Special},
@@ -46,17 +47,17 @@ TEST(WriteTargetWin32Test, WhatThePathNames) {
     EXPECT_EQ(target.kind, c.kind) << c.path;
     EXPECT_EQ(target.path, c.path);
   }
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(SnapshotOf(dir.path()), before);
 }
 
 TEST(WriteTargetWin32Test, ALinkIsFollowedToTheFileItNames) {
-  TestFolder dir;
+  TempDir dir;
   WriteFile(dir / "file", "x");
-  if (const std::string why = win32_test::MakeLink(dir / "link", dir / "file", false);
+  if (const std::string why = win32_files::MakeLink(dir / "link", dir / "file", false);
       !why.empty()) {
     GTEST_SKIP() << why;
   }
-  ASSERT_EQ(win32_test::MakeLink(dir / "dangling", dir / "gone", false), "");
+  ASSERT_EQ(win32_files::MakeLink(dir / "dangling", dir / "gone", false), "");
   const WriteTarget link = platform::ExamineWriteTarget(dir / "link");
   EXPECT_EQ(link.kind, WriteTarget::Kind::Regular);
   EXPECT_EQ(platform::FileNamePart(link.path), "file");
