@@ -10,6 +10,7 @@
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
 #include "platform/file_system.h"
+#include "platform/made_folders.h"
 #include "platform/open_folder.h"
 #include "platform/worker_threads.h"
 
@@ -141,53 +142,14 @@ std::string TArchiveReader::EntryFileName(int index) const {
   return impl_->directory.entries[static_cast<std::size_t>(index)].fileName;
 }
 
-namespace {
-
-// The folders that creating `folder` adds, deepest first. A failed
-// extraction takes them away again, so the disk is as it was.
-class CreatedFolders {
- public:
-  explicit CreatedFolders(const std::string& folder) {
-    for (std::string at = folder; !at.empty() && !platform::PathExists(at);) {
-      created_.push_back(at);
-      // A root that does not exist (a missing drive or share) is its own
-      // parent.
-      std::string parent = platform::WithoutTrailingSeparator(platform::FolderPart(at));
-      if (parent == at) {
-        break;
-      }
-      at = std::move(parent);
-    }
-    if (!created_.empty()) {
-      platform::CreateDirectories(folder);
-    }
-  }
-  ~CreatedFolders() {
-    if (!keep_) {
-      for (const auto& folder : created_) {
-        platform::RemoveEmptyFolder(folder);
-      }
-    }
-  }
-  CreatedFolders(const CreatedFolders&) = delete;
-  CreatedFolders& operator=(const CreatedFolders&) = delete;
-
-  void Keep() { keep_ = true; }
-
- private:
-  std::vector<std::string> created_;
-  bool keep_ = false;
-};
-
-}  // namespace
-
 ExtractionResult TArchiveReader::ExtractAllOrNothing() {
   auto input = impl_->Open(false);
   const std::string folder = impl_->destDir.empty() ? std::string(".") : impl_->destDir;
-  CreatedFolders created(folder);
+  // Folders made for the entries go again when the extraction fails.
+  platform::MadeFolders made(folder);
   ExtractionResult result = ExtractInto(input, folder);
   if (result.outcome == ExtractionResult::Outcome::Done) {
-    created.Keep();
+    made.Keep();
   }
   return result;
 }
