@@ -7,6 +7,30 @@
 #include "app/batch.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
+#include "platform/starting_descriptors.h"
+#include "platform/thread_start.h"
+
+namespace {
+
+// The descriptors the program was given noted, the closed standard ones
+// filled, and the interrupt cleanup in place, in that order: before anything
+// opens a descriptor of its own. False, with the reason on standard error,
+// when the program cannot run.
+bool PrepareProcess() {
+  platform::RecordStartingDescriptors();
+  if (!platform::FillClosedStandardDescriptors()) {
+    return false;
+  }
+  try {
+    platform::InstallInterruptCleanup();
+  } catch (const platform::EThreadStart& failure) {
+    std::fprintf(stderr, "%s\r\n", failure.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -18,11 +42,9 @@
 // -municode); they become UTF-8, as everywhere else in the program, so a
 // password is the same text, and makes the same key, as on other systems.
 int wmain(int argc, wchar_t** argv) {
-  // Before anything opens a descriptor of its own.
-  if (!platform::FillClosedStandardDescriptors()) {
-    return 1;
+  if (!PrepareProcess()) {
+    return app::kExitUsage;
   }
-  platform::InstallInterruptCleanup();
   // The messages end in CR LF already; text mode would make that CR CR LF.
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
@@ -38,11 +60,9 @@ int wmain(int argc, wchar_t** argv) {
 #else
 
 int main(int argc, char** argv) {
-  // Before anything opens a descriptor of its own.
-  if (!platform::FillClosedStandardDescriptors()) {
-    return 1;
+  if (!PrepareProcess()) {
+    return app::kExitUsage;
   }
-  platform::InstallInterruptCleanup();
   std::vector<std::string> args;
   args.reserve(argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) {

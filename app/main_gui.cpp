@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
+#include "platform/thread_start.h"
 #include "ui/password_dlg.h"
 #include "ui/windowed_start.h"
 
@@ -15,7 +17,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Before Qt starts any thread.
-  platform::InstallInterruptCleanup();
+  try {
+    platform::InstallInterruptCleanup();
+  } catch (const platform::EThreadStart& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 1;
+  }
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("no.orv.Lomre"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/no.orv.Lomre.svg")));

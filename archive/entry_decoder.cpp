@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "archive/archive_error.h"
@@ -12,6 +11,7 @@
 #include "archive/output_relay.h"
 #include "archive/raw_inflate.h"
 #include "archive/zip_format.h"
+#include "platform/thread_start.h"
 
 namespace archive {
 
@@ -187,7 +187,7 @@ DecodeResult DecodeEntryDataOverlapped(const TZipHeaderInfo& entry, const Compre
   std::optional<OutputRelay> relay;
   try {
     relay.emplace(sink);
-  } catch (const std::system_error&) {
+  } catch (const platform::EThreadStart&) {
     // No second thread to be had: the same work on this one.
     return DecodeEntryData(entry, read, sink, inflater);
   }

@@ -2,12 +2,13 @@
 #include "archive/output_relay.h"
 
 #include "archive/crc32.h"
+#include "platform/thread_start.h"
 
 namespace archive {
 
 OutputRelay::OutputRelay(const Sink& sink)
     : sink_(sink), memory_(new unsigned char[kBufferSize * kBuffers]) {
-  worker_ = std::thread([this] { Work(); });
+  worker_ = platform::StartThread([this] { Work(); });
 }
 
 OutputRelay::~OutputRelay() {

@@ -22,7 +22,7 @@ class OutputRelay {
   static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
   static constexpr std::size_t kBuffers = 4;
 
-  // Starts the second thread; raises std::system_error when it cannot.
+  // Starts the second thread; raises platform::EThreadStart when it cannot.
   // `sink` must outlive the relay.
   explicit OutputRelay(const Sink& sink);
   // Stops the second thread once it is done with the piece it holds; output

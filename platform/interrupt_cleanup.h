@@ -1,8 +1,10 @@
-// Temporary files that must not outlive an interrupted job: SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT (on Windows: Ctrl+C, Ctrl+Break, closing the console,
-// logging off, shutting down) remove every registered file (and every
-// registered folder that is empty by then) before the process ends by that
-// signal (on Windows: with the exit code of a program Ctrl+C ended).
+// Temporary files that must not outlive an interrupted job: every signal
+// that would end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGXCPU and the rest of
+// platform/posix/ending_signals.h; on Windows: Ctrl+C, Ctrl+Break, closing
+// the console, logging off, shutting down) removes every registered file (and
+// every registered folder that is empty by then) before the process ends by
+// that signal (on Windows: with the exit code of a program Ctrl+C ended).
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,16 @@
 namespace platform {
 
 // Called once at the start of main(), before any other thread starts.
-// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that hand the
-// signal to a watcher thread; the watcher removes every registered file and
-// folder, newest first, and then ends the process by the same signal.
-// Ignores SIGXFSZ, so a file-size limit makes a write fail (and be reported)
-// instead of killing the process. On Windows a console control handler does
-// the watcher's part, on the thread Windows starts for the event.
+// Starts a watcher thread and installs handlers for those signals that hand
+// the signal to it; the watcher removes every registered file and folder,
+// newest first, and then ends the process by the same signal. A signal the
+// process was started with ignored (nohup, a job a shell put in the
+// background) stays ignored, as it would end nothing. Ignores SIGXFSZ, so a
+// file-size limit makes a write fail (and be reported) instead of killing
+// the process. Raises EThreadStart (platform/thread_start.h) when the
+// watcher cannot be started; no handler is installed then. On Windows a
+// console control handler does the watcher's part, on the thread Windows
+// starts for the event.
 void InstallInterruptCleanup();
 
 // While alive, the named file is removed if the process is interrupted. The

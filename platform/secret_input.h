@@ -22,8 +22,11 @@ struct SecretLine {
 // The first line of the file at `path`.
 SecretLine ReadFirstLineOfFile(const std::string& path);
 
-// The first line read from the open descriptor `fd`; nothing past its line
-// feed is taken from the descriptor. The descriptor stays open.
+// The first line read from the open descriptor `fd`, one the user named;
+// nothing past its line feed is taken from the descriptor. The descriptor
+// stays open. A descriptor that was not open when the program started
+// (platform/starting_descriptors.h) is refused as a bad one, even when a
+// descriptor of the program's own has its number now.
 SecretLine ReadFirstLineOfDescriptor(int fd);
 
 // Asks on the controlling terminal (on Windows the console): writes `prompt`

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/thread_start.h"
+
 namespace platform {
 
 namespace {
@@ -26,13 +28,22 @@ unsigned WorkerThreadCount() {
 TaskPool::TaskPool(unsigned threads) : threads_(threads > 0 ? threads : 1) {
   if (threads_ > 1) {
     workers_.reserve(threads_);
-    for (unsigned i = 0; i < threads_; ++i) {
-      workers_.emplace_back([this] { Work(); });
+    try {
+      for (unsigned i = 0; i < threads_; ++i) {
+        workers_.push_back(StartThread([this] { Work(); }));
+      }
+    } catch (...) {
+      // No destructor runs for a pool that was never made: the threads
+      // already started are stopped here, or they would end the process.
+      Stop();
+      throw;
     }
   }
 }
 
-TaskPool::~TaskPool() {
+TaskPool::~TaskPool() { Stop(); }
+
+void TaskPool::Stop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -41,6 +52,7 @@ TaskPool::~TaskPool() {
   for (std::thread& worker : workers_) {
     worker.join();
   }
+  workers_.clear();
 }
 
 std::future<void> TaskPool::Submit(std::function<void()> task) {

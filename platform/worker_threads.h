@@ -19,7 +19,9 @@ unsigned WorkerThreadCount();
 // Runs submitted tasks on a fixed set of threads, oldest first. With one
 // thread it starts none and runs each task at once on the caller's thread,
 // so a count of 1 is plain single-threaded work. The destructor waits for
-// the tasks already submitted. Ordering results and bounding the tasks in
+// the tasks already submitted. When a thread cannot be started the
+// constructor stops and joins the ones it started and raises EThreadStart
+// (platform/thread_start.h). Ordering results and bounding the tasks in
 // flight is the caller's part: it holds the futures.
 class TaskPool {
  public:
@@ -36,6 +38,7 @@ class TaskPool {
 
  private:
   void Work();
+  void Stop();  // lets every worker finish the queue, then joins them
 
   unsigned threads_;
   std::mutex mutex_;

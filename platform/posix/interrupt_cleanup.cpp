@@ -1,5 +1,5 @@
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the registered temporary files
-// and end the job by that signal.
+// Every signal that would end the process (platform/posix/ending_signals.h)
+// removes the registered temporary files first, then ends the job by itself.
 #include "platform/interrupt_cleanup.h"
 
 #include <fcntl.h>
@@ -12,12 +12,12 @@
 
 #include "platform/interrupt_registry.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/thread_start.h"
 
 namespace platform {
 
 namespace {
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The handler only passes the signal on: removing files is no work for a
 // signal handler, and the watcher thread can take the registry's lock.
@@ -60,13 +60,22 @@ void InstallInterruptCleanup() {
   if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC) != 0) {
     return;
   }
-  std::thread(WatchForSignals).detach();
+  try {
+    StartThread(WatchForSignals).detach();
+  } catch (const EThreadStart&) {
+    close(signalPipe[0]);
+    close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+    throw;
+  }
   struct sigaction action = {};
   action.sa_handler = PassSignalOn;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int signalNumber : kCleanupSignals) {
-    sigaction(signalNumber, &action, nullptr);
+  for (const int signalNumber : EndingSignals()) {
+    if (!IsIgnored(signalNumber)) {
+      sigaction(signalNumber, &action, nullptr);
+    }
   }
 }
 

@@ -5,13 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include "platform/first_line.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/standard_streams.h"
+#include "platform/starting_descriptors.h"
 
 namespace platform {
 
@@ -43,18 +45,8 @@ volatile std::sig_atomic_t pendingSignal = 0;
 
 extern "C" void RememberSignal(int signal) { pendingSignal = signal; }
 
-// The signals that end a process by default and may come while the user
-// types; each is caught just long enough to turn echo back on.
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-}  // namespace
-
-SecretLine ReadFirstLineOfDescriptor(int fd) {
-  // A standard descriptor that was closed now reads /dev/null; it is still
-  // the closed descriptor the caller gave, not an empty source.
-  if (StandardDescriptorWasClosed(fd)) {
-    return Failure(std::strerror(EBADF));
-  }
+// The first line of a descriptor the program itself opened.
+SecretLine ReadFirstLineOfOwnDescriptor(int fd) {
   return ReadFirstLine([fd](char& byte, std::string& reason) {
     for (;;) {
       const ssize_t n = ::read(fd, &byte, 1);
@@ -69,12 +61,25 @@ SecretLine ReadFirstLineOfDescriptor(int fd) {
   });
 }
 
+}  // namespace
+
+SecretLine ReadFirstLineOfDescriptor(int fd) {
+  // A standard descriptor that was closed now reads /dev/null, and a number
+  // that was free at start may have been taken by one of the program's own
+  // (its signal pipe): either is still the closed descriptor the caller
+  // gave, not a source to read.
+  if (StandardDescriptorWasClosed(fd) || !WasOpenAtStart(fd)) {
+    return Failure(std::strerror(EBADF));
+  }
+  return ReadFirstLineOfOwnDescriptor(fd);
+}
+
 SecretLine ReadFirstLineOfFile(const std::string& path) {
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) {
     return FailureFromErrno();
   }
-  return ReadFirstLineOfDescriptor(file.get());
+  return ReadFirstLineOfOwnDescriptor(file.get());
 }
 
 SecretLine AskOnTerminal(const std::string& prompt) {
@@ -84,14 +89,22 @@ SecretLine AskOnTerminal(const std::string& prompt) {
     return Failure("no terminal");
   }
 
+  // A signal that would end the process while the user types is caught
+  // just long enough to turn echo back on; one that is ignored stays so.
   pendingSignal = 0;
-  std::array<struct sigaction, kEndingSignals.size()> previous{};
+  std::vector<int> caught;
+  for (const int signalNumber : EndingSignals()) {
+    if (!IsIgnored(signalNumber)) {
+      caught.push_back(signalNumber);
+    }
+  }
+  std::vector<struct sigaction> previous(caught.size());
   struct sigaction catcher {};
   catcher.sa_handler = RememberSignal;
   sigemptyset(&catcher.sa_mask);
   catcher.sa_flags = 0;  // no SA_RESTART: the read returns when a signal comes
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], &catcher, &previous[i]);
+  for (std::size_t i = 0; i < caught.size(); ++i) {
+    ::sigaction(caught[i], &catcher, &previous[i]);
   }
 
   termios quiet = saved;
@@ -106,15 +119,15 @@ SecretLine AskOnTerminal(const std::string& prompt) {
     if (::write(terminal.get(), prompt.data(), prompt.size()) < 0) {
       result = FailureFromErrno();
     } else {
-      result = ReadFirstLineOfDescriptor(terminal.get());
+      result = ReadFirstLineOfOwnDescriptor(terminal.get());
       // The user's Enter was not echoed; end the prompt's line for them.
       (void)!::write(terminal.get(), "\n", 1);
     }
     ::tcsetattr(terminal.get(), TCSANOW, &saved);
   }
 
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < caught.size(); ++i) {
+    ::sigaction(caught[i], &previous[i], nullptr);
   }
   if (pendingSignal != 0) {
     ::raise(pendingSignal);
