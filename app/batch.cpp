@@ -144,7 +144,9 @@ std::unique_ptr<ProgressMeter> MeterFor(std::FILE* err) {
   if (!platform::IsTerminal(err) || platform::EnvironmentVariable("LOMRE_PROGRESS") == "0") {
     return nullptr;
   }
-  return std::make_unique<ProgressMeter>(err, platform::TerminalColumns(err));
+  // Followed as the terminal is resized while the job runs.
+  auto width = std::make_shared<platform::TerminalWidth>(err);
+  return std::make_unique<ProgressMeter>(err, [width] { return width->Columns(); });
 }
 
 // The caller's services with the meter added to its progress callback.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace app {
 
@@ -57,14 +59,25 @@ std::string FormatProgressLine(std::uint64_t done, std::uint64_t total, double s
   return line;
 }
 
+ProgressMeter::ProgressMeter(std::FILE* out, Columns columns, Clock::time_point start)
+    : out_(out), columns_(std::move(columns)), start_(start), lastDrawn_(start) {}
+
 ProgressMeter::ProgressMeter(std::FILE* out, unsigned columns, Clock::time_point start)
-    : out_(out), columns_(columns), start_(start), lastDrawn_(start) {}
+    : ProgressMeter(out, Columns([columns] { return columns; }), start) {}
 
 ProgressMeter::~ProgressMeter() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (shown_ > 0) {
-    Write("\r" + std::string(shown_, ' ') + "\r");
+  // What is beyond the width now cannot be reached without wrapping.
+  const std::size_t erase = std::min(shown_, Room());
+  if (erase > 0) {
+    Write("\r" + std::string(erase, ' ') + "\r");
   }
+}
+
+std::size_t ProgressMeter::Room() const {
+  const unsigned columns = columns_ ? columns_() : 0;
+  // The last column is left free: a terminal wraps when it is written.
+  return columns > 0 ? columns - 1 : SIZE_MAX;
 }
 
 void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
@@ -75,13 +88,18 @@ void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   std::string line = FormatProgressLine(done, total, seconds);
-  // The last column is left free: a terminal wraps when it is written.
-  if (columns_ > 1 && line.size() > columns_ - 1) {
-    line.resize(columns_ - 1);
+  const std::size_t room = Room();
+  if (line.size() > room) {
+    line.resize(room);
   }
   const std::size_t length = line.size();
-  if (length < shown_) {
-    line.append(shown_ - length, ' ');
+  // A longer line drawn before is covered, as far as the width now reaches.
+  const std::size_t cover = std::min(shown_, room);
+  if (length < cover) {
+    line.append(cover - length, ' ');
+  }
+  if (line.empty()) {
+    return;  // one column: nothing fits, and nothing is there to cover
   }
   Write("\r" + line);
   shown_ = std::max(shown_, length);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -25,10 +26,16 @@ class ProgressMeter {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kInterval{100};
 
-  // Draws on `out`, which the caller has found to be a terminal `columns`
-  // wide (0 when unknown); a line is cut to fit, so it never wraps. The
-  // first line is drawn one interval after `start`: a job that ends sooner
-  // shows nothing.
+  // The terminal's width in columns, asked for at each drawing (0 when
+  // unknown); called with the meter's lock held.
+  using Columns = std::function<unsigned()>;
+
+  // Draws on `out`, which the caller has found to be a terminal as wide as
+  // `columns` says; a line is cut to fit the width at the time, down to one
+  // column (where nothing fits), so it never wraps. The first line is drawn
+  // one interval after `start`: a job that ends sooner shows nothing.
+  ProgressMeter(std::FILE* out, Columns columns, Clock::time_point start = Clock::now());
+  // A terminal whose width does not change.
   ProgressMeter(std::FILE* out, unsigned columns, Clock::time_point start = Clock::now());
   // Erases the line, when one was drawn.
   ~ProgressMeter();
@@ -44,13 +51,15 @@ class ProgressMeter {
 
  private:
   void Write(const std::string& bytes);
+  // How many characters fit on the line now; SIZE_MAX when not known.
+  std::size_t Room() const;  // REQUIRES: mutex_ held
 
   std::mutex mutex_;
   std::FILE* out_;
-  unsigned columns_;
+  Columns columns_;
   Clock::time_point start_;
   Clock::time_point lastDrawn_;
-  std::size_t shown_ = 0;  // characters of the line on the screen
+  std::size_t shown_ = 0;  // the most characters drawn on the line
 };
 
 }  // namespace app

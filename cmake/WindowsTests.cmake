@@ -28,8 +28,10 @@ lomre_add_test_support(SYSTEM win32 PATH_PREFIX Z: LIBS lomre_platform lomre_cry
 
 # interrupt_cleanup_test.cpp: every case forks a child and ends it by a POSIX
 # signal (Windows' console control events have their own cases in
-# tests/platform/win32/).
-lomre_test_suite(platform LEAVE_OUT interrupt_cleanup_test.cpp LIBS lomre_platform)
+# tests/platform/win32/); terminal_width_test.cpp: a pseudo-terminal and
+# SIGWINCH.
+lomre_test_suite(platform LEAVE_OUT interrupt_cleanup_test.cpp terminal_width_test.cpp
+                 LIBS lomre_platform)
 # The DOS time cases in Oslo's zone: Wine takes the zone from TZ as the
 # process starts, where the fixture's own TZ is too late for Windows' rules.
 add_test(NAME DosTime.UnderTZ COMMAND platform_tests --gtest_filter=DosTime.*)

@@ -39,4 +39,15 @@ unsigned TerminalColumns(std::FILE* stream) {
   return columns > 0 ? static_cast<unsigned>(columns) : 0;
 }
 
+// The console can be resized at any moment and says so only to a program
+// that reads its input events: the width is asked for at each drawing.
+TerminalWidth::TerminalWidth(std::FILE* stream) : stream_(stream) {}
+
+TerminalWidth::~TerminalWidth() = default;
+
+unsigned TerminalWidth::Columns() {
+  columns_ = TerminalColumns(stream_);
+  return columns_;
+}
+
 }  // namespace platform

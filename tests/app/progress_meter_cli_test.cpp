@@ -127,6 +127,64 @@ TEST_F(ProgressMeterCliTest, TerminalLeftBlankOrUntouched) {
   EXPECT_EQ(tested.out, "");
 }
 
+// What the meter drew, one piece per carriage return, the erasing last.
+std::vector<std::string> Drawings(const std::string& bytes) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  while ((from = bytes.find('\r', from)) != std::string::npos) {
+    const std::size_t end = bytes.find('\r', from + 1);
+    const std::string piece =
+        bytes.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
+    if (!piece.empty()) {
+      pieces.push_back(piece);
+    }
+    from = from + 1;
+  }
+  return pieces;
+}
+
+// On a terminal 1, 2 or 20 columns wide no line of the meter reaches the
+// last column, so none wraps (at one column nothing fits: nothing is drawn
+// at all); narrowed from 50 columns to 20 while the job runs, the lines
+// drawn after it fit the new width, and so does the erasing.
+TEST_F(ProgressMeterCliTest, LinesFitTheTerminalAsItIsResized) {
+  LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
+  WriteFile(work_ / "mid.bin", RandomBytes(std::size_t{24} * 1024 * 1024, 7));
+  const auto seal = Lomre({"-encrypt", "-password=pw", "-files=mid.bin", "-to_file=mid.orvlomre"});
+  // Two threads: long enough a job for a dozen lines or more.
+  const ProcessOptions options = Options({"LOMRE_THREADS=2"});
+  for (const unsigned short columns : std::vector<unsigned short>{1, 2, 20}) {
+    SCOPED_TRACE(columns);
+    const ProcessResult r = RunOnTerminal(seal, {{"", "", columns}}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    if (columns == 1) {
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
+    const std::vector<std::string> drawn = Drawings(r.out);
+    EXPECT_GE(drawn.size(), 3U) << r.out;
+    for (const std::string& piece : drawn) {
+      EXPECT_LE(piece.size(), columns - 1U) << r.out;
+    }
+    EXPECT_TRUE(IsBlank(Screen(r.out))) << r.out;
+  }
+
+  const ProcessResult r = RunOnTerminal(seal, {{"", "", 50}, {"MiB/s", "", 20}}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const std::vector<std::string> drawn = Drawings(r.out);
+  ASSERT_GE(drawn.size(), 3U) << r.out;
+  bool wide = false;
+  for (const std::string& piece : drawn) {
+    EXPECT_LE(piece.size(), 49U) << r.out;
+    wide = wide || piece.size() > 19;
+  }
+  EXPECT_TRUE(wide) << "no line drawn before the terminal narrowed: " << r.out;
+  // The last line and the erasing, both after the resize.
+  EXPECT_LE(drawn[drawn.size() - 2].size(), 19U) << r.out;
+  EXPECT_EQ(drawn.back().find_first_not_of(' '), std::string::npos) << r.out;
+  EXPECT_LE(drawn.back().size(), 19U) << r.out;
+}
+
 // With standard error a pipe, every mode writes what it wrote before the
 // meter existed: here nothing on success, and a job's failure by its exit
 // code alone.

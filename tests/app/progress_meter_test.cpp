@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,74 @@ TEST(ProgressMeterTest, LineIsCutToTheTerminalWidth) {
     meter.Report(kMiB, 10 * kMiB, start + milliseconds(500));
   }
   EXPECT_EQ(screen.Bytes(), "\r 10%  1.0 of 10.0 M\r" + std::string(19, ' ') + "\r");
+}
+
+// Down to one column the line is cut to leave the last column free (a
+// terminal wraps when it is written), and erased as far as it reaches; at
+// one column nothing fits, and nothing is written at all.
+TEST(ProgressMeterTest, EveryWidthDownToOneColumn) {
+  const std::string line = FormatProgressLine(kMiB, 10 * kMiB, 0.5);
+  ASSERT_EQ(line, " 10%  1.0 of 10.0 MiB  2.0 MiB/s  0:05 left");
+  const struct {
+    unsigned columns;
+    std::string bytes;
+  } cases[] = {
+      {1, ""},
+      {2, "\r \r \r"},
+      {3, "\r 1\r  \r"},
+      {5, "\r 10%\r    \r"},
+      {20, "\r 10%  1.0 of 10.0 M\r" + std::string(19, ' ') + "\r"},
+      {static_cast<unsigned>(line.size()),
+       "\r" + line.substr(0, line.size() - 1) + "\r" + std::string(line.size() - 1, ' ') + "\r"},
+      {static_cast<unsigned>(line.size() + 1),
+       "\r" + line + "\r" + std::string(line.size(), ' ') + "\r"},
+      {0, "\r" + line + "\r" + std::string(line.size(), ' ') + "\r"},  // width unknown
+  };
+  const auto start = ProgressMeter::Clock::time_point{};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Screen screen;
+    {
+      ProgressMeter meter(screen.file(), c.columns, start);
+      meter.Report(kMiB, 10 * kMiB, start + milliseconds(500));
+    }
+    EXPECT_EQ(screen.Bytes(), c.bytes);
+  }
+}
+
+// The width is asked for at each drawing: after the terminal narrows, the
+// line and what covers the longer one before it stay inside the new width;
+// when it widens again, the whole line is back and covers what was drawn.
+TEST(ProgressMeterTest, FollowsTheWidthAsItChanges) {
+  Screen screen;
+  const auto start = ProgressMeter::Clock::time_point{};
+  unsigned columns = 80;
+  const auto at = [&](int tenths) { return start + milliseconds(100 * tenths); };
+  const auto line = [&](int tenths) {
+    return FormatProgressLine(kMiB * static_cast<unsigned>(tenths), 100 * kMiB, 0.1 * tenths);
+  };
+  std::string expected;
+  {
+    ProgressMeter meter(screen.file(), ProgressMeter::Columns([&columns] { return columns; }),
+                        start);
+    meter.Report(kMiB, 100 * kMiB, at(1));
+    expected += "\r" + line(1);
+    columns = 20;
+    meter.Report(2 * kMiB, 100 * kMiB, at(2));
+    expected += "\r" + line(2).substr(0, 19);
+    columns = 1;
+    meter.Report(3 * kMiB, 100 * kMiB, at(3));
+    columns = 2;
+    meter.Report(4 * kMiB, 100 * kMiB, at(4));
+    expected += "\r" + line(4).substr(0, 1);
+    columns = 80;
+    meter.Report(5 * kMiB, 100 * kMiB, at(5));
+    const std::size_t longest = std::max(line(1).size(), line(5).size());
+    expected += "\r" + line(5) + std::string(longest - line(5).size(), ' ');
+    EXPECT_EQ(screen.Bytes(), expected);
+    columns = 10;
+  }
+  EXPECT_EQ(screen.Bytes(), expected + "\r" + std::string(9, ' ') + "\r");
 }
 
 TEST(ProgressMeterTest, NothingDrawnNothingErased) {

@@ -110,15 +110,19 @@ bool BecomeNobody();
 // (SIGXFSZ ignored, so the write returns instead of ending the process).
 bool LimitFileSize(std::uint64_t bytes);
 
-// One exchange on a terminal: when `prompt` shows, `answer` and Enter are typed.
+// One exchange on a terminal: when `prompt` shows, `answer` and Enter are
+// typed; or, with `columns` set, the terminal is resized to that many
+// columns instead (an empty prompt: at once).
 struct TerminalExchange {
   std::string prompt;
   std::string answer;
+  unsigned short columns = 0;
 };
 
 // Runs `argv` with a new pseudo-terminal as its controlling terminal and as
-// its three standard streams, answering `dialogue` in order. `out` is all the
-// terminal showed; a run that makes no progress for 30 seconds is killed.
+// its three standard streams, answering `dialogue` in order. The terminal
+// has no size until an exchange gives it one. `out` is all the terminal
+// showed; a run that makes no progress for 30 seconds is killed.
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
                             const std::vector<TerminalExchange>& dialogue,
                             const ProcessOptions& options = {});

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -220,9 +221,17 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
     if (next < dialogue.size()) {
       const std::size_t at = result.out.find(dialogue[next].prompt, searchFrom);
       if (at != std::string::npos) {
-        const std::string typed = dialogue[next].answer + "\r";
-        if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
-          break;
+        if (dialogue[next].columns > 0) {
+          // The kernel tells the terminal's foreground processes by SIGWINCH.
+          const winsize size{24, dialogue[next].columns, 0, 0};
+          if (ioctl(master, TIOCSWINSZ, &size) != 0) {
+            break;
+          }
+        } else {
+          const std::string typed = dialogue[next].answer + "\r";
+          if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+            break;
+          }
         }
         searchFrom = at + dialogue[next].prompt.size();
         ++next;
