@@ -26,7 +26,20 @@ BackgroundLomre::BackgroundLomre(const std::vector<std::string>& args,
   std::vector<char*> cenv;
   for (auto& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);
-  EXPECT_EQ(::posix_spawn(&pid_, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()), 0);
+  // Every signal handled and unblocked as by default, whatever the test
+  // runner ignores or blocks: a test that signals the program sees what a
+  // user's signal would do.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  EXPECT_EQ(::posix_spawn(&pid_, cargv[0], nullptr, &attributes, cargv.data(), cenv.data()), 0);
+  ::posix_spawnattr_destroy(&attributes);
 }
 
 BackgroundLomre::~BackgroundLomre() {
