@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch_texts.h"
+#include "folder_snapshot.h"
 #include "platform_skips.h"
 #include "test_support.h"
 
@@ -202,6 +203,38 @@ TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
   }
   EXPECT_EQ(testing_support::ListFolder(work_.path()),
             (std::vector<std::string>{"a.txt", "blank-line", "empty", "folder"}));
+}
+
+// Descriptor 3 closed when the program starts: its own signal pipe takes
+// that number, and is never read as the password (the run would wait for
+// ever and swallow what a signal handler writes). Every mode refuses at
+// once, with exit code 1, and writes nothing; `timeout` ends a run that
+// waits.
+TEST_F(PasswordFromTest, DescriptorClosedAtStartIsNeverTheProgramsOwn) {
+  LOMRE_SKIP_ON_WINDOWS("/bin/sh redirections and descriptors");
+  ASSERT_EQ(RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=pw", "-files=a.txt",
+                        "-to_file=" + kSealed},
+                       Options())
+                .exitCode,
+            0);
+  const testing_support::FolderSnapshot before = testing_support::SnapshotOf(work_.path());
+  const std::vector<std::vector<std::string>> runs = {
+      {"-decrypt", "-password_from=fd:3", "-file=" + kSealed, "-to_folder=out"},
+      {"-test", "-password_from=fd:3", "-file=" + kSealed},
+      {"-list", "-password_from=fd:3", "-file=" + kSealed},
+      {"-encrypt", "-password_from=fd:3", "-files=a.txt", "-to_file=other.orvlomre"},
+      {"-decrypt", "-password_from=fd:4", "-file=" + kSealed, "-to_folder=out"},
+  };
+  for (const auto& args : runs) {
+    const std::string source = args[1].substr(std::string("-password_from=").size());
+    SCOPED_TRACE(args[0] + " " + source);
+    const ProcessResult r =
+        RunShell("timeout -s KILL 20 " + Command(args) + " 3<&- 4<&-", Options());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Cannot read the password from " + source + ": Bad file descriptor\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(testing_support::SnapshotOf(work_.path()) == before) << "the folder changed";
+  }
 }
 
 // The terminal asks with echo off: the typed password never shows, and
