@@ -34,6 +34,7 @@ TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
   WriteFile(kept, "stays");
 
   const int status = RunInChild([&] {
+    signal(signalNumber, SIG_DFL);  // as a user's program gets it, whatever the runner ignores
     platform::InstallInterruptCleanup();
     const platform::OpenFolder folder(dir.path());
     const platform::RemoveOnInterrupt registered(folder, "~byFolder.tmp");
@@ -64,6 +65,7 @@ TEST_P(InterruptCleanupTest, RemovesMadeFoldersAfterTheFilesInThem) {
   const std::string full = dir / "full";
 
   const int status = RunInChild([&] {
+    signal(signalNumber, SIG_DFL);  // as a user's program gets it, whatever the runner ignores
     platform::InstallInterruptCleanup();
     const auto top = platform::RemoveOnInterrupt::MakeFolder(dir / "made");
     const auto inner = platform::RemoveOnInterrupt::MakeFolder(dir / "made/inner");
@@ -98,6 +100,7 @@ TEST_P(InterruptCleanupTest, HeldInterruptWaitsForTheStep) {
   const std::string finished = dir / "finished.txt";
 
   const int status = RunInChild([&] {
+    signal(signalNumber, SIG_DFL);  // as a user's program gets it, whatever the runner ignores
     platform::InstallInterruptCleanup();
     const platform::OpenFolder folder(dir.path());
     const platform::RemoveOnInterrupt registered(folder, "~held.tmp");
@@ -120,7 +123,30 @@ TEST_P(InterruptCleanupTest, HeldInterruptWaitsForTheStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanupTest,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,
+                                           SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGXCPU, SIGIO,
+                                           SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX));
+
+// A signal ignored before the cleanup is installed (as nohup leaves SIGHUP)
+// stays ignored: the process goes on, its files in place.
+TEST(InterruptCleanup, SignalIgnoredBeforeStaysIgnored) {
+  const TempDir dir;
+  const std::string temporary = dir / "~kept.tmp";
+  const int status = RunInChild([&] {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGUSR1, SIG_IGN);
+    platform::InstallInterruptCleanup();
+    const platform::OpenFolder folder(dir.path());
+    const platform::RemoveOnInterrupt registered(folder, "~kept.tmp");
+    WriteFile(temporary, "part");
+    kill(getpid(), SIGHUP);
+    kill(getpid(), SIGUSR1);
+    usleep(200 * 1000);  // the watcher has had every chance to run
+    return Exists(temporary) ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(temporary), "part");
+}
 
 TEST(InterruptCleanup, FileSizeLimitIsAFailedWriteNotAKill) {
   const TempDir dir;
