@@ -116,7 +116,7 @@ int ThreadsNow() {
 // raises EThreadStart, and the process goes on with its one thread.
 TEST(TaskPool, ThreadThatCannotStartStopsTheOthersAndRaises) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "a user of its own needs root";
-  const auto user = static_cast<unsigned>(3'500'000 + ::getpid() % 100'000);
+  const auto user = static_cast<unsigned>(6'000'000 + ::getpid() % 100'000);
   const int code = testing_support::RunInChild([user] {
     const rlimit four{4, 4};
     if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0 ||
