@@ -43,7 +43,7 @@ unsigned TerminalColumns(std::FILE* stream) {
 // that reads its input events: the width is asked for at each drawing.
 TerminalWidth::TerminalWidth(std::FILE* stream) : stream_(stream) {}
 
-TerminalWidth::~TerminalWidth() = default;
+TerminalWidth::~TerminalWidth() {}  // nothing was taken that must be given back
 
 unsigned TerminalWidth::Columns() {
   columns_ = TerminalColumns(stream_);
