@@ -173,8 +173,14 @@ TEST_F(LomreThreadLimitTest, ProcessLimitEndsTheJobWithItsReason) {
   if (!testing_support::HaveProgram("prlimit")) GTEST_SKIP() << "prlimit missing (util-linux)";
   const FolderSnapshot before = SnapshotOf(work_.path());
   // The limit counts every process of the real user: one that nothing else
-  // runs as, a new one for each run.
-  const unsigned firstUser = 3'000'000 + static_cast<unsigned>(::getpid() % 100'000) * 20;
+  // runs as, a new one for each run, from a range no account and no other
+  // case uses.
+  const unsigned firstUser = 40'000 + static_cast<unsigned>(::getpid() % 1'000) * 20;
+  ProcessOptions probe;
+  probe.uid = firstUser;
+  if (RunProcess({"true"}, probe).exitCode == 126) {
+    GTEST_SKIP() << "cannot become user " << firstUser << " here";
+  }
   for (unsigned limit = 1; limit <= 9; ++limit) {
     for (const auto& [what, args] : Jobs("-password=pw")) {
       SCOPED_TRACE(what + " with at most " + std::to_string(limit) + " processes");

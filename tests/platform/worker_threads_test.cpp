@@ -116,7 +116,8 @@ int ThreadsNow() {
 // raises EThreadStart, and the process goes on with its one thread.
 TEST(TaskPool, ThreadThatCannotStartStopsTheOthersAndRaises) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "a user of its own needs root";
-  const auto user = static_cast<unsigned>(6'000'000 + ::getpid() % 100'000);
+  // Nothing else runs as this user: the limit counts only this process.
+  const auto user = static_cast<unsigned>(61'000 + ::getpid() % 4'000);
   const int code = testing_support::RunInChild([user] {
     const rlimit four{4, 4};
     if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0 ||
@@ -140,8 +141,9 @@ TEST(TaskPool, ThreadThatCannotStartStopsTheOthersAndRaises) {
     single.Submit([&ran] { ran = 1; }).get();
     return ran == 1 ? 0 : 14;
   });
-  EXPECT_EQ(code, 0) << "10: no user of its own, 11: no failure, 12: another text, "
-                        "13: threads left, 14: the pool of one did not run";
+  if (code == 10) GTEST_SKIP() << "cannot become user " << user << " here";
+  EXPECT_EQ(code, 0) << "11: no failure, 12: another text, 13: threads left, "
+                        "14: the pool of one did not run";
 }
 #endif
 
