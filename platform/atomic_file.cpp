@@ -49,10 +49,10 @@ void AtomicFile::Commit(bool durable) {
     const InstallStep::Staged staged{temporary_.name, temporary_.id, false,
                                      visibility_ == Visibility::OwnerOnly};
     if (const std::error_code error = step.Place(staged, name)) {
-      throw EFileError(error, error == std::errc::operation_not_permitted
-                                  ? "Cannot replace " + target_ + ", which belongs to another user"
-                                  : "Cannot rename " + FolderPart(target_) + temporary_.name +
-                                        " to " + target_);
+      throw EFileError(
+          error, error == std::errc::operation_not_permitted
+                     ? "Cannot replace " + target_ + ", which belongs to another user"
+                     : "Cannot rename " + FolderPart(target_) + temporary_.name + " to " + target_);
     }
     step.Commit();
   }

@@ -47,13 +47,17 @@ mode_t NewFileMode() { return static_cast<mode_t>(0666) & ~kUmaskAtStart; }
 bool MayReplaceFileOf(const struct stat& folder, const struct stat& target) {
   const uid_t self = ::geteuid();
   const bool ownersOwn = target.st_uid == self || target.st_uid == folder.st_uid;
-  if ((folder.st_mode & S_ISVTX) != 0 && !ownersOwn) {
-    return false;
+  if ((folder.st_mode & S_ISVTX) != 0) {
+    // The kernel's own rule for renaming in a sticky folder...
+    if (self != target.st_uid && self != folder.st_uid && !MayActForAnyOwner()) {
+      return false;
+    }
+    // ...and protected_regular's, for root as well.
+    if (!ownersOwn) {
+      return false;
+    }
   }
-  if (MayActForAnyOwner() && OthersMayWrite(folder) && !ownersOwn && target.st_uid != 0) {
-    return false;
-  }
-  return true;
+  return !(MayActForAnyOwner() && OthersMayWrite(folder) && !ownersOwn && target.st_uid != 0);
 }
 
 bool KeepsOwnerOf(const struct stat& folder, const struct stat& target) {

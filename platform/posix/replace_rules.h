@@ -16,10 +16,12 @@ bool MayActForAnyOwner();
 mode_t NewFileMode();
 
 // False when `target` (looked at without following a link) in `folder` must
-// not be replaced by this process. In a sticky folder that is a file that
-// belongs to neither this process's user nor the folder's owner: the
-// kernel's protected_regular rule, which this program holds for root too,
-// since a file planted there is another user's to read. A process that may
+// not be replaced by this process. In a sticky folder that is a file the
+// kernel would not let it rename over (neither the file nor the folder is
+// the caller's, and it may not act for any owner), and a file that belongs
+// to neither this process's user nor the folder's owner: the kernel's
+// protected_regular rule, which this program holds for root too, since a
+// file planted there is another user's to read. A process that may
 // act for any owner also leaves alone a file of anyone but root or the
 // folder's owner in a folder that others can write: taking it over would
 // hand that user the new file.
