@@ -134,7 +134,7 @@ TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
   OpenFolder folder(work.path());
   {
     InstallStep step(folder);
-    ASSERT_FALSE(step.Place({"new.tmp", {}, true}, "target.txt"));
+    ASSERT_FALSE(step.Place({"new.tmp", {}, true, false}, "target.txt"));
     step.Commit();
   }
   EXPECT_TRUE(IsReadOnly(work / "target.txt"));
