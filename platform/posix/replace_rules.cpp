@@ -29,9 +29,8 @@ bool OthersMayWrite(const struct stat& folder) {
   return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-}  // namespace
-
-bool MayActForAnyOwner() {
+// The program never changes its capabilities: asked once.
+bool AskMayActForAnyOwner() {
   __user_cap_header_struct header{};
   header.version = _LINUX_CAPABILITY_VERSION_3;
   header.pid = 0;
@@ -40,6 +39,13 @@ bool MayActForAnyOwner() {
     return ::geteuid() == 0;
   }
   return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+}  // namespace
+
+bool MayActForAnyOwner() {
+  static const bool may = AskMayActForAnyOwner();
+  return may;
 }
 
 mode_t NewFileMode() { return static_cast<mode_t>(0666) & ~kUmaskAtStart; }
