@@ -217,6 +217,29 @@ TEST_F(PasswordFromTest, PasswordFilesInEachEncodingOpenWhatTheTypedPasswordSeal
             (std::vector<std::string>{"a.txt", "out", "pw.txt"}));
 }
 
+// A device named as the password file is refused before a byte is read
+// from it: one without end, or an empty one. (A terminal or the console,
+// which would show what is typed, is a device too; without one at hand the
+// open fails first.)
+TEST_F(PasswordFromTest, DeviceNamedAsThePasswordFileIsRefused) {
+#ifdef _WIN32
+  const std::vector<std::string> devices = {"NUL"};
+#else
+  const std::vector<std::string> devices = {"/dev/zero", "/dev/null"};
+#endif
+  for (const std::string& device : devices) {
+    SCOPED_TRACE(device);
+    const ProcessResult r =
+        RunProcess({BuiltProgram("lomre"), "-encrypt", "-password_from=file:" + device,
+                    "-files=a.txt", "-to_file=" + kSealed},
+                   Options());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Cannot read the password from file:" + device +
+                         ": not a regular file or a pipe\r\n");
+  }
+  EXPECT_EQ(testing_support::ListFolder(work_.path()), (std::vector<std::string>{"a.txt"}));
+}
+
 // Only a value on the command line is cut at its first "="; a password read
 // from a source is taken whole.
 TEST_F(PasswordFromTest, SourceKeepsAnEqualsSign) {
@@ -264,8 +287,6 @@ TEST_F(PasswordFromTest, SourcesThatCannotBeReadEndWithExitCodeOne) {
       {"missing file", Command(Seal("file:nope")),
        cannot + "file:nope: No such file or directory\r\n"},
       {"a folder", Command(Seal("file:folder")), cannot + "file:folder: Is a directory\r\n"},
-      {"a device", Command(Seal("file:/dev/zero")),
-       cannot + "file:/dev/zero: not a regular file or a pipe\r\n"},
       {"closed descriptor", Command(Seal("fd:7")) + " 7<&-",
        cannot + "fd:7: Bad file descriptor\r\n"},
       // No descriptor of the program's own may take the closed one's place
