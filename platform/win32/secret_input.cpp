@@ -10,6 +10,7 @@
 
 #include "platform/first_line.h"
 #include "platform/standard_streams.h"
+#include "platform/win32/file_facts.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -142,7 +143,7 @@ SecretLine ReadFirstLineOfFile(const std::string& path) {
   }
   // A file on a disk, or a pipe the user named; the console (CON) or a
   // device (NUL, COM1) is refused.
-  const DWORD type = ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(file.get())));
+  const DWORD type = ::GetFileType(ToHandle(::_get_osfhandle(file.get())));
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
     return SecretLineFailure("not a regular file or a pipe");
   }
