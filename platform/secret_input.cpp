@@ -23,9 +23,10 @@ SecretLine TooLong() {
                            " bytes");
 }
 
+SecretLine NotUtf16() { return SecretLineFailure("the first line is not valid UTF-16"); }
+
 // The rest of a first line in UTF-16 after its mark, as UTF-8.
 SecretLine ReadUtf16Line(const ReadOneByte& read, bool bigEndian) {
-  const SecretLine notUtf16 = SecretLineFailure("the first line is not valid UTF-16");
   std::u16string units;
   for (;;) {
     char pair[2] = {};
@@ -39,7 +40,7 @@ SecretLine ReadUtf16Line(const ReadOneByte& read, bool bigEndian) {
       break;
     }
     if (second == 0) {
-      return notUtf16;  // half a unit at the end
+      return NotUtf16();  // half a unit at the end
     }
     const auto high = static_cast<unsigned char>(pair[bigEndian ? 0 : 1]);
     const auto low = static_cast<unsigned char>(pair[bigEndian ? 1 : 0]);
@@ -55,7 +56,7 @@ SecretLine ReadUtf16Line(const ReadOneByte& read, bool bigEndian) {
   for (std::size_t pos = 0; pos < units.size();) {
     const std::optional<char32_t> cp = DecodeUtf16(units, pos);
     if (!cp) {
-      return notUtf16;
+      return NotUtf16();
     }
     AppendUtf8(line, *cp);
   }
