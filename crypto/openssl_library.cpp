@@ -113,21 +113,9 @@ struct AesCbc::Impl {
 AesCbc::AesCbc(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AesCbc::~AesCbc() = default;
 
-void AesCbc::Encrypt(unsigned char (&chain)[kAesBlockSize], const unsigned char* in,
-                     unsigned char* out, std::size_t size) {
-  if (size == 0) {
-    return;
-  }
-  impl_->Run(true, chain, in, out, size);
-  std::memcpy(chain, out + size - kAesBlockSize, kAesBlockSize);
-}
-
-void AesCbc::Decrypt(const unsigned char* chain, const unsigned char* in, unsigned char* out,
-                     std::size_t size) {
-  if (size == 0) {
-    return;
-  }
-  impl_->Run(false, chain, in, out, size);
+void AesCbc::Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
+                 unsigned char* out, std::size_t size) {
+  impl_->Run(enciphering, chain, in, out, size);
 }
 
 std::unique_ptr<CipherLibrary> CipherLibrary::Open() {
