@@ -56,7 +56,8 @@ Compressed BlockDeflate(const std::string& path, unsigned threads) {
   Compressed result;
   uLong crc = crc32(0L, Z_NULL, 0);
   BlockDeflater deflater(6, threads, [&](const BlockDeflater::Block& block) {
-    result.data.append(reinterpret_cast<const char*>(block.out.data()), block.out.size());
+    const std::vector<unsigned char> stream = block.StreamBytes();
+    result.data.append(reinterpret_cast<const char*>(stream.data()), stream.size());
     crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.Size()));
     ++result.blocks;
   });
@@ -290,7 +291,13 @@ TEST(ParallelDeflate, LargeEntriesWaitInAFileWithNoName) {
 
 TEST(ParallelDeflate, SpoolFolderThatCannotHoldTheDataFailsThePack) {
   TempDir sources;
-  WriteFile(sources / "big.bin", RandomBytes(std::size_t{3} << 20, 2));
+  // Bytes of half the alphabet: deflated (stored data are never spooled),
+  // and still more than the spool keeps in memory.
+  std::string big = RandomBytes(std::size_t{3} << 20, 2);
+  for (char& c : big) {
+    c = static_cast<char>(c & 0x7F);
+  }
+  WriteFile(sources / "big.bin", big);
   WatchingSink sink(sources.path());
   EXPECT_THROW(writer_test::Pack(sink, sources / "no-such-folder", {sources / "big.bin"}),
                archive::ESpoolFailed);
