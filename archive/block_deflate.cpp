@@ -67,7 +67,8 @@ int LevelFor(const BlockDeflater::Block& block, BlockDeflater::Deflaters& deflat
     return deflaters.level;
   }
   std::unique_ptr<ZlibDeflater> probe = deflaters.Take(kProbeLevel);
-  const bool worth = WorthDeflating(block.in.data() + block.dictionarySize, block.Size(), *probe);
+  const bool worth = WorthDeflating(block.in.data() + block.dictionarySize, block.Size(),
+                                     block.dictionarySize, *probe);
   deflaters.Give(kProbeLevel, std::move(probe));
   return worth ? deflaters.level : kStoreLevel;
 }

@@ -15,10 +15,13 @@ namespace {
 // Below this many bits of order-0 entropy per byte, Huffman coding alone
 // saves more than about 1%: always deflate.
 constexpr double kNoiseEntropyBits = 7.9;
-// The probe covers this much of the block. Matches farther apart than this
-// go unseen by the probe; they are rare in data whose bytes are spread this
-// evenly, and the cost of the probe grows with its length.
+// The probe covers this much of the block after a dictionary: a repeat up
+// to 32 KiB back reaches into the dictionary from the block's first byte.
+// Without one (the first block of a source) it covers Deflate's window
+// more, so a repeat up to 32 KiB apart shows within the block itself. Its
+// cost grows with its length.
 constexpr std::size_t kProbeSize = std::size_t{16} * 1024;
+constexpr std::size_t kWindow = std::size_t{32} * 1024;
 // The probe must save at least 1 byte in 100 for the block to be deflated.
 constexpr std::size_t kPercentKept = 99;
 
@@ -49,13 +52,15 @@ double EntropyBitsPerByte(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-bool WorthDeflating(const unsigned char* data, std::size_t size, ZlibDeflater& probe) {
+bool WorthDeflating(const unsigned char* data, std::size_t size, std::size_t dictionarySize,
+                    ZlibDeflater& probe) {
   if (size == 0 || EntropyBitsPerByte(data, size) < kNoiseEntropyBits) {
     return true;
   }
-  const std::size_t sample = std::min(size, kProbeSize);
+  const std::size_t dictionary = std::min(dictionarySize, kWindow);
+  const std::size_t sample = std::min(size, kProbeSize + (kWindow - dictionary));
   std::size_t compressed = 0;
-  probe.Restart(nullptr, 0);
+  probe.Restart(data - dictionary, dictionary);
   probe.Compress(data, sample, ZlibDeflater::Flush::Finish,
                  [&compressed](const unsigned char*, std::size_t count) { compressed += count; });
   return compressed * 100 < sample * kPercentKept;
