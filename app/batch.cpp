@@ -235,9 +235,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       }
     }
     const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-    return ExitCodeOf(jobs::EncryptFiles(options.password, options.files, options.toFile, false,
-                                         WithMeter(services, meter.get(),
-                                                   interfaces::Phase::Sealing)));
+    return ExitCodeOf(
+        jobs::EncryptFiles(options.password, options.files, options.toFile, false,
+                           WithMeter(services, meter.get(), interfaces::Phase::Sealing)));
   }
   WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
   WriteMessage(out, kUsage);

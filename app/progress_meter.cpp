@@ -70,8 +70,8 @@ ProgressMeter::~ProgressMeter() {
 void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
   const std::lock_guard<std::mutex> lock(mutex_);
   // A new phase is drawn at once, but never in a job's first interval.
-  const bool due = now - lastDrawn_ >= kInterval ||
-                   (phaseChanged_ && shown_ > 0 && now - start_ >= kInterval);
+  const bool due =
+      now - lastDrawn_ >= kInterval || (phaseChanged_ && shown_ > 0 && now - start_ >= kInterval);
   if (!due) {
     return;
   }

@@ -141,7 +141,7 @@ class Packing {
   std::uint64_t sourceDone_ = 0;
   std::uint64_t unneeded_ = 0;
   std::uint64_t settled_ = 0;
-  bool settles_ = true;  // false once a file was left out
+  bool settles_ = true;     // false once a file was left out
   bool finishing_ = false;  // every source has been read
   interfaces::Phase phase_ = interfaces::Phase::Sealing;
 };

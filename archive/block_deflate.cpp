@@ -68,7 +68,7 @@ int LevelFor(const BlockDeflater::Block& block, BlockDeflater::Deflaters& deflat
   }
   std::unique_ptr<ZlibDeflater> probe = deflaters.Take(kProbeLevel);
   const bool worth = WorthDeflating(block.in.data() + block.dictionarySize, block.Size(),
-                                     block.dictionarySize, *probe);
+                                    block.dictionarySize, *probe);
   deflaters.Give(kProbeLevel, std::move(probe));
   return worth ? deflaters.level : kStoreLevel;
 }
@@ -138,9 +138,9 @@ void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) 
   block.stored = false;
   if (level == kStoreLevel) {
     StoredHeaders headers(block.out);
-    deflater->Compress(data, size, flush, [&headers](const unsigned char* bytes, std::size_t count) {
-      headers.Take(bytes, count);
-    });
+    deflater->Compress(
+        data, size, flush,
+        [&headers](const unsigned char* bytes, std::size_t count) { headers.Take(bytes, count); });
     block.stored = headers.Covers(size);
     if (!block.stored) {
       // Not the stored blocks expected: keep zlib's bytes as they are.

@@ -422,7 +422,7 @@ TEST(WriterPack, ProgressCountsEveryByteReadWrittenAndSettled) {
   }
   EXPECT_EQ(calls.back().first, total);
   EXPECT_EQ(phases, (std::vector<interfaces::Phase>{interfaces::Phase::Sealing,
-                                                     interfaces::Phase::Writing}));
+                                                    interfaces::Phase::Writing}));
 }
 
 // A file the writer skips (here: its name is already packed) leaves the

@@ -199,9 +199,9 @@ TEST(ParallelDeflate, TheStoreDecisionSeesTheWindowBeforeTheBlock) {
     std::size_t period;
     bool worth;
   };
-  const Case cases[] = {{1000, true},      {4096, true},      {16 * 1024, true},
+  const Case cases[] = {{1000, true},          {4096, true},      {16 * 1024, true},
                         {16 * 1024 + 1, true}, {20 * 1024, true}, {24 * 1024, true},
-                        {30 * 1024, true}, {32000, true},     {40 * 1024, false},
+                        {30 * 1024, true},     {32000, true},     {40 * 1024, false},
                         {64 * 1024, false}};
   archive::ZlibDeflater probe(1);
   for (const auto& c : cases) {
