@@ -20,7 +20,7 @@ constexpr double kNoiseEntropyBits = 7.9;
 // Without one (the first block of a source) it covers Deflate's window
 // more, so a repeat up to 32 KiB apart shows within the block itself. Its
 // cost grows with its length.
-constexpr std::size_t kProbeSize = std::size_t{16} * 1024;
+constexpr std::size_t kProbeSize = std::size_t{4} * 1024;
 constexpr std::size_t kWindow = std::size_t{32} * 1024;
 // The probe must save at least 1 byte in 100 for the block to be deflated.
 constexpr std::size_t kPercentKept = 99;

@@ -22,14 +22,9 @@ CpuLimits ReadCpuLimits() {
   if (::QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate,
                                   nullptr) &&
       (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE) != 0 && limits.machine > 0) {
-    DWORD cap = 0;
-    if ((rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) != 0) {
-      cap = rate.CpuRate;
-    } else if ((rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_MIN_MAX_RATE) != 0) {
-      cap = rate.MaxRate;
-    }
-    if (cap > 0) {
-      limits.quota = static_cast<double>(cap) / 10000.0 * limits.machine;
+    // Only a hard cap limits the threads' time; a weight shares it out.
+    if ((rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) != 0 && rate.CpuRate > 0) {
+      limits.quota = static_cast<double>(rate.CpuRate) / 10000.0 * limits.machine;
     }
   }
   return limits;
