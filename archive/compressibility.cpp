@@ -25,21 +25,32 @@ constexpr std::size_t kWindow = std::size_t{32} * 1024;
 // The probe must save at least 1 byte in 100 for the block to be deflated.
 constexpr std::size_t kPercentKept = 99;
 
+// The histogram counts the first kSampleRun bytes of every kSampleStride:
+// a quarter of the bytes, spread over the whole block so that a block of
+// text and noise side by side is still seen as such.
+constexpr std::size_t kSampleRun = 256;
+constexpr std::size_t kSampleStride = 1024;
+
 double EntropyBitsPerByte(const unsigned char* data, std::size_t size) {
   // Four tables side by side keep successive increments independent.
   std::array<std::array<std::uint32_t, 256>, 4> counts{};
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    ++counts[0][data[i]];
-    ++counts[1][data[i + 1]];
-    ++counts[2][data[i + 2]];
-    ++counts[3][data[i + 3]];
-  }
-  for (; i < size; ++i) {
-    ++counts[0][data[i]];
+  std::size_t counted = 0;
+  for (std::size_t run = 0; run < size; run += kSampleStride) {
+    const std::size_t end = std::min(size, run + kSampleRun);
+    std::size_t i = run;
+    for (; i + 4 <= end; i += 4) {
+      ++counts[0][data[i]];
+      ++counts[1][data[i + 1]];
+      ++counts[2][data[i + 2]];
+      ++counts[3][data[i + 3]];
+    }
+    for (; i < end; ++i) {
+      ++counts[0][data[i]];
+    }
+    counted += end - run;
   }
   double bits = 0;
-  const auto total = static_cast<double>(size);
+  const auto total = static_cast<double>(counted);
   for (std::size_t b = 0; b < 256; ++b) {
     const std::uint32_t count = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
     if (count > 0) {
