@@ -144,6 +144,7 @@ class Packing {
   bool settles_ = true;     // false once a file was left out
   bool finishing_ = false;  // every source has been read
   interfaces::Phase phase_ = interfaces::Phase::Sealing;
+  platform::TaskPool* pool_ = nullptr;  // the deflater's threads, idle while an entry is written
 };
 
 void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds,
@@ -254,7 +255,8 @@ void Packing::WriteEntry(PendingEntry& current) {
     Announce(interfaces::Phase::Writing);
   }
   out_.Write(header);
-  spool_.DrainTo(out_, current.source, current.path, [this](std::uint64_t) { Report(); });
+  spool_.DrainTo(
+      out_, current.source, current.path, [this](std::uint64_t) { Report(); }, pool_);
   current.source = platform::File();
   if (!finishing_) {
     Announce(interfaces::Phase::Sealing);
@@ -314,6 +316,7 @@ PackResult Packing::Run(const std::vector<std::string>& list) {
   BlockDeflater deflater(settings_.level,
                          settings_.threads > 0 ? settings_.threads : platform::WorkerThreadCount(),
                          [this](const BlockDeflater::Block& block) { TakeBlock(block); });
+  pool_ = &deflater.Pool();
   for (std::size_t i = 0; i < checked.files.size(); ++i) {
     const std::size_t skippedBefore = result_.skipped.size();
     AddFile(checked.files[i], deflater, bounds, work[i]);

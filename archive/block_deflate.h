@@ -66,6 +66,10 @@ class BlockDeflater {
   // Hands every block still queued to the consumer.
   void Finish();
 
+  // The threads that compress, free for other work of the caller's while
+  // the consumer runs.
+  platform::TaskPool& Pool() { return pool_; }
+
   // The streams kept for reuse between blocks, by level.
   struct Deflaters;
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "archive/archive_error.h"
@@ -107,47 +108,109 @@ void EntrySpool::DrainHeld(ArchiveOutput& out, std::uint64_t size,
   }
 }
 
-void EntrySpool::DrainStored(ArchiveOutput& out, const Segment& run, platform::File& source,
-                             const std::string& path, std::vector<unsigned char>& buffer,
-                             const Written& written) {
+namespace {
+
+// A piece of a stored run as read again: its bytes and their CRC-32.
+struct ReadPiece {
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(kCopyBlock);
+  std::size_t size = 0;
+  std::size_t want = 0;
   std::uint32_t crc = 0;
-  std::uint64_t offset = run.sourceOffset;
-  std::size_t have = 0;  // bytes of the source in the buffer not yet written
-  std::size_t at = 0;    // where they start
+};
+
+// Reads the run's pieces one ahead of the one being written out, on a pool
+// thread where there is one; waits for a read still running when it goes.
+class ReadAhead {
+ public:
+  ReadAhead(platform::File& source, std::uint64_t from, std::uint64_t size,
+            platform::TaskPool* pool)
+      : source_(source), next_(from), end_(from + size), pool_(pool) {
+    Start(pieces_[0]);
+  }
+  ~ReadAhead() {
+    if (pending_.valid()) pending_.wait();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next piece, read; the one after it is started. Empty at the end.
+  const ReadPiece* Next() {
+    if (!pending_.valid()) return nullptr;
+    pending_.get();
+    ReadPiece& ready = pieces_[current_];
+    current_ ^= 1U;
+    if (next_ < end_) Start(pieces_[current_]);
+    return &ready;
+  }
+
+ private:
+  void Start(ReadPiece& piece) {
+    const std::uint64_t at = next_;
+    piece.want = static_cast<std::size_t>(std::min<std::uint64_t>(end_ - at, kCopyBlock));
+    next_ += piece.want;
+    auto read = [this, &piece, at] {
+      piece.size = source_.ReadFullAt(piece.bytes.data(), piece.want, at);
+      piece.crc = Crc32(0, piece.bytes.data(), piece.size);
+    };
+    if (pool_ != nullptr) {
+      pending_ = pool_->Submit(read);
+    } else {
+      std::packaged_task<void()> now(read);
+      pending_ = now.get_future();
+      now();
+    }
+  }
+
+  platform::File& source_;
+  std::uint64_t next_;
+  std::uint64_t end_;
+  platform::TaskPool* pool_;
+  ReadPiece pieces_[2];
+  unsigned current_ = 0;
+  std::future<void> pending_;
+};
+
+}  // namespace
+
+void EntrySpool::DrainStored(ArchiveOutput& out, const Segment& run, platform::File& source,
+                             const std::string& path, const Written& written,
+                             platform::TaskPool* pool) {
+  auto crc = static_cast<uLong>(crc32(0L, Z_NULL, 0));
+  std::uint64_t read = 0;
+  ReadAhead ahead(source, run.sourceOffset, run.size, pool);
+  const ReadPiece* piece = nullptr;
+  std::size_t at = 0;  // where the unwritten bytes of `piece` start
   for (std::size_t h = 0; h + kStoredHeader <= run.headers.size(); h += kStoredHeader) {
     out.Write(run.headers.data() + h, kStoredHeader);
     std::size_t length = StoredLength(run.headers.data() + h);
     if (written) written(kStoredHeader);
     while (length > 0) {
-      if (have == 0) {
-        const std::uint64_t left = run.sourceOffset + run.size - offset;
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        have = source.ReadFullAt(buffer.data(), want, offset);
+      if (piece == nullptr || at == piece->size) {
+        piece = ahead.Next();
         // A file cut short since it was first read.
-        if (have != want || have == 0) {
+        if (piece == nullptr || piece->size != piece->want) {
           throw ESourceChanged(path);
         }
-        crc = Crc32(crc, buffer.data(), have);
-        offset += have;
+        crc = crc32_combine(crc, piece->crc, static_cast<z_off_t>(piece->size));
+        read += piece->size;
         at = 0;
       }
-      const std::size_t piece = std::min(length, have);
-      out.Write(buffer.data() + at, piece);
-      if (written) written(piece);
-      at += piece;
-      have -= piece;
-      length -= piece;
+      const std::size_t n = std::min(length, piece->size - at);
+      out.Write(piece->bytes.data() + at, n);
+      if (written) written(n);
+      at += n;
+      length -= n;
     }
   }
   // The bytes written must be the ones the entry's CRC-32 and the decision
   // to store them were made from.
-  if (crc != run.crc || offset != run.sourceOffset + run.size) {
+  if (crc != run.crc || read != run.size) {
     throw ESourceChanged(path);
   }
 }
 
 void EntrySpool::DrainTo(ArchiveOutput& out, platform::File& source, const std::string& path,
-                         const Written& written) {
+                         const Written& written, platform::TaskPool* pool) {
   std::vector<unsigned char> buffer(kCopyBlock);
   if (file_.IsOpen()) {
     try {
@@ -159,7 +222,7 @@ void EntrySpool::DrainTo(ArchiveOutput& out, platform::File& source, const std::
   memoryRead_ = 0;
   for (const Segment& segment : segments_) {
     if (segment.stored) {
-      DrainStored(out, segment, source, path, buffer, written);
+      DrainStored(out, segment, source, path, written, pool);
     } else {
       DrainHeld(out, segment.size, buffer, written);
     }

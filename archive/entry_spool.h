@@ -15,6 +15,7 @@
 
 #include "archive/archive_output.h"
 #include "platform/file_handle.h"
+#include "platform/worker_threads.h"
 
 namespace archive {
 
@@ -45,12 +46,14 @@ class EntrySpool {
   // Writes the entry's data to `out` in order, reading stored runs again
   // from `source` (the file the entry was packed from, named `path`), and
   // empties the spool (an unnamed file is closed, which frees its room).
-  // `written`, when set, hears of the bytes as they go out. Raises
+  // `written`, when set, hears of the bytes as they go out. With `pool`,
+  // a stored run's next piece is read and checksummed on it while this
+  // thread writes the last one out. Raises
   // ESourceChanged when the source no longer holds the bytes first read,
   // ESpoolFailed when the held data cannot be read back, and what `out` or
   // a read of the source raises.
   void DrainTo(ArchiveOutput& out, platform::File& source, const std::string& path,
-               const Written& written = {});
+               const Written& written = {}, platform::TaskPool* pool = nullptr);
 
  private:
   // A stretch of the entry's data: held bytes, or a run of stored blocks.
@@ -66,8 +69,7 @@ class EntrySpool {
   void DrainHeld(ArchiveOutput& out, std::uint64_t size, std::vector<unsigned char>& buffer,
                  const Written& written);
   void DrainStored(ArchiveOutput& out, const Segment& run, platform::File& source,
-                   const std::string& path, std::vector<unsigned char>& buffer,
-                   const Written& written);
+                   const std::string& path, const Written& written, platform::TaskPool* pool);
 
   std::string folder_;
   std::size_t memoryBound_;
