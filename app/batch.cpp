@@ -147,12 +147,21 @@ std::unique_ptr<ProgressMeter> MeterFor(std::FILE* err) {
   return std::make_unique<ProgressMeter>(err, platform::TerminalColumns(err));
 }
 
-// The caller's services with the meter added to its progress callback.
-jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter) {
+// The caller's services with the meter added to its progress and phase
+// callbacks; the meter starts out naming `phase`.
+jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter,
+                            interfaces::Phase phase) {
   if (meter == nullptr) {
     return services;
   }
+  meter->SetPhase(phase);
   jobs::JobServices metered = services;
+  metered.phase = [caller = services.phase, show = meter->PhaseCallback()](interfaces::Phase now) {
+    if (caller) {
+      caller(now);
+    }
+    show(now);
+  };
   metered.progress = [caller = services.progress, draw = meter->Callback()](std::uint64_t done,
                                                                             std::uint64_t total) {
     if (caller) {
@@ -188,7 +197,9 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
     return ExitCodeOf(result);
   }
   const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-  const jobs::JobServices metered = WithMeter(services, meter.get());
+  const jobs::JobServices metered =
+      WithMeter(services, meter.get(),
+                options.mode == "test" ? interfaces::Phase::Checking : interfaces::Phase::Opening);
   if (options.mode == "test") {
     return ExitCodeOf(jobs::TestContainer(options.password, options.file, metered));
   }
@@ -224,8 +235,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       }
     }
     const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-    return ExitCodeOf(jobs::EncryptFiles(options.password, options.files, options.toFile, false,
-                                         WithMeter(services, meter.get())));
+    return ExitCodeOf(
+        jobs::EncryptFiles(options.password, options.files, options.toFile, false,
+                           WithMeter(services, meter.get(), interfaces::Phase::Sealing)));
   }
   WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
   WriteMessage(out, kUsage);

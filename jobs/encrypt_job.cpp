@@ -45,6 +45,7 @@ std::string Seal(crypto::IEncryptStream& container, const std::vector<std::strin
   try {
     archive::PackSettings settings;
     settings.progress = services.progress;
+    settings.phase = services.phase;
     const archive::PackResult packed =
         archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
     std::string problem = PackingProblem(files, packed.entries.size(), packed.skipped);

@@ -28,6 +28,8 @@ struct JobServices {
   // Required when the job runs interactively; never used otherwise.
   interfaces::IPrompts* prompts = nullptr;
   interfaces::ProgressCallback progress;
+  // Hears what the job turns to, where it does more than one thing.
+  interfaces::PhaseCallback phase;
   // Makes the cipher component; the OpenSSL one when empty.
   crypto::CryptFactory cryptFactory;
 };
