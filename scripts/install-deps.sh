@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang clang-14 libclang-rt-14-dev clang-format clang-tidy
   zlib1g-dev libisal-dev libssl-dev openssl libgtest-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   zip unzip python3 util-linux p7zip-full libarchive-tools strace
   xvfb xauth x11-apps imagemagick desktop-file-utils shared-mime-info
   time

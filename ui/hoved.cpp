@@ -200,6 +200,7 @@ void THoved::BuildLayout() {
   progressBar->setAlignment(Qt::AlignCenter);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setVisible(false);
+  btnCancel->setEnabled(false);
   btnCancel->setAutoDefault(false);
 
   // What a screen reader says for each field and picker; each label is its
@@ -476,13 +477,14 @@ void THoved::ShowProgress(std::uint64_t done, std::uint64_t total) {
     btnCancel->setVisible(true);
     btnCancel->setFocus();
   }
+  // The text first: whoever follows the value sees the text that goes with it.
+  progressBar->setFormat(ProgressText(done, total));
   if (total == 0) {
     progressBar->setRange(0, 0);
   } else {
     progressBar->setRange(0, 1000);
     progressBar->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
   }
-  progressBar->setFormat(ProgressText(done, total));
   // The job runs on this thread: let the window repaint and take clicks.
   QCoreApplication::processEvents();
 }

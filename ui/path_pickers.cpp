@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "ui/screen_fit.h"
 
 namespace ui {
 
@@ -41,7 +42,6 @@ QString QtNameFilter(const std::string& filterPair) {
 
 void SetUpFolderDialog(QFileDialog& dialog) {
   dialog.setObjectName(QStringLiteral("selectfolder"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(QFileDialog::Directory);
@@ -59,6 +59,7 @@ std::optional<std::string> QtPathPickers::ChooseFile(const std::string& title,
   dialog.setObjectName(QStringLiteral("openFileDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FitOnScreen(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
@@ -74,6 +75,7 @@ std::optional<std::string> QtPathPickers::ChooseFolder(const std::string& title,
     const QRect area = screen->availableGeometry();
     dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
   }
+  FitOnScreen(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
