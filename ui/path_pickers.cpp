@@ -2,7 +2,10 @@
 #include "ui/path_pickers.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QScreen>
 #include <utility>
 
@@ -10,6 +13,34 @@
 #include "ui/screen_fit.h"
 
 namespace ui {
+
+namespace {
+
+// Qt's file list writes sizes in the system's language; this one writes them
+// in the window's (QLocale's default), as every other figure of the window.
+class WindowLanguageSizes : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files != nullptr && role == Qt::DisplayRole && index.column() == 1) {
+      const QModelIndex file = mapToSource(index);
+      if (!files->isDir(file)) {
+        return QLocale().formattedDataSize(files->size(file));
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+void UseWindowLanguageSizes(QFileDialog& dialog) {
+  if (dialog.proxyModel() == nullptr) {
+    dialog.setProxyModel(new WindowLanguageSizes(&dialog));
+  }
+}
+
+}  // namespace
 
 std::string FilePickerStart(const std::string& fieldText) {
   std::string folder = platform::WithoutTrailingSeparator(platform::FolderPart(fieldText));
@@ -46,6 +77,7 @@ void SetUpFolderDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  UseWindowLanguageSizes(dialog);
 }
 
 QtPathPickers::QtPathPickers(QWidget* owner, QFileDialog* folderDialog)
@@ -58,6 +90,7 @@ std::optional<std::string> QtPathPickers::ChooseFile(const std::string& title,
                      QtNameFilter(filterPair));
   dialog.setObjectName(QStringLiteral("openFileDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);
+  UseWindowLanguageSizes(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   FitOnScreen(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {

@@ -590,4 +590,14 @@ Vil du erstatte den?</translation>
         <translation>Rull ned</translation>
     </message>
 </context>
+<context>
+    <name>QLocale</name>
+    <message numerus="yes">
+        <source>%n byte(s)</source>
+        <translation>
+            <numerusform>%n byte</numerusform>
+            <numerusform>%n byte</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>
