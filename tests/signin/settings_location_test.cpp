@@ -153,7 +153,9 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
     std::string accepted;  // what the gate gives for "Passord1"
     std::vector<std::string> messages;
   };
-  const std::string broken = signin::kSettingsBrokenMessage;
+  const std::string besideBroken = signin::kSettingsBrokenMessage;
+  // An installed program names the command that sets the check value.
+  const std::string broken = besideBroken + "\n\r" + signin::kSetPasswordHint;
   const std::string wrong = signin::kWrongPasswordMessage;
   const std::vector<Case> cases = {
       {"hash from the system file",
@@ -193,7 +195,7 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
          t.Put(In(t.system1), "[Password]\nhash=na\n");
        },
        "",
-       {broken}},
+       {besideBroken}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
