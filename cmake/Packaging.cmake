@@ -50,10 +50,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # platform plugin, and draws its icon through the SVG image plugin.
 # The maintainer scripts make the group orv-lomre with addgroup.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "openssl, qt6-qpa-plugins, adduser")
-# The desktop's own file dialogs, where the desktop has a Qt theme for them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS
-    "qt6-xdgdesktopportal-platformtheme | qt6-gtk-platformtheme")
+# The Qt themes that give the window the desktop's own file and folder
+# dialogs; without one it shows Qt's, in Norwegian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libqt6svg6, qt6-gtk-platformtheme | qt6-xdgdesktopportal-platformtheme")
 # The group for the system's password check, and the purge of that file.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
                                        ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)

@@ -25,7 +25,7 @@ fi
 deb=$(bash scripts/build-deb.sh "$build" | tail -n 1)
 trap 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orv-lomre >/dev/null 2>&1 || true' EXIT
 
-message=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./$deb" 2>&1) ||
+message=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$(realpath -- "$deb")" 2>&1) ||
   fail "installing failed: $message"
 grep -qF 'sudo lomre-set-password' <<<"$message" || fail "no message after installing: $message"
 getent group orv-lomre >/dev/null || fail "the group orv-lomre was not made"
@@ -39,7 +39,7 @@ fi
 echo "check-deb-install: $settings is $(stat -c '%a %U:%G' "$settings")"
 
 # Installing again leaves a set password alone and says nothing of it.
-again=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "./$deb" 2>&1)
+again=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$(realpath -- "$deb")" 2>&1)
 if grep -qF 'sudo lomre-set-password' <<<"$again"; then
   fail "the message came again with a password set"
 fi

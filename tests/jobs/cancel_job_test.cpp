@@ -67,14 +67,16 @@ TEST_P(CancelJobTest, OpenLeavesTheFolderAsItWasAndRemovesTheFoldersItMade) {
   const std::string folder = dir / "inn";
   ASSERT_EQ(testing_support::MakeFolder(folder), 0);
   WriteFile(folder + "/stor.bin", "den gamle filen");
-  const auto before = SnapshotOf(dir.path());
+  // The folder's own time changes as the staged files come and go; what it
+  // holds does not.
+  const auto before = SnapshotOf(folder);
   for (const std::string& into : {folder, folder + "/ny/mappe"}) {
     StoppingServices stopping(GetParam());
     const jobs::JobResult result =
         jobs::DecryptToFolder(kPassword, container, into, false, stopping.services);
     EXPECT_EQ(result.outcome, JobOutcome::Cancelled) << into;
     EXPECT_EQ(stopping.reports, GetParam()) << into;
-    EXPECT_EQ(SnapshotOf(dir.path()), before) << into;
+    EXPECT_EQ(SnapshotOf(folder), before) << into;
   }
 }
 
