@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QtTest/QTest>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -903,6 +904,50 @@ TEST_F(HovedTest, BarShowsPercentRateAndTimeLeft) {
     EXPECT_TRUE(format.match(text).hasMatch()) << text.toStdString();
   }
   EXPECT_TRUE(window->progressBar->isTextVisible());
+}
+
+// A person watching a long seal sees the bar move all the way: no stretch
+// of more than a tenth of the run without a step, and the last step shortly
+// before the job says it is done. Recorded on 1 GiB that does not compress,
+// where the held-back bytes are written out after the last source byte.
+TEST_F(HovedTest, BarKeepsMovingThroughALargeSeal_Slow) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string source = dir / "stor.bin";
+  {
+    std::FILE* out = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int i = 0; i < 16; ++i) {
+      // A different 64 MiB each time, so no block repeats the one before.
+      const std::string bytes =
+          testing_support::RandomBytes(std::size_t{64} << 20, static_cast<std::uint32_t>(i + 7));
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    }
+    std::fclose(out);
+  }
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> steps;
+  QObject::connect(window->progressBar, &QProgressBar::valueChanged,
+                   [&steps] { steps.push_back(Clock::now()); });
+  Clock::time_point end;
+  prompts.onShow = [&end] { end = Clock::now(); };
+  const Clock::time_point start = Clock::now();
+  Click(*window, "btnEncrypt");
+  ASSERT_EQ(prompts.shown.size(), 1U);
+  ASSERT_FALSE(steps.empty());
+  const double run = std::chrono::duration<double>(end - start).count();
+  Clock::time_point last = start;
+  double longest = 0;
+  for (const Clock::time_point step : steps) {
+    longest = std::max(longest, std::chrono::duration<double>(step - last).count());
+    last = step;
+  }
+  longest = std::max(longest, std::chrono::duration<double>(end - last).count());
+  EXPECT_LE(longest, run / 10) << "the bar stood still " << longest << " s of a " << run
+                               << " s run";
+  EXPECT_LE(std::chrono::duration<double>(end - steps.back()).count(), 0.5);
 }
 
 // ---------------------------------------------------------------- drops on the fields
