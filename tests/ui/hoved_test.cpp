@@ -915,14 +915,16 @@ TEST_F(HovedTest, BarKeepsMovingThroughALargeSeal_Slow) {
   auto window = MakeWindow();
   const std::string source = dir / "stor.bin";
   {
+    // The kernel's random bytes: made fast, and no block of them compresses.
+    std::FILE* in = std::fopen("/dev/urandom", "rb");
     std::FILE* out = std::fopen(source.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    for (int i = 0; i < 16; ++i) {
-      // A different 64 MiB each time, so no block repeats the one before.
-      const std::string bytes =
-          testing_support::RandomBytes(std::size_t{64} << 20, static_cast<std::uint32_t>(i + 7));
-      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    std::vector<char> chunk(std::size_t{8} << 20);
+    for (int i = 0; i < 128; ++i) {
+      ASSERT_EQ(std::fread(chunk.data(), 1, chunk.size(), in), chunk.size());
+      ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
     }
+    std::fclose(in);
     std::fclose(out);
   }
   window->txtFileToEncrypt->setText(QString::fromStdString(source));
