@@ -94,7 +94,7 @@ THoved::THoved(HovedServices services, QWidget* parent)
   SetUpFolderDialog(*selectfolder);
 
   if (services_.prompts == nullptr) {
-    ownPrompts_ = std::make_unique<QtPrompts>(QString::fromUtf8(kApplicationTitle));
+    ownPrompts_ = std::make_unique<QtPrompts>(tr(kApplicationTitle));
     services_.prompts = ownPrompts_.get();
   }
   if (services_.pickers == nullptr) {

@@ -27,7 +27,8 @@ class QPushButton;
 namespace ui {
 
 // The application title; it captions the window's plain messages.
-inline constexpr const char* kApplicationTitle = "Orv krypterings klient";
+inline constexpr const char* kApplicationTitle =
+    QT_TRANSLATE_NOOP("ui::THoved", "Orv krypterings klient");
 
 // What the window takes from outside. Everything left empty is the real
 // thing: the settings file LocateSettings finds, message boxes, file
