@@ -2,8 +2,9 @@
 # Takes the screenshots in docs/screenshots/ from the real windowed build:
 # runs lomre-gui on a virtual X display, photographs the password gate, types
 # a password into it and photographs the main window; once at scale factor 1
-# (gate.png, main-window.png) and once at 2 on a 1280 by 800 screen
-# (gate@2x.png, main-window@2x.png), where the window is cut to the screen.
+# (gate.png, main-window.png, question.png: the age question) and once at 2
+# on a 1280 by 800 screen (the same names with @2x), where the window is cut
+# to the screen.
 #
 #   scripts/screenshot.sh [BUILD_DIR]      (default: build)
 #
@@ -87,14 +88,31 @@ shoot_at() {
 
   main=$(wait_for_window '^Orv Lomre$')
   shoot "$main" "$out/main-window$suffix.png"
+
+  # A file written two hours ago, typed into the fields as a person does,
+  # and "Krypter fil" (which has the focus) bring the age question.
+  xdotool windowfocus --sync "$main"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 5 "$work/ut"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 5 "$work/rapport.pdf"
+  xdotool key shift+Tab shift+Tab space
+  question=$(wait_for_window '^Bekreft$')
+  shoot "$question" "$out/question$suffix.png"
+  xdotool windowfocus --sync "$question"
+  xdotool key Escape
   kill "$pid" 2> /dev/null || true
   wait "$pid" 2> /dev/null || true
   pid=
   # Each run starts from the same placement and paths.
   cp -- "$work/lomre-gui.ini.start" "$work/lomre-gui.ini"
-  echo "Wrote $out/gate$suffix.png and $out/main-window$suffix.png"
+  echo "Wrote $out/gate$suffix.png, $out/main-window$suffix.png and $out/question$suffix.png"
 }
 
+# The file to seal, written two hours ago, and a folder for the container.
+mkdir -p "$work/ut"
+printf 'rapport\n' > "$work/rapport.pdf"
+touch -d '2 hours ago' "$work/rapport.pdf"
 cp -- "$work/lomre-gui.ini" "$work/lomre-gui.ini.start"
 shoot_at 1 ""
 shoot_at 2 "@2x"
