@@ -23,7 +23,14 @@ fi
 [ ! -e "$settings" ] || fail "$settings exists already"
 
 deb=$(bash scripts/build-deb.sh "$build" | tail -n 1)
-trap 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orv-lomre >/dev/null 2>&1 || true' EXIT
+getent group orv-lomre >/dev/null && fail "the group orv-lomre exists already"
+# The purge keeps the group, as packages do; this check takes it away again,
+# so the machine is as it was.
+cleanup() {
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orv-lomre >/dev/null 2>&1 || true
+  if getent group orv-lomre >/dev/null; then groupdel orv-lomre; fi
+}
+trap cleanup EXIT
 
 message=$(DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$(realpath -- "$deb")" 2>&1) ||
   fail "installing failed: $message"
@@ -47,5 +54,5 @@ fi
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orv-lomre >/dev/null
 [ ! -e "$settings" ] || fail "the purge left $settings"
 [ ! -e "$(dirname "$settings")" ] || fail "the purge left $(dirname "$settings")"
-trap - EXIT
+getent group orv-lomre >/dev/null || fail "the purge took the group away"
 echo "check-deb-install: installed, set, purged"

@@ -67,8 +67,10 @@ if [ -n "$program" ]; then
 elif [ -z "$settings" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     config=$(first_absolute "${XDG_CONFIG_DIRS:-}" /etc/xdg)
-    if getent group orv-lomre >/dev/null 2>&1; then
-      system_group=orv-lomre
+    # LOMRE_SYSTEM_GROUP names another group (tests use one that exists).
+    group=${LOMRE_SYSTEM_GROUP:-orv-lomre}
+    if getent group "$group" >/dev/null 2>&1; then
+      system_group=$group
       new_mode=0640
     fi
   else
