@@ -12,6 +12,7 @@
 #                                      the program's path with ".ini" in place of its extension
 #
 # With standard input that is not a terminal the password is its first line.
+# LOMRE_SYSTEM_GROUP names the system file's group in place of orv-lomre.
 # The check value is the Base64 text of the MD5 digest of the password's
 # Windows-1252 bytes. The password is never shown, never put on a command
 # line and never written anywhere but into the digest.
