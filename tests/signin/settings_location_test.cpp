@@ -365,9 +365,13 @@ TEST_F(SettingsLocationTest, FifoOrHugeFileNeitherWaitsNorFillsMemory) {
           return false;
         }
       }();
+      // An installed program's message names the command that sets the check.
+      const std::string brokenMessage =
+          c.windowFile == beside
+              ? std::string(signin::kSettingsBrokenMessage)
+              : std::string(signin::kSettingsBrokenMessage) + "\n\r" + signin::kSetPasswordHint;
       const std::vector<std::string> messages =
-          c.broken ? std::vector<std::string>{signin::kSettingsBrokenMessage}
-                   : std::vector<std::string>{};
+          c.broken ? std::vector<std::string>{brokenMessage} : std::vector<std::string>{};
       return (location.windowFile == c.windowFile ? 0 : 1) + (accepted == c.accepted ? 0 : 2) +
              (prompts.Lines() == messages ? 0 : 4) + (saved == !c.broken ? 0 : 8);
     });
