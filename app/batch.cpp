@@ -109,6 +109,8 @@ int ExitCodeOf(const jobs::JobResult& result) {
       return kExitNoCipher;
     case jobs::JobOutcome::Failed:
     case jobs::JobOutcome::Stopped:
+    // The console never asks a job to stop; an interrupt ends the process.
+    case jobs::JobOutcome::Cancelled:
       break;
   }
   return kExitJobFailed;
