@@ -18,8 +18,9 @@ constexpr int kNameAttempts = 64;
 std::error_code CreateTemporaryFile(const OpenFolder& folder, TemporaryFile& out) {
   std::error_code error = std::make_error_code(std::errc::file_exists);
   for (int attempt = 0; attempt < kNameAttempts && error == std::errc::file_exists; ++attempt) {
-    std::string name = TemporaryFileName();
-    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(folder, name);
+    const std::uint64_t number = RandomNumber();
+    std::string name = TemporaryFileName(number);
+    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(folder, number);
     File file;
     error = folder.CreateExclusive(name, file);
     if (!error) {
