@@ -28,14 +28,32 @@ std::uint32_t Signature(std::string_view bytes) {
   return zip::LoadLE32(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
+// The bytes of directory headers read so far, held to the cap.
+class HeaderBudget {
+ public:
+  explicit HeaderBudget(std::uint64_t cap) : left_(cap) {}
+  // Raises EBadZipFile once the headers come to more than the cap.
+  void Take(std::uint64_t bytes) {
+    if (bytes > left_) {
+      throw EBadZipFile();
+    }
+    left_ -= bytes;
+  }
+
+ private:
+  std::uint64_t left_;
+};
+
 // One central header at the current position, or nothing when it cannot be
 // read whole or its signature is wrong.
-std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input) {
+std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input, HeaderBudget& budget) {
   TZipHeaderInfo entry;
   const auto frame = zip::DecodeCentralHeader(input.ReadString(zip::kCentralHeaderSize), entry);
   if (!frame || frame->signature != kCentralHeaderSignature) {
     return std::nullopt;
   }
+  budget.Take(std::uint64_t{zip::kCentralHeaderSize} + frame->nameLength + frame->extraLength +
+              frame->commentLength);
   const std::string name = input.ReadString(frame->nameLength);
   const std::string extra = input.ReadString(frame->extraLength);
   const std::string comment = input.ReadString(frame->commentLength);
@@ -51,13 +69,15 @@ std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input) {
 // The central directory as the end record describes it, or nothing when a
 // header cannot be read or two entries share one local header.
 std::optional<std::vector<TZipHeaderInfo>> ReadCentralDirectory(ArchiveInput& input,
-                                                                const TEndCentral& end) {
+                                                                const TEndCentral& end,
+                                                                std::uint64_t cap) {
   std::vector<TZipHeaderInfo> entries;
+  HeaderBudget budget(cap);
   input.Seek(end.centralDirectoryOffset);
   // Each header takes at least 46 bytes, so a count no file could hold
   // ends at the first short read; nothing is reserved by the count.
   for (std::uint64_t i = 0; i < end.totalEntries; ++i) {
-    auto entry = ReadCentralHeader(input);
+    auto entry = ReadCentralHeader(input, budget);
     if (!entry) {
       return std::nullopt;
     }
@@ -103,11 +123,15 @@ std::optional<std::uint64_t> FindFirstLocalHeader(ArchiveInput& input) {
 // The entries salvaged from the local headers, and the end record that
 // describes them; then central headers found after them fill in what
 // local headers lack (sizes of streamed entries, attributes).
-ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
+ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& claimed,
+                                     std::uint64_t cap) {
   const auto first = FindFirstLocalHeader(input);
   if (!first) {
     throw EBadZipFile();
   }
+  // The local headers stand in for a directory, under the same bounds.
+  HeaderBudget budget(cap);
+  const std::uint64_t mostEntries = claimed.zip64 ? UINT64_MAX : kEntriesWithoutZip64;
   ZipDirectory directory;
   std::uint64_t position = *first;
   while (true) {
@@ -117,6 +141,10 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
     if (!frame || frame->signature != kLocalHeaderSignature) {
       break;
     }
+    if (directory.entries.size() == mostEntries) {
+      throw EBadZipFile();
+    }
+    budget.Take(std::uint64_t{zip::kLocalHeaderSize} + frame->nameLength + frame->extraLength);
     const std::string name = input.ReadString(frame->nameLength);
     const std::string extra = input.ReadString(frame->extraLength);
     if (name.size() != frame->nameLength || extra.size() != frame->extraLength) {
@@ -145,7 +173,10 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
     byOffset.emplace(directory.entries[i].localHeaderOffset, i);
   }
   input.Seek(position);
-  while (auto central = ReadCentralHeader(input)) {
+  // These only fill in entries already held; a second budget bounds the
+  // reading.
+  HeaderBudget centralBudget(cap);
+  while (auto central = ReadCentralHeader(input, centralBudget)) {
     const auto found = byOffset.find(central->localHeaderOffset);
     if (found != byOffset.end()) {
       auto& entry = directory.entries[found->second];
@@ -201,7 +232,7 @@ std::optional<TEndCentral> FindEndRecord(ArchiveInput& input) {
 
 }  // namespace
 
-ZipDirectory ReadZipDirectory(ArchiveInput& input) {
+ZipDirectory ReadZipDirectory(ArchiveInput& input, std::uint64_t cap) {
   ZipDirectory directory;
   if (input.Size() == 0) {
     return directory;
@@ -213,11 +244,11 @@ ZipDirectory ReadZipDirectory(ArchiveInput& input) {
     throw EIncompleteZip();
   }
   directory.endCentral = *end;
-  if (auto entries = ReadCentralDirectory(input, *end)) {
+  if (auto entries = ReadCentralDirectory(input, *end, cap)) {
     directory.entries = std::move(*entries);
     return directory;
   }
-  return SalvageFromLocalHeaders(input);
+  return SalvageFromLocalHeaders(input, *end, cap);
 }
 
 std::uint32_t NormaliseDosDateTime(std::uint32_t dosDateTime) {

@@ -1,0 +1,196 @@
+// The bounds on a directory: the bytes its headers may take, and the entries
+// a salvage from the local headers may find, each taken at its edge. The
+// archives are built byte by byte here, each entry an empty stored file.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "archive/archive_error.h"
+#include "archive/archive_reader.h"
+#include "archive/zip_directory.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void Put16(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+void Put64(std::string& out, std::uint64_t value) {
+  Put32(out, static_cast<std::uint32_t>(value));
+  Put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+// Date 2021-06-15, time 12:30:44.
+constexpr std::uint32_t kDosDateTime =
+    ((41u << 9 | 6u << 5 | 15u) << 16) | (12u << 11 | 30u << 5 | 22u);
+
+std::string EntryName(std::uint32_t i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "f%07u", static_cast<unsigned>(i));
+  return name;
+}
+
+struct Built {
+  std::string bytes;
+  std::uint64_t centralBytes = 0;  // the central headers
+  std::uint64_t localBytes = 0;    // the local headers
+};
+
+// `count` empty stored entries; `lostDirectory` points the end record at
+// bytes that are no central header, so the entries can only be salvaged;
+// `zip64` adds the Zip64 end record and locator.
+Built BuildArchive(std::uint32_t count, bool lostDirectory, bool zip64) {
+  Built built;
+  std::string central;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string name = EntryName(i);
+    const auto offset = static_cast<std::uint32_t>(built.bytes.size());
+    std::string& local = built.bytes;
+    Put32(local, 0x04034B50);
+    Put16(local, 20);
+    Put16(local, 0);
+    Put16(local, 0);
+    Put32(local, kDosDateTime);
+    Put32(local, 0);  // CRC-32 of nothing
+    Put32(local, 0);
+    Put32(local, 0);
+    Put16(local, static_cast<std::uint32_t>(name.size()));
+    Put16(local, 0);
+    local += name;
+    Put32(central, 0x02014B50);
+    Put16(central, 20);
+    Put16(central, 20);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, kDosDateTime);
+    Put32(central, 0);
+    Put32(central, 0);
+    Put32(central, 0);
+    Put16(central, static_cast<std::uint32_t>(name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0x20);
+    Put32(central, offset);
+    central += name;
+  }
+  built.localBytes = built.bytes.size();
+  built.centralBytes = central.size();
+  const std::uint64_t centralOffset = built.bytes.size();
+  if (lostDirectory) {
+    built.bytes += std::string(46, 'x');
+  } else {
+    built.bytes += central;
+  }
+  const std::uint64_t centralSize = built.bytes.size() - centralOffset;
+  if (zip64) {
+    const std::uint64_t zip64Offset = built.bytes.size();
+    Put32(built.bytes, 0x06064B50);
+    Put64(built.bytes, 44);
+    Put16(built.bytes, 45);
+    Put16(built.bytes, 45);
+    Put32(built.bytes, 0);
+    Put32(built.bytes, 0);
+    Put64(built.bytes, count);
+    Put64(built.bytes, count);
+    Put64(built.bytes, centralSize);
+    Put64(built.bytes, centralOffset);
+    Put32(built.bytes, 0x07064B50);
+    Put32(built.bytes, 0);
+    Put64(built.bytes, zip64Offset);
+    Put32(built.bytes, 1);
+  }
+  Put32(built.bytes, 0x06054B50);
+  Put16(built.bytes, 0);
+  Put16(built.bytes, 0);
+  const std::uint32_t shownCount = zip64 ? 0xFFFF : (count > 0xFFFF ? 0xFFFF : count);
+  Put16(built.bytes, shownCount);
+  Put16(built.bytes, shownCount);
+  Put32(built.bytes, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(centralSize));
+  Put32(built.bytes, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(centralOffset));
+  Put16(built.bytes, 0);
+  return built;
+}
+
+// Entries read with the given cap, or -1 when the directory is refused as
+// damaged.
+long long EntriesRead(const std::string& path, std::uint64_t cap) {
+  archive::ArchiveInput input(path);
+  try {
+    return static_cast<long long>(archive::ReadZipDirectory(input, cap).entries.size());
+  } catch (const archive::EBadZipFile&) {
+    return -1;
+  }
+}
+
+// Headers that come to one byte more than the cap are refused as damaged,
+// in the central directory and in the local headers that stand in for a
+// lost one; at the cap they are read.
+TEST(ReaderBounds, DirectoryPastTheCapIsDamagedTable) {
+  TempDir dir;
+  const Built whole = BuildArchive(50, false, false);
+  const Built lost = BuildArchive(50, true, false);
+  WriteFile(dir / "whole.zip", whole.bytes);
+  WriteFile(dir / "lost.zip", lost.bytes);
+  const struct {
+    const char* what;
+    std::string path;
+    std::uint64_t cap;
+    long long entries;
+  } cases[] = {
+      {"central directory at the cap", dir / "whole.zip", whole.centralBytes, 50},
+      {"central directory past the cap", dir / "whole.zip", whole.centralBytes - 1, -1},
+      {"salvage at the cap", dir / "lost.zip", lost.localBytes, 50},
+      {"salvage past the cap", dir / "lost.zip", lost.localBytes - 1, -1},
+      {"the program's own cap", dir / "whole.zip", archive::kDirectoryCap, 50},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EntriesRead(c.path, c.cap), c.entries) << c.what;
+  }
+  EXPECT_GE(archive::kDirectoryCap, std::uint64_t{256} << 20);
+}
+
+// An end record without Zip64 records counts at most 65,535 entries, so a
+// salvage that finds more has found no archive such a record describes;
+// with Zip64 records the count is no bound (the cap still is). Each case
+// through the reader as the jobs use it, with the program's own cap.
+TEST(ReaderBounds, SalvageFindsNoMoreEntriesThanTheEndRecordCountsTable) {
+  const struct {
+    std::uint32_t count;
+    bool zip64;
+    int entries;  // -1: refused as damaged
+  } cases[] = {
+      {65535, false, 65535},
+      {65536, false, -1},
+      {65536, true, 65536},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.zip64 ? " with Zip64" : ""));
+    TempDir dir;
+    WriteFile(dir / "lost.zip", BuildArchive(c.count, true, c.zip64).bytes);
+    archive::TArchiveReader reader;
+    reader.SetZipName(dir / "lost.zip");
+    if (c.entries < 0) {
+      EXPECT_THROW(reader.ReadDirectory(), archive::EBadZipFile);
+      EXPECT_EQ(reader.EntryCount(), 0);
+    } else {
+      reader.ReadDirectory();
+      EXPECT_EQ(reader.EntryCount(), c.entries);
+    }
+  }
+}
+
+}  // namespace
