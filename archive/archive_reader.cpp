@@ -172,8 +172,6 @@ ExtractionResult TArchiveReader::ExtractInto(ArchiveInput& input, const std::str
                                       platform::WorkerThreadCount());
 }
 
-const std::vector<TZipHeaderInfo>& TArchiveReader::Entries() const {
-  return impl_->directory.entries;
-}
+const EntryList& TArchiveReader::Entries() const { return impl_->directory.entries; }
 
 }  // namespace archive

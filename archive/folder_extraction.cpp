@@ -222,8 +222,7 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
 // reader cannot decode, a name too long for the folder, or a target that
 // cannot be replaced, fails the whole extraction at once. Without a folder
 // only the entries are checked.
-ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
-                           const platform::OpenFolder* folder) {
+ExtractionResult Preflight(const EntryList& entries, const platform::OpenFolder* folder) {
   ExtractionResult damaged{Outcome::DamagedEntry, {}};
   ExtractionResult blocked{Outcome::TargetFailed, {}};
   const std::size_t nameMax = folder != nullptr ? folder->NameMax() : 0;
@@ -261,7 +260,7 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
 
 // The one engine: decodes and checks every entry, and when `folder` is
 // given stages each in it and installs them all once every one has passed.
-ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
                            platform::OpenFolder* folder,
                            const interfaces::ProgressCallback& progress, unsigned threads) {
   if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
@@ -336,7 +335,8 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
           return damagedSoFar();
         }
       }
-      auto task = [staged, &entry, bytes]() {
+      // The list makes each entry afresh, so the task keeps its own copy.
+      auto task = [staged, entry, bytes]() {
         std::size_t at = 0;
         const CompressedReader read = [&bytes, &at](unsigned char* buffer, std::size_t size) {
           std::copy_n(bytes->data() + at, size, buffer);
@@ -369,15 +369,14 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
 
 }  // namespace
 
-ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
-                                     const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
                                      platform::OpenFolder& folder,
                                      const interfaces::ProgressCallback& progress,
                                      unsigned threads) {
   return DecodeAll(input, entries, &folder, progress, threads);
 }
 
-ExtractionResult CheckAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult CheckAll(ArchiveInput& input, const EntryList& entries,
                           const interfaces::ProgressCallback& progress, unsigned threads) {
   return DecodeAll(input, entries, nullptr, progress, threads);
 }

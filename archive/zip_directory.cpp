@@ -68,30 +68,27 @@ std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input, HeaderBudge
 
 // The central directory as the end record describes it, or nothing when a
 // header cannot be read or two entries share one local header.
-std::optional<std::vector<TZipHeaderInfo>> ReadCentralDirectory(ArchiveInput& input,
-                                                                const TEndCentral& end,
-                                                                std::uint64_t cap) {
-  std::vector<TZipHeaderInfo> entries;
+std::optional<EntryList> ReadCentralDirectory(ArchiveInput& input, const TEndCentral& end,
+                                              std::uint64_t cap) {
+  EntryList entries;
   HeaderBudget budget(cap);
   input.Seek(end.centralDirectoryOffset);
-  // Each header takes at least 46 bytes, so a count no file could hold
-  // ends at the first short read; nothing is reserved by the count.
+  // Each header takes at least 46 bytes, so a count no file (and no
+  // directory within the cap) could hold ends at the first short read, and
+  // only as many entries are reserved as the bytes there could hold.
+  const std::uint64_t after =
+      input.Size() > end.centralDirectoryOffset ? input.Size() - end.centralDirectoryOffset : 0;
+  entries.Reserve(static_cast<std::size_t>(std::min(
+      {end.totalEntries, after / zip::kCentralHeaderSize, cap / zip::kCentralHeaderSize})));
   for (std::uint64_t i = 0; i < end.totalEntries; ++i) {
     auto entry = ReadCentralHeader(input, budget);
     if (!entry) {
       return std::nullopt;
     }
-    entries.push_back(std::move(*entry));
+    entries.Add(*entry);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.diskNumberStart, a.localHeaderOffset) <
-           std::tie(b.diskNumberStart, b.localHeaderOffset);
-  });
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (entries[i].diskNumberStart == entries[i - 1].diskNumberStart &&
-        entries[i].localHeaderOffset == entries[i - 1].localHeaderOffset) {
-      return std::nullopt;
-    }
+  if (entries.SortByLocalHeader()) {
+    return std::nullopt;
   }
   return entries;
 }
@@ -159,7 +156,7 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& cla
     if ((entry.flags & kFlagDataDescriptor) != 0) {
       next = SaturatingAdd(next, kDataDescriptorSize);
     }
-    directory.entries.push_back(std::move(entry));
+    directory.entries.Add(entry);
     position = next;
   }
 
@@ -170,7 +167,7 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& cla
 
   std::map<std::uint64_t, std::size_t> byOffset;
   for (std::size_t i = 0; i < directory.entries.size(); ++i) {
-    byOffset.emplace(directory.entries[i].localHeaderOffset, i);
+    byOffset.emplace(directory.entries.LocalHeaderOffset(i), i);
   }
   input.Seek(position);
   // These only fill in entries already held; a second budget bounds the
@@ -179,10 +176,8 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& cla
   while (auto central = ReadCentralHeader(input, centralBudget)) {
     const auto found = byOffset.find(central->localHeaderOffset);
     if (found != byOffset.end()) {
-      auto& entry = directory.entries[found->second];
-      const std::uint64_t offset = entry.localHeaderOffset;
-      entry = std::move(*central);
-      entry.localHeaderOffset = offset;
+      central->localHeaderOffset = directory.entries.LocalHeaderOffset(found->second);
+      directory.entries.Replace(found->second, *central);
     }
   }
   return directory;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "archive/archive_input.h"
+#include "archive/entry_list.h"
 #include "archive/zip_records.h"
 
 namespace archive {
 
 struct ZipDirectory {
   TEndCentral endCentral;
-  std::vector<TZipHeaderInfo> entries;  // ascending by local header offset
+  EntryList entries;  // ascending by local header offset
 };
 
 // The most bytes of directory headers (fixed parts, names, extra fields and

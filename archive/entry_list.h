@@ -1,0 +1,75 @@
+// The entries of a directory as the reader holds them: one small index item
+// per entry and one byte string for everything else, so that an archive of a
+// million entries costs tens of bytes for each, not a record of strings.
+// An entry comes back as a TZipHeaderInfo made on each access.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "archive/zip_records.h"
+
+namespace archive {
+
+class EntryList {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TZipHeaderInfo;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TZipHeaderInfo;
+
+    Iterator(const EntryList* list, std::size_t index) : list_(list), index_(index) {}
+    TZipHeaderInfo operator*() const { return (*list_)[index_]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const EntryList* list_;
+    std::size_t index_;
+  };
+
+  std::size_t size() const { return index_.size(); }
+  bool empty() const { return index_.empty(); }
+  // Entry i as it was added, but for its comment, which is not kept.
+  TZipHeaderInfo operator[](std::size_t i) const;
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, index_.size()}; }
+
+  // Room for `count` entries, so a list whose size is known grows once.
+  void Reserve(std::size_t count) { index_.reserve(count); }
+  void Add(const TZipHeaderInfo& entry);
+  // Entry i from now on holds `entry`.
+  void Replace(std::size_t i, const TZipHeaderInfo& entry);
+  std::uint64_t LocalHeaderOffset(std::size_t i) const { return index_[i].localHeaderOffset; }
+
+  // Orders the entries by disk and local header offset; true when two of
+  // them share one local header (their order is then not kept).
+  bool SortByLocalHeader();
+
+ private:
+  struct Indexed {
+    std::uint64_t localHeaderOffset;
+    std::uint32_t diskNumberStart;
+    std::uint32_t recordAt;  // where the entry's other fields start in records_
+  };
+
+  std::uint32_t Append(const TZipHeaderInfo& entry);
+
+  std::vector<Indexed> index_;
+  // Each entry's fields as variable-length numbers, then its folder part
+  // and file name; an entry that repeats the one before shares its bytes.
+  std::string records_;
+  std::uint32_t lastRecordAt_ = 0;
+};
+
+}  // namespace archive
