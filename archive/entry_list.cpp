@@ -11,6 +11,13 @@ namespace archive {
 
 namespace {
 
+// A chunk's capacity, and the bits of a place in it. A record (a name of at
+// most 65,535 bytes, decoded to UTF-8, and its numbers) always fits in one.
+constexpr unsigned kPlaceBits = 20;
+constexpr std::size_t kChunkSize = std::size_t{1} << kPlaceBits;
+// 4 GiB of records at most: the directory's cap keeps them far below that.
+constexpr std::size_t kMostChunks = std::size_t{1} << (32 - kPlaceBits);
+
 void PutNumber(std::string& out, std::uint64_t value) {
   while (value >= 0x80) {
     out += static_cast<char>((value & 0x7F) | 0x80);
@@ -34,33 +41,38 @@ std::uint64_t GetNumber(const std::string& in, std::size_t& at) {
 }  // namespace
 
 std::uint32_t EntryList::Append(const TZipHeaderInfo& entry) {
-  const std::size_t start = records_.size();
-  PutNumber(records_, entry.versionMadeBy);
-  PutNumber(records_, entry.versionNeeded);
-  PutNumber(records_, entry.flags);
-  PutNumber(records_, entry.method);
-  PutNumber(records_, entry.dosDateTime);
-  PutNumber(records_, entry.crc32);
-  PutNumber(records_, entry.compressedSize);
-  PutNumber(records_, entry.uncompressedSize);
-  PutNumber(records_, entry.internalAttributes);
-  PutNumber(records_, entry.externalAttributes);
-  PutNumber(records_, entry.encrypted ? 1 : 0);
-  PutNumber(records_, entry.folderPart.size());
-  PutNumber(records_, entry.fileName.size());
-  records_ += entry.folderPart;
-  records_ += entry.fileName;
-  const std::string_view added = std::string_view(records_).substr(start);
-  if (start > 0 &&
-      std::string_view(records_).substr(lastRecordAt_, start - lastRecordAt_) == added) {
-    records_.resize(start);
-    return lastRecordAt_;
+  std::string& records = record_;
+  records.clear();
+  PutNumber(records, entry.versionMadeBy);
+  PutNumber(records, entry.versionNeeded);
+  PutNumber(records, entry.flags);
+  PutNumber(records, entry.method);
+  PutNumber(records, entry.dosDateTime);
+  PutNumber(records, entry.crc32);
+  PutNumber(records, entry.compressedSize);
+  PutNumber(records, entry.uncompressedSize);
+  PutNumber(records, entry.internalAttributes);
+  PutNumber(records, entry.externalAttributes);
+  PutNumber(records, entry.encrypted ? 1 : 0);
+  PutNumber(records, entry.folderPart.size());
+  PutNumber(records, entry.fileName.size());
+  records += entry.folderPart;
+  records += entry.fileName;
+  if (!chunks_.empty()) {
+    const std::string& last = chunks_.back();
+    if (std::string_view(last).substr(lastRecordAt_ & (kChunkSize - 1)) == records) {
+      return lastRecordAt_;
+    }
   }
-  // The directory's cap keeps the records far below this.
-  if (start > UINT32_MAX) {
-    throw EBadZipFile();
+  if (chunks_.empty() || chunks_.back().size() + records.size() > kChunkSize) {
+    if (chunks_.size() == kMostChunks) {
+      throw EBadZipFile();
+    }
+    chunks_.emplace_back();
   }
-  lastRecordAt_ = static_cast<std::uint32_t>(start);
+  std::string& chunk = chunks_.back();
+  lastRecordAt_ = static_cast<std::uint32_t>(((chunks_.size() - 1) << kPlaceBits) | chunk.size());
+  chunk += records;
   return lastRecordAt_;
 }
 
@@ -78,22 +90,23 @@ TZipHeaderInfo EntryList::operator[](std::size_t i) const {
   TZipHeaderInfo entry;
   entry.localHeaderOffset = indexed.localHeaderOffset;
   entry.diskNumberStart = indexed.diskNumberStart;
-  std::size_t at = indexed.recordAt;
-  entry.versionMadeBy = static_cast<std::uint16_t>(GetNumber(records_, at));
-  entry.versionNeeded = static_cast<std::uint16_t>(GetNumber(records_, at));
-  entry.flags = static_cast<std::uint16_t>(GetNumber(records_, at));
-  entry.method = static_cast<std::uint16_t>(GetNumber(records_, at));
-  entry.dosDateTime = static_cast<std::uint32_t>(GetNumber(records_, at));
-  entry.crc32 = static_cast<std::uint32_t>(GetNumber(records_, at));
-  entry.compressedSize = GetNumber(records_, at);
-  entry.uncompressedSize = GetNumber(records_, at);
-  entry.internalAttributes = static_cast<std::uint16_t>(GetNumber(records_, at));
-  entry.externalAttributes = static_cast<std::uint32_t>(GetNumber(records_, at));
-  entry.encrypted = GetNumber(records_, at) != 0;
-  const std::size_t folderSize = GetNumber(records_, at);
-  const std::size_t fileSize = GetNumber(records_, at);
-  entry.folderPart.assign(records_, at, folderSize);
-  entry.fileName.assign(records_, at + folderSize, fileSize);
+  const std::string& records = chunks_[indexed.recordAt >> kPlaceBits];
+  std::size_t at = indexed.recordAt & (kChunkSize - 1);
+  entry.versionMadeBy = static_cast<std::uint16_t>(GetNumber(records, at));
+  entry.versionNeeded = static_cast<std::uint16_t>(GetNumber(records, at));
+  entry.flags = static_cast<std::uint16_t>(GetNumber(records, at));
+  entry.method = static_cast<std::uint16_t>(GetNumber(records, at));
+  entry.dosDateTime = static_cast<std::uint32_t>(GetNumber(records, at));
+  entry.crc32 = static_cast<std::uint32_t>(GetNumber(records, at));
+  entry.compressedSize = GetNumber(records, at);
+  entry.uncompressedSize = GetNumber(records, at);
+  entry.internalAttributes = static_cast<std::uint16_t>(GetNumber(records, at));
+  entry.externalAttributes = static_cast<std::uint32_t>(GetNumber(records, at));
+  entry.encrypted = GetNumber(records, at) != 0;
+  const std::size_t folderSize = GetNumber(records, at);
+  const std::size_t fileSize = GetNumber(records, at);
+  entry.folderPart.assign(records, at, folderSize);
+  entry.fileName.assign(records, at + folderSize, fileSize);
   return entry;
 }
 

@@ -60,7 +60,7 @@ class EntryList {
   struct Indexed {
     std::uint64_t localHeaderOffset;
     std::uint32_t diskNumberStart;
-    std::uint32_t recordAt;  // where the entry's other fields start in records_
+    std::uint32_t recordAt;  // chunk number and place in it: see Append
   };
 
   std::uint32_t Append(const TZipHeaderInfo& entry);
@@ -68,7 +68,10 @@ class EntryList {
   std::vector<Indexed> index_;
   // Each entry's fields as variable-length numbers, then its folder part
   // and file name; an entry that repeats the one before shares its bytes.
-  std::string records_;
+  // Kept in chunks of at most 1 MiB, so that growing the records never
+  // takes twice their room for a moment.
+  std::vector<std::string> chunks_;
+  std::string record_;  // the record being made
   std::uint32_t lastRecordAt_ = 0;
 };
 
