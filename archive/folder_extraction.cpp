@@ -107,12 +107,15 @@ class Staging {
   // interrupt before it exists. Empty when it cannot be created.
   StagedEntry* Create(const std::string& target, bool readOnly) {
     auto entry = std::make_unique<StagedEntry>();
-    entry->target = target;
-    entry->readOnly = readOnly;
     if (folder_ == nullptr) {
+      // Only checked: the name is kept only by an entry that fails (see
+      // DecodeInto), and entries that passed are forgotten.
+      ForgetPassed();
       entries_.push_back(std::move(entry));
       return entries_.back().get();
     }
+    entry->target = target;
+    entry->readOnly = readOnly;
     platform::TemporaryFile temporary;
     const std::error_code error = platform::CreateTemporaryFile(*folder_, temporary);
     if (error == std::errc::too_many_files_open ||
@@ -127,6 +130,22 @@ class Staging {
     entry->file = std::make_shared<platform::File>(std::move(temporary.file));
     entries_.push_back(std::move(entry));
     return entries_.back().get();
+  }
+
+  // Without a folder, drops the entries that have passed and are with no
+  // worker any more, now and then, so checking a million entries holds a
+  // few of them at a time.
+  void ForgetPassed() {
+    constexpr std::size_t kForgetFrom = 256;
+    if (entries_.size() < kForgetFrom) {
+      return;
+    }
+    std::erase_if(entries_, [this](const std::unique_ptr<StagedEntry>& staged) {
+      const bool withWorker =
+          std::any_of(inFlight_.begin(), inFlight_.end(),
+                      [&staged](const InFlightEntry& busy) { return busy.entry == staged.get(); });
+      return !withWorker && staged->result == DecodeResult::Passed;
+    });
   }
 
   // Waits for every worker; the first failure raised by one is raised here
@@ -200,6 +219,9 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
   };
   if (!staged.file) {
     staged.result = decode([](const unsigned char*, std::size_t) {});
+    if (staged.result != DecodeResult::Passed) {
+      staged.target = entry.fileName;
+    }
     return;
   }
   platform::File& file = *staged.file;
