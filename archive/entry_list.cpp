@@ -40,7 +40,7 @@ std::uint64_t GetNumber(const std::string& in, std::size_t& at) {
 
 }  // namespace
 
-std::uint32_t EntryList::Append(const TZipHeaderInfo& entry) {
+std::uint32_t EntryList::Append(const TZipHeaderInfo& entry, const HeaderPlace& place) {
   std::string& records = record_;
   records.clear();
   PutNumber(records, entry.versionMadeBy);
@@ -54,10 +54,17 @@ std::uint32_t EntryList::Append(const TZipHeaderInfo& entry) {
   PutNumber(records, entry.internalAttributes);
   PutNumber(records, entry.externalAttributes);
   PutNumber(records, entry.encrypted ? 1 : 0);
-  PutNumber(records, entry.folderPart.size());
-  PutNumber(records, entry.fileName.size());
-  records += entry.folderPart;
-  records += entry.fileName;
+  const bool held = entry.folderPart.size() + entry.fileName.size() <= kHeldNameBytes;
+  PutNumber(records, held ? 1 : 0);
+  if (held) {
+    PutNumber(records, entry.folderPart.size());
+    PutNumber(records, entry.fileName.size());
+    records += entry.folderPart;
+    records += entry.fileName;
+  } else {
+    PutNumber(records, place.at);
+    PutNumber(records, place.central ? 1 : 0);
+  }
   if (!chunks_.empty()) {
     const std::string& last = chunks_.back();
     if (std::string_view(last).substr(lastRecordAt_ & (kChunkSize - 1)) == records) {
@@ -76,13 +83,13 @@ std::uint32_t EntryList::Append(const TZipHeaderInfo& entry) {
   return lastRecordAt_;
 }
 
-void EntryList::Add(const TZipHeaderInfo& entry) {
-  const std::uint32_t at = Append(entry);
+void EntryList::Add(const TZipHeaderInfo& entry, const HeaderPlace& place) {
+  const std::uint32_t at = Append(entry, place);
   index_.push_back({entry.localHeaderOffset, entry.diskNumberStart, at});
 }
 
-void EntryList::Replace(std::size_t i, const TZipHeaderInfo& entry) {
-  index_[i] = {entry.localHeaderOffset, entry.diskNumberStart, Append(entry)};
+void EntryList::Replace(std::size_t i, const TZipHeaderInfo& entry, const HeaderPlace& place) {
+  index_[i] = {entry.localHeaderOffset, entry.diskNumberStart, Append(entry, place)};
 }
 
 TZipHeaderInfo EntryList::operator[](std::size_t i) const {
@@ -103,6 +110,16 @@ TZipHeaderInfo EntryList::operator[](std::size_t i) const {
   entry.internalAttributes = static_cast<std::uint16_t>(GetNumber(records, at));
   entry.externalAttributes = static_cast<std::uint32_t>(GetNumber(records, at));
   entry.encrypted = GetNumber(records, at) != 0;
+  if (GetNumber(records, at) == 0) {
+    HeaderPlace place;
+    place.at = GetNumber(records, at);
+    place.central = GetNumber(records, at) != 0;
+    if (!nameReader_) {
+      throw EBadZipFile();
+    }
+    nameReader_(place, entry);
+    return entry;
+  }
   const std::size_t folderSize = GetNumber(records, at);
   const std::size_t fileSize = GetNumber(records, at);
   entry.folderPart.assign(records, at, folderSize);

@@ -81,11 +81,12 @@ std::optional<EntryList> ReadCentralDirectory(ArchiveInput& input, const TEndCen
   entries.Reserve(static_cast<std::size_t>(std::min(
       {end.totalEntries, after / zip::kCentralHeaderSize, cap / zip::kCentralHeaderSize})));
   for (std::uint64_t i = 0; i < end.totalEntries; ++i) {
+    const HeaderPlace place{input.Position(), true};
     auto entry = ReadCentralHeader(input, budget);
     if (!entry) {
       return std::nullopt;
     }
-    entries.Add(*entry);
+    entries.Add(*entry, place);
   }
   if (entries.SortByLocalHeader()) {
     return std::nullopt;
@@ -156,7 +157,7 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& cla
     if ((entry.flags & kFlagDataDescriptor) != 0) {
       next = SaturatingAdd(next, kDataDescriptorSize);
     }
-    directory.entries.Add(entry);
+    directory.entries.Add(entry, HeaderPlace{position, false});
     position = next;
   }
 
@@ -173,11 +174,16 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& cla
   // These only fill in entries already held; a second budget bounds the
   // reading.
   HeaderBudget centralBudget(cap);
-  while (auto central = ReadCentralHeader(input, centralBudget)) {
+  while (true) {
+    const HeaderPlace place{input.Position(), true};
+    auto central = ReadCentralHeader(input, centralBudget);
+    if (!central) {
+      break;
+    }
     const auto found = byOffset.find(central->localHeaderOffset);
     if (found != byOffset.end()) {
       central->localHeaderOffset = directory.entries.LocalHeaderOffset(found->second);
-      directory.entries.Replace(found->second, *central);
+      directory.entries.Replace(found->second, *central, place);
     }
   }
   return directory;
@@ -225,9 +231,7 @@ std::optional<TEndCentral> FindEndRecord(ArchiveInput& input) {
   return end;
 }
 
-}  // namespace
-
-ZipDirectory ReadZipDirectory(ArchiveInput& input, std::uint64_t cap) {
+ZipDirectory ReadZipDirectoryOnce(ArchiveInput& input, std::uint64_t cap) {
   ZipDirectory directory;
   if (input.Size() == 0) {
     return directory;
@@ -244,6 +248,42 @@ ZipDirectory ReadZipDirectory(ArchiveInput& input, std::uint64_t cap) {
     return directory;
   }
   return SalvageFromLocalHeaders(input, *end, cap);
+}
+
+}  // namespace
+
+void ReadNamesAt(ArchiveInput& input, const HeaderPlace& place, TZipHeaderInfo& entry) {
+  input.Seek(place.at);
+  std::optional<TZipHeaderInfo> read;
+  if (place.central) {
+    HeaderBudget any(UINT64_MAX);
+    read = ReadCentralHeader(input, any);
+  } else {
+    TZipHeaderInfo local;
+    const auto frame = zip::DecodeLocalHeader(input.ReadString(zip::kLocalHeaderSize), local);
+    if (frame && frame->signature == kLocalHeaderSignature) {
+      const std::string name = input.ReadString(frame->nameLength);
+      const std::string extra = input.ReadString(frame->extraLength);
+      if (name.size() == frame->nameLength && extra.size() == frame->extraLength) {
+        zip::DecodeHeaderTail(local, name, extra, {});
+        read = std::move(local);
+      }
+    }
+  }
+  // The archive changed under the reader since its directory was read.
+  if (!read) {
+    throw EBadZipFile();
+  }
+  entry.folderPart = std::move(read->folderPart);
+  entry.fileName = std::move(read->fileName);
+}
+
+ZipDirectory ReadZipDirectory(ArchiveInput& input, std::uint64_t cap) {
+  ZipDirectory directory = ReadZipDirectoryOnce(input, cap);
+  directory.entries.SetNameReader([&input](const HeaderPlace& place, TZipHeaderInfo& entry) {
+    ReadNamesAt(input, place, entry);
+  });
+  return directory;
 }
 
 std::uint32_t NormaliseDosDateTime(std::uint32_t dosDateTime) {

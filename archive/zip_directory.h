@@ -36,7 +36,14 @@ inline constexpr std::uint64_t kEntriesWithoutZip64 = 0xFFFF;
 // to more than `cap` bytes, and when more entries are salvaged from the
 // local headers than the end record could count (65,535 without Zip64
 // records).
+// The entries read long names again through `input`, which must outlive
+// them (or be replaced with SetNameReader).
 ZipDirectory ReadZipDirectory(ArchiveInput& input, std::uint64_t cap = kDirectoryCap);
+
+// The folder part and file name of the header at `place`, into `entry`, as
+// the directory decoded them. Raises EBadZipFile when the header is no
+// longer there.
+void ReadNamesAt(ArchiveInput& input, const HeaderPlace& place, TZipHeaderInfo& entry);
 
 // Brings an out-of-range DOS time and date back into range: hour 23,
 // minute 59, second 58, year 2099, month 1 to 12, day at least 1. A valid

@@ -9,6 +9,7 @@
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
+#include "archive/safe_names.h"
 #include "archive/zip_directory.h"
 #include "test_support.h"
 
@@ -51,11 +52,12 @@ struct Built {
 // `count` empty stored entries; `lostDirectory` points the end record at
 // bytes that are no central header, so the entries can only be salvaged;
 // `zip64` adds the Zip64 end record and locator.
-Built BuildArchive(std::uint32_t count, bool lostDirectory, bool zip64) {
+Built BuildArchive(std::uint32_t count, bool lostDirectory, bool zip64,
+                   const std::string& prefix = "") {
   Built built;
   std::string central;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string name = EntryName(i);
+    const std::string name = prefix + EntryName(i);
     const auto offset = static_cast<std::uint32_t>(built.bytes.size());
     std::string& local = built.bytes;
     Put32(local, 0x04034B50);
@@ -190,6 +192,53 @@ TEST(ReaderBounds, SalvageFindsNoMoreEntriesThanTheEndRecordCountsTable) {
       reader.ReadDirectory();
       EXPECT_EQ(reader.EntryCount(), c.entries);
     }
+  }
+}
+
+// Names longer than the list holds are read again from the archive when
+// asked for, the same as short ones, from the central directory and from
+// the local headers of a salvage; an extraction refuses them by name.
+TEST(ReaderBounds, LongNamesComeBackWholeTable) {
+  const std::string folder = std::string(3000, 'd') + "/";
+  const std::string longFile(2000, 'n');
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "salvaged" : "central directory");
+    TempDir dir;
+    WriteFile(dir / "long.zip", BuildArchive(3, lost, false, folder + longFile).bytes);
+    archive::TArchiveReader reader;
+    reader.SetZipName(dir / "long.zip");
+    reader.ReadDirectory();
+    ASSERT_EQ(reader.EntryCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(reader.EntryFileName(i), longFile + EntryName(static_cast<std::uint32_t>(i)));
+      EXPECT_EQ(reader.Entries()[static_cast<std::size_t>(i)].folderPart, folder);
+    }
+    EXPECT_TRUE(reader.TestAll());
+    reader.SetDestDir(dir / "out");
+    const auto result = reader.ExtractAllOrNothing();
+    EXPECT_EQ(result.outcome, archive::ExtractionResult::Outcome::TargetFailed);
+    ASSERT_EQ(result.failed.size(), 3U);
+    EXPECT_EQ(result.failed[0], longFile.substr(0, archive::kShownNameBytes) + "...");
+  }
+}
+
+// A name is shown whole up to the limit; past it, cut at the start of a
+// character.
+TEST(ReaderBounds, ShownNamesAreCutPastTheLimitTable) {
+  const std::size_t limit = archive::kShownNameBytes;
+  const std::string omega = "\xCE\xA9";  // two bytes
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {std::string(limit, 'a'), std::string(limit, 'a')},
+      {std::string(limit + 1, 'a'), std::string(limit, 'a') + "..."},
+      {std::string(limit - 1, 'a') + omega, std::string(limit - 1, 'a') + "..."},
+      {std::string(limit - 2, 'a') + omega, std::string(limit - 2, 'a') + omega},
+      {std::string("n\0l", 3), "n?l"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(archive::PrintableEntryName(c.name), c.shown) << c.name.size();
   }
 }
 
