@@ -59,7 +59,7 @@ class MemoryBoundCliTest : public ::testing::Test {
     testing_support::WriteFile(dir_ / "make.py", script);
     const ProcessResult made = RunShell("python3 " + Quoted(dir_ / "make.py"));
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    testing_support::SealWithOpenssl(testing_support::ReadFile(zip), container);
+    testing_support::SealWithOpenssl(zip, container);
     std::filesystem::remove(zip);
   }
 
