@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -104,10 +105,12 @@ class Staging {
   std::vector<std::unique_ptr<StagedEntry>>& Entries() { return entries_; }
 
   // A new temporary file for `target`, registered for removal on an
-  // interrupt before it exists. Empty when it cannot be created.
-  StagedEntry* Create(const std::string& target, bool readOnly) {
+  // interrupt before it exists. Empty when it cannot be created. With
+  // `checkOnly` (and always without a folder) no file: the entry is only
+  // checked.
+  StagedEntry* Create(const std::string& target, bool readOnly, bool checkOnly = false) {
     auto entry = std::make_unique<StagedEntry>();
-    if (folder_ == nullptr) {
+    if (folder_ == nullptr || checkOnly) {
       // Only checked: the name is kept only by an entry that fails (see
       // DecodeInto), and entries that passed are forgotten.
       ForgetPassed();
@@ -132,19 +135,28 @@ class Staging {
     return entries_.back().get();
   }
 
-  // Without a folder, drops the entries that have passed and are with no
-  // worker any more, now and then, so checking a million entries holds a
-  // few of them at a time.
+  // Drops the entries that were only checked, have passed and are with no
+  // worker any more, now and then (each time the list has doubled), so
+  // checking a million entries holds a few of them at a time.
   void ForgetPassed() {
     constexpr std::size_t kForgetFrom = 256;
-    if (entries_.size() < kForgetFrom) {
+    if (entries_.size() < forgetAt_) {
       return;
     }
     std::erase_if(entries_, [this](const std::unique_ptr<StagedEntry>& staged) {
       const bool withWorker =
           std::any_of(inFlight_.begin(), inFlight_.end(),
                       [&staged](const InFlightEntry& busy) { return busy.entry == staged.get(); });
-      return !withWorker && staged->result == DecodeResult::Passed;
+      return !withWorker && staged->temporary.empty() && staged->result == DecodeResult::Passed;
+    });
+    forgetAt_ = std::max(kForgetFrom, 2 * entries_.size());
+  }
+
+  // Once every entry has passed: drops the entries that were only checked,
+  // so that only those with a file are installed.
+  void DropChecked() {
+    std::erase_if(entries_, [](const std::unique_ptr<StagedEntry>& staged) {
+      return staged->temporary.empty();
     });
   }
 
@@ -196,6 +208,7 @@ class Staging {
   platform::OpenFolder* folder_;
   std::vector<std::unique_ptr<StagedEntry>> entries_;
   std::deque<InFlightEntry> inFlight_;
+  std::size_t forgetAt_ = 256;
   platform::TaskPool pool_;
 };
 
@@ -280,6 +293,38 @@ ExtractionResult Preflight(const EntryList& entries, const platform::OpenFolder*
   return {};
 }
 
+// For each entry, whether a later one has the same file name. Names are
+// grouped by their hash first, so only a few are held at a time.
+std::vector<bool> SupersededEntries(const EntryList& entries) {
+  std::vector<std::pair<std::size_t, std::size_t>> byHash;  // hash, index
+  byHash.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = entries[i].fileName;
+    if (!name.empty()) {
+      byHash.emplace_back(std::hash<std::string>{}(name), i);
+    }
+  }
+  std::sort(byHash.begin(), byHash.end());
+  std::vector<bool> superseded(entries.size(), false);
+  for (std::size_t first = 0; first < byHash.size();) {
+    std::size_t last = first;
+    while (last + 1 < byHash.size() && byHash[last + 1].first == byHash[first].first) {
+      ++last;
+    }
+    if (last > first) {
+      // Latest first: every other entry of a name seen already is superseded.
+      std::set<std::string> seen;
+      for (std::size_t k = last + 1; k-- > first;) {
+        if (!seen.insert(entries[byHash[k].second].fileName).second) {
+          superseded[byHash[k].second] = true;
+        }
+      }
+    }
+    first = last + 1;
+  }
+  return superseded;
+}
+
 // The one engine: decodes and checks every entry, and when `folder` is
 // given stages each in it and installs them all once every one has passed.
 ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
@@ -334,12 +379,18 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
     return passed;
   };
 
-  for (const auto& entry : entries) {
+  const std::vector<bool> superseded =
+      folder != nullptr ? SupersededEntries(entries) : std::vector<bool>();
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const TZipHeaderInfo entry = entries[index];
     if (entry.fileName.empty()) {
       continue;
     }
+    // An entry whose name a later one takes is only checked: the later one
+    // is the file that opening leaves.
     StagedEntry* staged =
-        staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0);
+        staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0,
+                       !superseded.empty() && superseded[index]);
     if (staged == nullptr) {
       return {Outcome::TargetFailed, {PrintableEntryName(entry.fileName)}};
     }
@@ -383,6 +434,7 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
   if (folder == nullptr) {
     return {};
   }
+  staging.DropChecked();
   if (const auto blocked = staging.Install()) {
     return {Outcome::TargetFailed, {PrintableEntryName(*blocked)}};
   }

@@ -3,14 +3,18 @@
 // archives are built byte by byte here, each entry an empty stored file.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
+#include "folder_snapshot.h"
 #include "test_support.h"
 
 namespace {
@@ -239,6 +243,103 @@ TEST(ReaderBounds, ShownNamesAreCutPastTheLimitTable) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(archive::PrintableEntryName(c.name), c.shown) << c.name.size();
+  }
+}
+
+// Stored entries with their bytes, in order; `badCrc` names the entry whose
+// CRC-32 is given wrong.
+std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>& entries,
+                          int badCrc = -1) {
+  std::string out;
+  std::string central;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [name, bytes] = entries[i];
+    auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    if (static_cast<int>(i) == badCrc) {
+      crc ^= 1;
+    }
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    for (std::string* record : {&out, &central}) {
+      const bool isCentral = record == &central;
+      Put32(*record, isCentral ? 0x02014B50 : 0x04034B50);
+      if (isCentral) {
+        Put16(*record, 20);
+      }
+      Put16(*record, 20);
+      Put16(*record, 0);
+      Put16(*record, 0);
+      Put32(*record, kDosDateTime);
+      Put32(*record, crc);
+      Put32(*record, size);
+      Put32(*record, size);
+      Put16(*record, nameSize);
+      Put16(*record, 0);
+      if (isCentral) {
+        Put16(*record, 0);
+        Put16(*record, 0);
+        Put16(*record, 0);
+        Put32(*record, 0x20);
+        Put32(*record, offset);
+      }
+      *record += name;
+      if (!isCentral) {
+        *record += bytes;
+      }
+    }
+  }
+  const auto centralOffset = static_cast<std::uint32_t>(out.size());
+  out += central;
+  Put32(out, 0x06054B50);
+  Put32(out, 0);
+  Put16(out, static_cast<std::uint32_t>(entries.size()));
+  Put16(out, static_cast<std::uint32_t>(entries.size()));
+  Put32(out, static_cast<std::uint32_t>(central.size()));
+  Put32(out, centralOffset);
+  Put16(out, 0);
+  return out;
+}
+
+// A name that several entries share ends as the last of them; the earlier
+// ones are checked all the same, and one that fails fails the open with
+// nothing changed.
+TEST(ReaderBounds, RepeatedNameEndsAsItsLastEntryTable) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"same.txt", "first"}, {"other.txt", "o"}, {"same.txt", "second"}, {"same.txt", "third"}};
+  const struct {
+    const char* what;
+    int badCrc;
+    bool done;
+  } cases[] = {
+      {"every entry whole", -1, true},
+      {"the first of the name damaged", 0, false},
+      {"the middle one damaged", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "same.zip", StoredArchive(entries, c.badCrc));
+    const std::string out = dir / "out";
+    ASSERT_EQ(testing_support::MakeFolder(out), 0);
+    WriteFile(out + "/same.txt", "old");
+    const auto before = testing_support::SnapshotOf(out);
+    archive::TArchiveReader reader;
+    reader.SetZipName(dir / "same.zip");
+    reader.SetDestDir(out);
+    const auto result = reader.ExtractAllOrNothing();
+    if (c.done) {
+      EXPECT_EQ(result.outcome, archive::ExtractionResult::Outcome::Done);
+      EXPECT_EQ(testing_support::ReadFile(out + "/same.txt"), "third");
+      EXPECT_EQ(testing_support::ReadFile(out + "/other.txt"), "o");
+      EXPECT_EQ(testing_support::ListFolder(out),
+                (std::vector<std::string>{"other.txt", "same.txt"}));
+    } else {
+      EXPECT_EQ(result.outcome, archive::ExtractionResult::Outcome::DamagedEntry);
+      EXPECT_EQ(result.failed, std::vector<std::string>{"same.txt"});
+      EXPECT_EQ(testing_support::SnapshotOf(out), before);
+    }
   }
 }
 
