@@ -292,14 +292,17 @@ ExtractionResult Preflight(const EntryList& entries, const platform::OpenFolder*
 }
 
 // For each entry, whether a later one has the same file name. Names are
-// grouped by their hash first, so only a few are held at a time.
+// grouped by 32 bits of their hash first (8 bytes an entry), so only the
+// names of one group are held at a time.
 std::vector<bool> SupersededEntries(const EntryList& entries) {
-  std::vector<std::pair<std::size_t, std::size_t>> byHash;  // hash, index
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byHash;  // hash, index
   byHash.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string name = entries[i].fileName;
     if (!name.empty()) {
-      byHash.emplace_back(std::hash<std::string>{}(name), i);
+      // A directory within its cap has far fewer than 2^32 entries.
+      byHash.emplace_back(static_cast<std::uint32_t>(std::hash<std::string>{}(name)),
+                          static_cast<std::uint32_t>(i));
     }
   }
   std::sort(byHash.begin(), byHash.end());
