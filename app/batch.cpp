@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "app/password_source.h"
 #include "app/progress_meter.h"
@@ -185,16 +186,15 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
     return kExitMissingFile;
   }
   if (options.mode == "list") {
-    // Only the directory is read: too quick for a meter.
-    std::string listing;
-    const jobs::JobResult result =
-        jobs::ListContainer(options.password, options.file, listing, services);
-    if (result.outcome == jobs::JobOutcome::Done) {
-      std::fwrite(listing.data(), 1, listing.size(), out);
-      // A listing cut short by a full disk or a closed pipe is no success.
-      if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw std::runtime_error("Cannot write the listing to standard output");
-      }
+    // Only the directory is read: too quick for a meter. Each line goes out
+    // as it is made, so a long listing is never held whole.
+    const jobs::JobResult result = jobs::ListContainer(
+        options.password, options.file,
+        [out](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out); }, services);
+    // A listing cut short by a full disk or a closed pipe is no success.
+    if (result.outcome == jobs::JobOutcome::Done &&
+        (std::fflush(out) != 0 || std::ferror(out) != 0)) {
+      throw std::runtime_error("Cannot write the listing to standard output");
     }
     return ExitCodeOf(result);
   }
