@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "app/password_source.h"
 #include "app/progress_meter.h"
@@ -109,6 +110,8 @@ int ExitCodeOf(const jobs::JobResult& result) {
       return kExitNoCipher;
     case jobs::JobOutcome::Failed:
     case jobs::JobOutcome::Stopped:
+    // The console never asks a job to stop; an interrupt ends the process.
+    case jobs::JobOutcome::Cancelled:
       break;
   }
   return kExitJobFailed;
@@ -149,12 +152,21 @@ std::unique_ptr<ProgressMeter> MeterFor(std::FILE* err) {
   return std::make_unique<ProgressMeter>(err, [width] { return width->Columns(); });
 }
 
-// The caller's services with the meter added to its progress callback.
-jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter) {
+// The caller's services with the meter added to its progress and phase
+// callbacks; the meter starts out naming `phase`.
+jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter,
+                            interfaces::Phase phase) {
   if (meter == nullptr) {
     return services;
   }
+  meter->SetPhase(phase);
   jobs::JobServices metered = services;
+  metered.phase = [caller = services.phase, show = meter->PhaseCallback()](interfaces::Phase now) {
+    if (caller) {
+      caller(now);
+    }
+    show(now);
+  };
   metered.progress = [caller = services.progress, draw = meter->Callback()](std::uint64_t done,
                                                                             std::uint64_t total) {
     if (caller) {
@@ -176,21 +188,22 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
     return kExitMissingFile;
   }
   if (options.mode == "list") {
-    // Only the directory is read: too quick for a meter.
-    std::string listing;
-    const jobs::JobResult result =
-        jobs::ListContainer(options.password, options.file, listing, services);
-    if (result.outcome == jobs::JobOutcome::Done) {
-      std::fwrite(listing.data(), 1, listing.size(), out);
-      // A listing cut short by a full disk or a closed pipe is no success.
-      if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw std::runtime_error("Cannot write the listing to standard output");
-      }
+    // Only the directory is read: too quick for a meter. Each line goes out
+    // as it is made, so a long listing is never held whole.
+    const jobs::JobResult result = jobs::ListContainer(
+        options.password, options.file,
+        [out](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out); }, services);
+    // A listing cut short by a full disk or a closed pipe is no success.
+    if (result.outcome == jobs::JobOutcome::Done &&
+        (std::fflush(out) != 0 || std::ferror(out) != 0)) {
+      throw std::runtime_error("Cannot write the listing to standard output");
     }
     return ExitCodeOf(result);
   }
   const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-  const jobs::JobServices metered = WithMeter(services, meter.get());
+  const jobs::JobServices metered =
+      WithMeter(services, meter.get(),
+                options.mode == "test" ? interfaces::Phase::Checking : interfaces::Phase::Opening);
   if (options.mode == "test") {
     return ExitCodeOf(jobs::TestContainer(options.password, options.file, metered));
   }
@@ -226,8 +239,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       }
     }
     const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-    return ExitCodeOf(jobs::EncryptFiles(options.password, options.files, options.toFile, false,
-                                         WithMeter(services, meter.get())));
+    return ExitCodeOf(
+        jobs::EncryptFiles(options.password, options.files, options.toFile, false,
+                           WithMeter(services, meter.get(), interfaces::Phase::Sealing)));
   }
   WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
   WriteMessage(out, kUsage);

@@ -22,7 +22,7 @@ JobResult OpenContainerArchive(const std::string& password, const std::string& c
   }
   const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
   opened.reader.SetSource(opened.view.get());
-  opened.reader.SetProgress(services.progress);
+  opened.reader.SetProgress(ReportedProgress(services));
   try {
     opened.reader.ReadDirectory();
   } catch (const std::exception&) {

@@ -85,7 +85,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   archive::TArchiveReader reader;
   reader.SetSource(view.get());
   reader.SetDestDir(folder);
-  reader.SetProgress(services.progress);
+  reader.SetProgress(ReportedProgress(services));
   bool sound = false;
   try {
     reader.ReadDirectory();
@@ -115,10 +115,15 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   // file: a failure leaves the folder as it was.
   // A folder made for the files goes again when the open fails or is
   // interrupted.
-  platform::MadeFolders made(folder);
+  std::optional<platform::MadeFolders> made(std::in_place, folder);
   archive::ExtractionResult result;
   try {
     result = reader.ExtractAllOrNothing();
+  } catch (const interfaces::EStopRequested&) {
+    // The folders made for the files go before the user hears of it.
+    made.reset();
+    show(kJobCancelled);
+    return {JobOutcome::Cancelled, kJobCancelled};
   } catch (const archive::ECantWriteUCF&) {
     throw;
   } catch (const archive::ETooManyOpenFiles&) {
@@ -129,7 +134,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   }
   switch (result.outcome) {
     case archive::ExtractionResult::Outcome::Done:
-      made.Keep();
+      made->Keep();
       break;
     case archive::ExtractionResult::Outcome::DamagedEntry:
       show(damaged);

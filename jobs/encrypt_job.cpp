@@ -44,7 +44,8 @@ std::string Seal(crypto::IEncryptStream& container, const std::vector<std::strin
                  const JobServices& services) {
   try {
     archive::PackSettings settings;
-    settings.progress = services.progress;
+    settings.progress = ReportedProgress(services);
+    settings.phase = services.phase;
     const archive::PackResult packed =
         archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
     std::string problem = PackingProblem(files, packed.entries.size(), packed.skipped);
@@ -102,8 +103,14 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
   } catch (const crypto::ECryptoError& failure) {
     return fail(failure.what());
   }
-  const std::string problem =
-      Seal(*container, files, platform::FolderPart(target.path), targetFile, services);
+  std::string problem;
+  try {
+    problem = Seal(*container, files, platform::FolderPart(target.path), targetFile, services);
+  } catch (const interfaces::EStopRequested&) {
+    // The uncommitted container goes before the user hears of it.
+    container.reset();
+    return report(JobOutcome::Cancelled, kJobCancelled, kJobCancelled);
+  }
   container.reset();
   if (!problem.empty()) {
     return fail(problem);

@@ -29,7 +29,7 @@ void RemoveRegistered(const InterruptEntry& entry) {
   }
   // Our files are open with FILE_SHARE_DELETE, so even one still being
   // written can go.
-  RemoveEntry(PathInFolder(entry.folderPath, entry.name));
+  RemoveEntry(PathInFolder(*entry.folderPath, entry.Name()));
 }
 
 // Windows calls this on a thread of its own; the job's threads run on

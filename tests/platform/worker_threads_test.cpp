@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cpu_count.h"
 #include "platform/thread_start.h"
 #include "scoped_env.h"
 #include "test_support.h"
@@ -26,8 +27,8 @@
 namespace {
 
 TEST(WorkerThreadCount, ReadsTheEnvironmentAndFallsBackToTheCores) {
-  const unsigned cores =
-      std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1;
+  // The cores this process may use.
+  const unsigned cores = platform::CpusToUse(platform::ReadCpuLimits());
   struct Case {
     const char* value;  // nullptr: unset
     unsigned expected;
