@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/win32/folder_entries.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/windows_names.h"
 
 namespace platform {
 
@@ -243,10 +245,23 @@ OpenFolder::~OpenFolder() {
 }
 
 OpenFolder::Kind OpenFolder::KindOf(const std::string& name) const {
+  // A name Windows would change or refuse reaches some other file, a
+  // stream of one or a device, never a file of that name.
+  const std::wstring wideName = Widen(name);
+  if (!IsNameWindowsKeeps(wideName)) {
+    return Kind::Other;
+  }
+  const std::wstring path = PathInFolder(path_, name);
   // The attributes of a link are its own: it is not followed.
-  const DWORD attributes = ::GetFileAttributesW(PathInFolder(path_, name).c_str());
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return Kind::Missing;
+  }
+  // A short (8.3) name reaches the file of another, long name: what is
+  // there is not the file `name` would be.
+  const std::optional<std::wstring> listed = ListedNameAt(path);
+  if (!listed || !IsSameNameToWindows(*listed, wideName)) {
+    return Kind::Other;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return Kind::Link;
