@@ -32,10 +32,7 @@ constexpr const char* kUsage =
 
 // Batch output goes out one message per write, flushed at once, so that a
 // caller reading the stream sees each message whole.
-void WriteMessage(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
+void WriteMessage(std::FILE* stream, const std::string& text) { platform::WriteText(stream, text); }
 
 std::string WithoutQuotes(const std::string& text) {
   std::string out;
@@ -179,9 +176,8 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
     const jobs::JobResult result =
         jobs::ListContainer(options.password, options.file, listing, services);
     if (result.outcome == jobs::JobOutcome::Done) {
-      std::fwrite(listing.data(), 1, listing.size(), out);
       // A listing cut short by a full disk or a closed pipe is no success.
-      if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+      if (!platform::WriteText(out, listing)) {
         throw std::runtime_error("Cannot write the listing to standard output");
       }
     }
