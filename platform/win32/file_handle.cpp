@@ -36,7 +36,7 @@ std::error_code OpenUnnamed(const std::string& folder, HANDLE& out) {
   for (int attempt = 0; attempt < kNameAttempts && error == std::errc::file_exists; ++attempt) {
     // Windows deletes the file when its last handle closes, also when the
     // process dies.
-    out = ::CreateFileW(Widen(JoinPath(where, TemporaryFileName())).c_str(),
+    out = ::CreateFileW(WidePath(JoinPath(where, TemporaryFileName())).c_str(),
                         GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     error = out == INVALID_HANDLE_VALUE ? LastWin32Error() : std::error_code();
@@ -82,7 +82,7 @@ std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
     access = GENERIC_READ | GENERIC_WRITE;
     disposition = CREATE_NEW;
   }
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   handle = path.empty() ? INVALID_HANDLE_VALUE
                         : ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -24,7 +24,7 @@ void RemoveRegistered(const InterruptEntry& entry) {
       ReleaseOpenFoldersForGood();
       released = true;
     }
-    ::RemoveDirectoryW(Widen(entry.name).c_str());
+    ::RemoveDirectoryW(WidePath(entry.name).c_str());
     return;
   }
   // Our files are open with FILE_SHARE_DELETE, so even one still being
@@ -53,7 +53,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 bool MakeOneFolder(const std::string& path) {
-  return ::CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+  return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }
 
 void InstallInterruptCleanup() {
