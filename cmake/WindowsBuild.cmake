@@ -20,6 +20,12 @@ set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
 lomre_console_layers()
 # wmain: the arguments arrive as UTF-16, whatever the code page.
 target_link_options(lomre PRIVATE -municode)
+# The application manifest, by windres: longPathAware, the supported
+# Windows versions, asInvoker.
+enable_language(RC)
+target_sources(lomre PRIVATE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc APPEND PROPERTY
+             OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.manifest)
 
 # The window, where a Qt 6 for Windows is found (CMAKE_PREFIX_PATH of a Qt
 # kit); Debian's mingw-w64 toolchain has none, so this cross-build leaves it

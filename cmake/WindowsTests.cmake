@@ -63,6 +63,8 @@ if(platform_win32_test_sources)
   add_executable(platform_win32_tests ${platform_win32_test_sources})
   target_link_libraries(platform_win32_tests PRIVATE lomre_test_support lomre_platform GTest::gtest_main)
   lomre_strict(platform_win32_tests)
+  # Some cases look at, or run, the console program.
+  add_dependencies(platform_win32_tests lomre)
   gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT 300)
   # Local time in a zone with summer time: Wine takes the zone from TZ.
