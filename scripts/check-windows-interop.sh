@@ -282,11 +282,19 @@ names_case "< > | ? *" 'a<>|?*b'
 names_case "control character" $'a\x01b'
 
 # A.txt and a.txt: two files on Linux, one on Windows, holding the later.
+# Sealing refuses such a pair, so the archive comes from Python's zipfile,
+# sealed by openssl enc (the key is the SHA-256 of the password, the IV the
+# containers' fixed one).
 dir=$work/letter-case
-mkdir -p "$dir/src"
-printf 'first\n' >"$dir/src/A.txt"
-printf 'second\n' >"$dir/src/a.txt"
-(cd "$dir/src" && "$linux" -encrypt -password=pw '-files=A.txt;a.txt' -to_file=../case.orvlomre)
+mkdir -p "$dir"
+python3 - "$dir/case.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.writestr(zipfile.ZipInfo("A.txt", (2024, 5, 17, 12, 30, 0)), "first\n")
+    archive.writestr(zipfile.ZipInfo("a.txt", (2024, 5, 17, 12, 30, 0)), "second\n")
+PY
+openssl enc -aes-256-cbc -K "$(printf pw | sha256sum | cut -c1-64)" \
+  -iv 36303238343035353631383730393436 -in "$dir/case.zip" -out "$dir/case.orvlomre"
 run_linux "$dir" "$dir/linux.out" -decrypt -password=pw -file=case.orvlomre -to_folder=linux
 run_windows "$dir" "$dir/windows.out" -decrypt -password=pw -file=case.orvlomre -to_folder=windows
 verdict=DIFFERS
@@ -302,6 +310,7 @@ row "names A.txt and a.txt" "exit $(cat "$dir/linux.out.code"), $(ls "$dir/linux
 # Folder paths of 300 and 1,000 characters: each program seals in the deep
 # folder and opens the other's container there.
 for length in 300 1000; do
+  # A folder whose full path is that long.
   deep=$work/deep-$length
   while [ "${#deep}" -lt "$length" ]; do
     left=$((length - ${#deep} - 1))
@@ -312,13 +321,17 @@ for length in 300 1000; do
   mkdir -p "$deep/linux" "$deep/windows"
   cp -p "$inputs/brev.txt" "$deep/linux/"
   cp -p "$inputs/brev.txt" "$deep/windows/"
-  run_linux "$deep/linux" "$deep/linux.out" -encrypt -password=pw -files=brev.txt -to_file=deep.orvlomre
-  run_windows "$deep/windows" "$deep/windows.out" -encrypt -password=pw -files=brev.txt \
-    -to_file=deep.orvlomre
-  run_linux "$deep" "$deep/linux-open.out" -decrypt -password=pw -file=windows/deep.orvlomre \
-    "-to_folder=$deep/opened-by-linux"
-  run_windows "$deep" "$deep/windows-open.out" -decrypt -password=pw -file=linux/deep.orvlomre \
-    "-to_folder=$deep/opened-by-windows"
+  # Run from the top, by relative paths: a current folder this long is more
+  # than Wine keeps for a Windows program.
+  rel=${deep#"$work"/}
+  run_linux "$work" "$deep/linux.out" -encrypt -password=pw "-files=$rel/linux/brev.txt" \
+    "-to_file=$rel/linux/deep.orvlomre"
+  run_windows "$work" "$deep/windows.out" -encrypt -password=pw "-files=$rel/windows/brev.txt" \
+    "-to_file=$rel/windows/deep.orvlomre"
+  run_linux "$work" "$deep/linux-open.out" -decrypt -password=pw "-file=$rel/windows/deep.orvlomre" \
+    "-to_folder=$rel/opened-by-linux"
+  run_windows "$work" "$deep/windows-open.out" -decrypt -password=pw \
+    "-file=$rel/linux/deep.orvlomre" "-to_folder=$rel/opened-by-windows"
   verdict=DIFFERS
   if same_file "$deep/linux/deep.orvlomre" "$deep/windows/deep.orvlomre" &&
     same_file "$inputs/brev.txt" "$deep/opened-by-linux/brev.txt" &&
