@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/terminal.h"
+
 namespace app {
 
 namespace {
@@ -145,8 +147,7 @@ interfaces::PhaseCallback ProgressMeter::PhaseCallback() {
 
 void ProgressMeter::Write(const std::string& bytes) {
   // A terminal that cannot be written to is no reason to fail the job.
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
-  std::fflush(out_);
+  platform::WriteText(out_, bytes);
 }
 
 }  // namespace app
