@@ -6,6 +6,7 @@
 #include <deque>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "archive/archive_error.h"
@@ -68,8 +69,9 @@ class Packing {
   PackResult Run(const std::vector<std::string>& list);
 
  private:
-  void Skip(const std::string& path, SkipReason kind, std::string reason) {
-    result_.skipped.push_back({path, kind, std::move(reason)});
+  void Skip(const std::string& path, SkipReason kind, std::string reason,
+            std::error_code code = {}) {
+    result_.skipped.push_back({path, kind, std::move(reason), code});
   }
   void Report() const {
     if (settings_.progress) settings_.progress(doneBytes_, totalBytes_);
@@ -116,7 +118,8 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
   try {
     source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
-    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message());
+    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message(),
+         error.code());
     return;
   }
   const auto stat = platform::DescribeOpenFile(source);

@@ -12,8 +12,9 @@ namespace crypto {
 
 namespace {
 
-std::string WriteFailure(const std::error_code& code, const std::string& target) {
-  return crypto::FileFailureText(crypto::FileStage::Write, code, {}, target);
+EContainerWrite WriteFailure(const std::error_code& code, const std::string& target) {
+  return EContainerWrite(crypto::FileFailureText(crypto::FileStage::Write, code, {}, target),
+                         ECryptoError::Cause::CannotWrite, target, code);
 }
 
 class AesFileStream final : public IEncryptStream {
@@ -44,7 +45,7 @@ class AesFileStream final : public IEncryptStream {
       // anything.
       file_->Commit(true);
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target_));
+      throw WriteFailure(error.code(), target_);
     }
   }
 
@@ -66,7 +67,7 @@ class AesFileStream final : public IEncryptStream {
       return std::make_unique<platform::AtomicFile>(target,
                                                     platform::AtomicFile::Visibility::Default);
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target));
+      throw WriteFailure(error.code(), target);
     }
   }
 
@@ -75,10 +76,11 @@ class AesFileStream final : public IEncryptStream {
     try {
       written = file_->Stream().Write(data, size);
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target_));
+      throw WriteFailure(error.code(), target_);
     }
     if (written != size) {
-      throw EContainerWrite(crypto::NoRoomText(target_));
+      throw EContainerWrite(crypto::NoRoomText(target_), ECryptoError::Cause::CannotWrite, target_,
+                            file_->Stream().ShortWriteCause());
     }
   }
 

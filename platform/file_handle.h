@@ -84,6 +84,10 @@ class File {
   // `size` only when the device is full or the file too large.
   // Raises EFileError on any other write error.
   std::size_t Write(const void* buffer, std::size_t size);
+  // Why the last short write came up short (a full disk, a quota, a
+  // file-size limit); no_space_on_device when the device took nothing
+  // without saying why.
+  const std::error_code& ShortWriteCause() const { return shortWrite_; }
   // Absolute seek; raises EFileError on failure.
   void Seek(std::uint64_t offset);
   std::uint64_t Position() const;
@@ -101,6 +105,7 @@ class File {
  private:
   NativeHandle handle_ = kNoHandle;
   std::string path_;
+  std::error_code shortWrite_;
 };
 
 }  // namespace platform
