@@ -46,7 +46,9 @@ lomre_test_suite(jobs
                  LEAVE_OUT seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
                            lomre_open_test.cpp
                  LIBS lomre_jobs)
-lomre_test_suite(app LIBS lomre_app lomre_jobs)
+# terminal_prompt_test.cpp runs the prompt on a pseudo-terminal with job
+# control.
+lomre_test_suite(app LEAVE_OUT terminal_prompt_test.cpp LIBS lomre_app lomre_jobs)
 # set_password_script_test.cpp tests scripts/set-password.sh, a POSIX shell
 # script run by /bin/sh; settings_location_test.cpp the places Linux keeps
 # settings in (HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS).

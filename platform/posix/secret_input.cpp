@@ -2,7 +2,9 @@
 #include "platform/secret_input.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,11 +43,92 @@ class Descriptor {
 // Set by the handlers that AskOnTerminal installs while echo is off.
 volatile std::sig_atomic_t pendingSignal = 0;
 
-extern "C" void RememberSignal(int signal) { pendingSignal = signal; }
+// What the handlers need while a prompt waits: the terminal, its settings
+// before the prompt and with echo off, and the thread that reads.
+int promptTerminal = -1;
+termios promptSaved{};
+termios promptQuiet{};
+pthread_t promptThread{};
+
+extern "C" void RememberSignal(int signal) {
+  pendingSignal = signal;
+  // A signal for the process may be handled on another thread; the reading
+  // thread must see it too, so that its read returns.
+  if (pthread_equal(pthread_self(), promptThread) == 0) {
+    pthread_kill(promptThread, signal);
+  }
+}
 
 // The signals that end a process by default and may come while the user
 // types; each is caught just long enough to turn echo back on.
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that stop it (Ctrl+Z, and a read or a change of the terminal
+// from the background): the terminal gets echo back while the process is
+// stopped and loses it again when it continues.
+constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+struct sigaction stopCatcher {};
+
+extern "C" void StopWithEchoOn(int signal) {
+  const int savedErrno = errno;
+  ::tcsetattr(promptTerminal, TCSANOW, &promptSaved);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);  // the process stops here, and goes on after SIGCONT
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(signal, &stopCatcher, nullptr);
+  ::tcsetattr(promptTerminal, TCSANOW, &promptQuiet);
+  errno = savedErrno;
+}
+
+// Also after a stop that could not be caught (SIGSTOP), when the shell may
+// have put echo back.
+extern "C" void QuietAgain(int /*signal*/) {
+  const int savedErrno = errno;
+  ::tcsetattr(promptTerminal, TCSANOW, &promptQuiet);
+  errno = savedErrno;
+}
+
+// Installs `handler` for each of `signals`, keeping what was there.
+template <std::size_t N>
+void Catch(const std::array<int, N>& signals, const struct sigaction& handler,
+           std::array<struct sigaction, N>& previous) {
+  for (std::size_t i = 0; i < N; ++i) {
+    ::sigaction(signals[i], &handler, &previous[i]);
+  }
+}
+
+template <std::size_t N>
+void Restore(const std::array<int, N>& signals, const std::array<struct sigaction, N>& previous) {
+  for (std::size_t i = 0; i < N; ++i) {
+    ::sigaction(signals[i], &previous[i], nullptr);
+  }
+}
+
+// Hands a signal that came during the prompt on as it would have come.
+// When a handler of the process takes it (the interrupt cleanup ends the
+// process from its own thread), this waits for the end, so the failed read
+// is never reported as if the user had typed something wrong.
+void DeliverPending(int signal, const struct sigaction& previous) {
+  ::raise(signal);
+  const bool handled = (previous.sa_flags & SA_SIGINFO) != 0 ||
+                       (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
+  if (!handled) {
+    return;
+  }
+  // Ten seconds at most: a handler that lets the process go on gets the
+  // failed read after all.
+  for (int i = 0; i < 100; ++i) {
+    timespec tenth{0, 100 * 1000 * 1000};
+    ::nanosleep(&tenth, nullptr);
+  }
+}
 
 }  // namespace
 
@@ -83,20 +166,34 @@ SecretLine AskOnTerminal(const std::string& prompt) {
   if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &saved) != 0) {
     return Failure("no terminal");
   }
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+  quiet.c_lflag |= ICANON;
 
   pendingSignal = 0;
+  promptTerminal = terminal.get();
+  promptSaved = saved;
+  promptQuiet = quiet;
+  promptThread = pthread_self();
   std::array<struct sigaction, kEndingSignals.size()> previous{};
   struct sigaction catcher {};
   catcher.sa_handler = RememberSignal;
   sigemptyset(&catcher.sa_mask);
   catcher.sa_flags = 0;  // no SA_RESTART: the read returns when a signal comes
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], &catcher, &previous[i]);
-  }
+  Catch(kEndingSignals, catcher, previous);
+  std::array<struct sigaction, kStopSignals.size()> previousStop{};
+  stopCatcher = {};
+  stopCatcher.sa_handler = StopWithEchoOn;
+  sigemptyset(&stopCatcher.sa_mask);
+  stopCatcher.sa_flags = SA_RESTART;
+  Catch(kStopSignals, stopCatcher, previousStop);
+  std::array<struct sigaction, 1> previousContinue{};
+  struct sigaction continueCatcher {};
+  continueCatcher.sa_handler = QuietAgain;
+  sigemptyset(&continueCatcher.sa_mask);
+  continueCatcher.sa_flags = SA_RESTART;
+  Catch(std::array<int, 1>{SIGCONT}, continueCatcher, previousContinue);
 
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
-  quiet.c_lflag |= ICANON;
   // Echo goes off before the prompt shows, so nothing typed after it is
   // echoed; TCSANOW, not TCSAFLUSH, since what was typed ahead is the answer.
   SecretLine result;
@@ -113,11 +210,16 @@ SecretLine AskOnTerminal(const std::string& prompt) {
     ::tcsetattr(terminal.get(), TCSANOW, &saved);
   }
 
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], &previous[i], nullptr);
-  }
-  if (pendingSignal != 0) {
-    ::raise(pendingSignal);
+  Restore(std::array<int, 1>{SIGCONT}, previousContinue);
+  Restore(kStopSignals, previousStop);
+  Restore(kEndingSignals, previous);
+  promptTerminal = -1;
+  if (const int signal = pendingSignal; signal != 0) {
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      if (kEndingSignals[i] == signal) {
+        DeliverPending(signal, previous[i]);
+      }
+    }
   }
   return result;
 }
