@@ -20,15 +20,23 @@ using jobs::JobFailure;
 
 std::error_code Errc(std::errc value) { return std::make_error_code(value); }
 
+JobFailure Of(FailureKind kind, std::string file = {}, std::error_code code = {}) {
+  JobFailure failure;
+  failure.kind = kind;
+  failure.file = std::move(file);
+  failure.code = code;
+  return failure;
+}
+
 JobFailure Skipped(archive::SkipReason skip, std::error_code code = {}, std::size_t others = 0) {
-  JobFailure failure{FailureKind::NotPacked, "a.txt", code};
+  JobFailure failure = Of(FailureKind::NotPacked, "a.txt", code);
   failure.skip = skip;
   failure.others = others;
   return failure;
 }
 
 JobFailure Refused(platform::WriteTarget::Kind target, std::string file = "c.orvlomre") {
-  JobFailure failure{FailureKind::TargetRefused, std::move(file)};
+  JobFailure failure = Of(FailureKind::TargetRefused, std::move(file));
   failure.target = target;
   return failure;
 }
@@ -42,32 +50,32 @@ TEST(FailureTexts, EveryRowOfTheTable) {
     JobFailure failure;
     std::string line;
   };
-  JobFailure notExtracted{FailureKind::NotExtracted, "out/a.txt"};
+  JobFailure notExtracted = Of(FailureKind::NotExtracted, "out/a.txt");
   notExtracted.others = 2;
   const std::vector<Row> rows = {
-      {"cipher unavailable", Task::Seal, {FailureKind::CipherUnavailable},
+      {"cipher unavailable", Task::Seal, Of(FailureKind::CipherUnavailable),
        "cannot seal: the cipher component cannot be created"},
-      {"cipher failed", Task::Open, {FailureKind::Cipher, "b.orvlomre"},
+      {"cipher failed", Task::Open, Of(FailureKind::Cipher, "b.orvlomre"),
        "cannot open b.orvlomre: the cipher failed"},
-      {"wrong password, open", Task::Open, {FailureKind::WrongPassword, "b.orvlomre"},
+      {"wrong password, open", Task::Open, Of(FailureKind::WrongPassword, "b.orvlomre"),
        "cannot open b.orvlomre: wrong password or damaged container"},
-      {"wrong password, check", Task::Check, {FailureKind::WrongPassword, "b.orvlomre"},
+      {"wrong password, check", Task::Check, Of(FailureKind::WrongPassword, "b.orvlomre"),
        "cannot check b.orvlomre: wrong password or damaged container"},
-      {"wrong password, list", Task::List, {FailureKind::WrongPassword, "b.orvlomre"},
+      {"wrong password, list", Task::List, Of(FailureKind::WrongPassword, "b.orvlomre"),
        "cannot list b.orvlomre: wrong password or damaged container"},
-      {"damaged entry", Task::Check, {FailureKind::DamagedEntry, "b.orvlomre"},
+      {"damaged entry", Task::Check, Of(FailureKind::DamagedEntry, "b.orvlomre"),
        "cannot check b.orvlomre: damaged container (an entry fails its check)"},
       {"cannot read", Task::Open,
-       {FailureKind::CannotRead, "b.orvlomre", Errc(std::errc::io_error)},
+       Of(FailureKind::CannotRead, "b.orvlomre", Errc(std::errc::io_error)),
        "cannot read b.orvlomre: Input/output error"},
       {"cannot write, full disk", Task::Seal,
-       {FailureKind::CannotWrite, "/mnt/usb/c.orvlomre", Errc(std::errc::no_space_on_device)},
+       Of(FailureKind::CannotWrite, "/mnt/usb/c.orvlomre", Errc(std::errc::no_space_on_device)),
        "cannot write /mnt/usb/c.orvlomre: No space left on device"},
       {"cannot write, no folder", Task::Seal,
-       {FailureKind::CannotWrite, "no/c", Errc(std::errc::no_such_file_or_directory)},
+       Of(FailureKind::CannotWrite, "no/c", Errc(std::errc::no_such_file_or_directory)),
        "cannot write no/c: No such file or directory"},
       {"no -to_file", Task::Seal,
-       {FailureKind::CannotWrite, "", Errc(std::errc::no_such_file_or_directory)},
+       Of(FailureKind::CannotWrite, "", Errc(std::errc::no_such_file_or_directory)),
        "cannot seal: no container to write (-to_file)"},
       {"no -to_file, refused", Task::Seal, Refused(Target::Unresolved, ""),
        "cannot seal: no container to write (-to_file)"},
@@ -81,7 +89,7 @@ TEST(FailureTexts, EveryRowOfTheTable) {
        "cannot write c.orvlomre: the link leads to no file"},
       {"target link refused", Task::Seal, Refused(Target::LinkRefused),
        "cannot write c.orvlomre: the system refuses to follow the link"},
-      {"nothing to seal", Task::Seal, {FailureKind::NothingToSeal},
+      {"nothing to seal", Task::Seal, Of(FailureKind::NothingToSeal),
        "cannot seal: the list names no file (-files)"},
       {"listed twice", Task::Seal, Skipped(Skip::ListedTwice),
        "cannot seal a.txt: it is listed twice"},
@@ -108,13 +116,13 @@ TEST(FailureTexts, EveryRowOfTheTable) {
        "cannot seal a.txt: No such file or directory (and 1 more file)"},
       {"three more", Task::Seal, Skipped(Skip::Folder, {}, 3),
        "cannot seal a.txt: it is a folder (and 3 more files)"},
-      {"source changed", Task::Seal, {FailureKind::SourceChanged, "a.txt"},
+      {"source changed", Task::Seal, Of(FailureKind::SourceChanged, "a.txt"),
        "cannot seal a.txt: it changed while it was packed"},
       {"not extracted", Task::Open, notExtracted,
        "cannot write out/a.txt: it cannot be created or replaced (and 2 more files)"},
-      {"still locked", Task::Open, {FailureKind::StillLocked},
+      {"still locked", Task::Open, Of(FailureKind::StillLocked),
        "cannot open: a file stays locked by another program"},
-      {"no failure named", Task::List, {}, "cannot list: the job failed"},
+      {"no failure named", Task::List, Of(FailureKind::None), "cannot list: the job failed"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(app::FailureLine(row.task, row.failure), "lomre: " + row.line + "\r\n") << row.name;
