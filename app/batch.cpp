@@ -217,9 +217,9 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
   const jobs::JobServices metered = WithMeter(services, meter.get());
   const bool check = options.mode == "test";
   const jobs::JobResult result =
-      check ? jobs::TestContainer(options.password, options.file, metered)
-            : jobs::DecryptToFolder(options.password, options.file, options.toFolder, false,
-                                    metered);
+      check
+          ? jobs::TestContainer(options.password, options.file, metered)
+          : jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, metered);
   // The meter's line goes before a failure is said on the same stream.
   meter.reset();
   return Finish(check ? Task::Check : Task::Open, result, err);
@@ -253,9 +253,8 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       }
     }
     std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-    const jobs::JobResult result = jobs::EncryptFiles(options.password, options.files,
-                                                      options.toFile, false,
-                                                      WithMeter(services, meter.get()));
+    const jobs::JobResult result = jobs::EncryptFiles(
+        options.password, options.files, options.toFile, false, WithMeter(services, meter.get()));
     meter.reset();
     return Finish(Task::Seal, result, err);
   }

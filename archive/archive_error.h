@@ -18,7 +18,8 @@ class EArchiveError : public std::runtime_error {
 // says why the file took no more.
 class ENotEnoughRoom : public EArchiveError {
  public:
-  explicit ENotEnoughRoom(std::error_code code = std::make_error_code(std::errc::no_space_on_device))
+  explicit ENotEnoughRoom(
+      std::error_code code = std::make_error_code(std::errc::no_space_on_device))
       : EArchiveError("Not enough room to write archive"), code_(code) {}
   const std::error_code& code() const { return code_; }
 

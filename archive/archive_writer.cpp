@@ -118,8 +118,7 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
   try {
     source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
-    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message(),
-         error.code());
+    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message(), error.code());
     return;
   }
   const auto stat = platform::DescribeOpenFile(source);

@@ -13,7 +13,8 @@ JobResult OpenContainerArchive(const std::string& password, const std::string& c
                                const JobServices& services, ContainerArchive& opened) {
   const std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
-    return {JobOutcome::CipherUnavailable, CipherUnavailableMessage(),
+    return {JobOutcome::CipherUnavailable,
+            CipherUnavailableMessage(),
             {FailureKind::CipherUnavailable}};
   }
   try {

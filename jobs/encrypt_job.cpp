@@ -86,8 +86,8 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
                       const std::string& targetFile, bool interactive,
                       const JobServices& services) {
   RequirePromptsWhenInteractive(interactive, services);
-  const auto report = [&](JobOutcome outcome, const std::string& detail,
-                          const std::string& message, JobFailure failure) {
+  const auto report = [&](JobOutcome outcome, const std::string& detail, const std::string& message,
+                          JobFailure failure) {
     if (interactive) {
       services.prompts->ShowMessage(message);
     }

@@ -27,17 +27,17 @@ enum class JobOutcome {
 enum class FailureKind {
   None,
   CipherUnavailable,
-  Cipher,          // the cipher library failed
-  WrongPassword,   // `file`: the container; or the container is damaged
-  DamagedEntry,    // `file`: the container, an entry of which fails its check
-  CannotRead,      // `file` could not be read, for `code`
-  CannotWrite,     // `file` could not be written, for `code`
-  TargetRefused,   // `file`: the container's target, which is `target`
-  NothingToSeal,   // the list names no file
-  NotPacked,       // `file` was left out of the seal because of `skip` (and `code`)
-  SourceChanged,   // `file` changed while it was packed
-  NotExtracted,    // `file` (a path in the target folder) cannot be created or replaced
-  StillLocked,     // `file` stayed locked by another program
+  Cipher,         // the cipher library failed
+  WrongPassword,  // `file`: the container; or the container is damaged
+  DamagedEntry,   // `file`: the container, an entry of which fails its check
+  CannotRead,     // `file` could not be read, for `code`
+  CannotWrite,    // `file` could not be written, for `code`
+  TargetRefused,  // `file`: the container's target, which is `target`
+  NothingToSeal,  // the list names no file
+  NotPacked,      // `file` was left out of the seal because of `skip` (and `code`)
+  SourceChanged,  // `file` changed while it was packed
+  NotExtracted,   // `file` (a path in the target folder) cannot be created or replaced
+  StillLocked,    // `file` stayed locked by another program
 };
 
 struct JobFailure {

@@ -37,9 +37,9 @@ class FailureLinesTest : public ::testing::Test {
     WriteFile(work_ / "b.txt", "beta\n");
     WriteFile(work_ / "big.bin", testing_support::RandomBytes(std::size_t{2} << 20, 9));
     ASSERT_EQ(testing_support::MakeFolder(work_ / "dir", 0755), 0);
-    ASSERT_EQ(Lomre({"-encrypt", "-password=pw", "-files=a.txt;big.bin", "-to_file=c.orvlomre"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        Lomre({"-encrypt", "-password=pw", "-files=a.txt;big.bin", "-to_file=c.orvlomre"}).exitCode,
+        0);
     WriteFile(work_ / "old.orvlomre", "an old container");
 #ifndef _WIN32
     ASSERT_EQ(::chmod((work_ / "old.orvlomre").c_str(), 0444), 0);
@@ -231,11 +231,13 @@ TEST_F(FailureLinesTest, HelpSaysEverything) {
   const ProcessResult r = Lomre({"-help"});
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* word :
-       {"-encrypt", "-decrypt", "-test", "-list", "-password=", "-password_from=", "env:NAME",
-        "file:PATH", "fd:N", "stdin", "tty", "-files=", "-to_file=", "-file=", "-to_folder=",
-        "-version", "Exit codes:", "  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ",
-        "LOMRE_THREADS", "LOMRE_INFLATE", "LOMRE_PROGRESS", "man lomre"}) {
+  for (const char* word : {"-encrypt",      "-decrypt",        "-test",       "-list",
+                           "-password=",    "-password_from=", "env:NAME",    "file:PATH",
+                           "fd:N",          "stdin",           "tty",         "-files=",
+                           "-to_file=",     "-file=",          "-to_folder=", "-version",
+                           "Exit codes:",   "  0  ",           "  1  ",       "  2  ",
+                           "  3  ",         "  4  ",           "  5  ",       "LOMRE_THREADS",
+                           "LOMRE_INFLATE", "LOMRE_PROGRESS",  "man lomre"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   // Every line ends in CR LF, like every other message, and fits 80 columns.

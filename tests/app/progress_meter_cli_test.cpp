@@ -144,8 +144,8 @@ TEST_F(ProgressMeterCliTest, NoMeterWhenStandardErrorIsAPipe) {
     EXPECT_EQ(r.exitCode, code);
     EXPECT_EQ(r.out, "");
     // No meter: on success nothing, on failure only the reason.
-    EXPECT_EQ(r.err, code == 0 ? "" :
-                                 "lomre: cannot open mid.orvlomre: wrong password or damaged "
+    EXPECT_EQ(r.err, code == 0 ? ""
+                               : "lomre: cannot open mid.orvlomre: wrong password or damaged "
                                  "container\r\n");
   }
 }

@@ -70,8 +70,9 @@ class FaultyEncryptStream final : public crypto::IEncryptStream {
 
  private:
   crypto::EContainerWrite WriteFailure(const std::error_code& code) const {
-    return crypto::EContainerWrite(crypto::FileFailureText(crypto::FileStage::Write, code, {}, target_),
-                                   crypto::ECryptoError::Cause::CannotWrite, target_, code);
+    return crypto::EContainerWrite(
+        crypto::FileFailureText(crypto::FileStage::Write, code, {}, target_),
+        crypto::ECryptoError::Cause::CannotWrite, target_, code);
   }
 
   std::unique_ptr<crypto::IEncryptStream> real_;
