@@ -65,6 +65,7 @@ using Outcome = ExtractionResult::Outcome;
 // checked has no file.
 struct StagedEntry {
   std::string temporary;
+  platform::FileId id;  // the file made under `temporary`
   std::string target;
   bool readOnly = false;
   std::unique_ptr<platform::RemoveOnInterrupt> cleanup;
@@ -123,6 +124,7 @@ class Staging {
       return nullptr;
     }
     entry->temporary = std::move(temporary.name);
+    entry->id = temporary.id;
     entry->cleanup = std::move(temporary.onInterrupt);
     entry->file = std::make_shared<platform::File>(std::move(temporary.file));
     entries_.push_back(std::move(entry));
@@ -150,17 +152,13 @@ class Staging {
 
   // Puts every temporary file in place, in order, in one step: until the
   // last one is in place every file it replaces stays whole, and any
-  // failure puts them all back. The name of the target that could not be
-  // replaced, if any.
+  // failure puts them all back. Each file stays owner-only until its own
+  // swap, which gives it its final mode. The name of the target that could
+  // not be replaced, if any.
   std::optional<std::string> Install() {
-    for (auto& entry : entries_) {
-      if (folder_->PrepareInstall(entry->temporary, entry->target, entry->readOnly)) {
-        return entry->target;
-      }
-    }
     platform::InstallStep step(*folder_);
     for (auto& entry : entries_) {
-      if (step.Place(entry->temporary, entry->target)) {
+      if (step.Place({entry->temporary, entry->id, entry->readOnly, false}, entry->target)) {
         step.Undo();
         return entry->target;
       }

@@ -41,10 +41,11 @@ lomre_test_suite(crypto LIBS lomre_crypto)
 # links, mount namespaces, FIFOs swapped in by RENAME_EXCHANGE),
 # seal_one_pass_test.cpp (tmpfs mounts, sockets, device numbers, signals),
 # lomre_install_test.cpp and lomre_open_test.cpp (signals, descriptor limits,
-# sticky folders, tmpfs mounts).
+# sticky folders, tmpfs mounts), lomre_neighbours_test.cpp (a second user
+# racing the job, sticky folders, SIGKILL).
 lomre_test_suite(jobs
                  LEAVE_OUT seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
-                           lomre_open_test.cpp
+                           lomre_open_test.cpp lomre_neighbours_test.cpp
                  LIBS lomre_jobs)
 # terminal_prompt_test.cpp runs the prompt on a pseudo-terminal with job
 # control.

@@ -67,6 +67,8 @@ std::string TargetRefusal(const platform::WriteTarget& target, const std::string
       return "Lenken peker ikke til en fil: " + targetFile;
     case platform::WriteTarget::Kind::LinkRefused:
       return "Lenken kan ikke følges: " + targetFile;
+    case platform::WriteTarget::Kind::OthersFile:
+      return "Filen tilhører en annen bruker: " + targetFile;
   }
   return "Kan ikke skrive filen " + targetFile;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/install_step.h"
 
 namespace platform {
 
@@ -39,16 +40,21 @@ void AtomicFile::Commit(bool durable) {
   if (durable) {
     temporary_.file.Sync();
   }
-  const std::string name = FileNamePart(target_);
-  if (visibility_ == Visibility::Default) {
-    if (const std::error_code error = folder_.PrepareInstall(temporary_.name, name, false)) {
-      throw EFileError(error, "Cannot set the mode of " + FolderPart(target_) + temporary_.name);
-    }
-  }
   temporary_.file.Close();
-  if (const std::error_code error = folder_.RenameReplace(temporary_.name, name)) {
-    throw EFileError(error,
-                     "Cannot rename " + FolderPart(target_) + temporary_.name + " to " + target_);
+  // The same step an open puts its files in place with: whose file may be
+  // replaced, and the mode the new one takes, are decided at the swap.
+  const std::string name = FileNamePart(target_);
+  {
+    InstallStep step(folder_);
+    const InstallStep::Staged staged{temporary_.name, temporary_.id, false,
+                                     visibility_ == Visibility::OwnerOnly};
+    if (const std::error_code error = step.Place(staged, name)) {
+      throw EFileError(
+          error, error == std::errc::operation_not_permitted
+                     ? "Cannot replace " + target_ + ", which belongs to another user"
+                     : "Cannot rename " + FolderPart(target_) + temporary_.name + " to " + target_);
+    }
+    step.Commit();
   }
   committed_ = true;
   temporary_.onInterrupt.reset();

@@ -9,12 +9,21 @@
 
 namespace platform {
 
+// Which file a handle holds, whatever name it is under now: the device and
+// the file's number on it (on Windows not filled in, both 0).
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 struct OpenFileInfo {
   bool regular = false;          // a regular file (not a folder, pipe or device)
   std::uint64_t size = 0;        // bytes at this moment
   std::int64_t lastWrite = 0;    // seconds since the epoch (UTC)
   std::uint32_t attributes = 0;  // 0x20, or 0x21 when read-only (file_system.h):
                                  // the owner-write bit, on Windows the attribute
+  FileId id;
 };
 
 // Empty when the file cannot be examined.

@@ -49,19 +49,12 @@ class OpenFolder {
   // The length of the file name `name` (UTF-8) as the system's limit counts
   // it: in bytes on POSIX systems, in UTF-16 units on Windows.
   static std::size_t NameLength(const std::string& name);
-  // False when the caller may not replace or remove the file `name`: in a
-  // sticky folder (like /tmp) only the file's owner, the folder's owner
-  // and a process allowed to act for any owner may.
+  // False when the caller may not replace the file or link `name`: in a
+  // sticky folder (like /tmp) one that belongs to neither the caller nor the
+  // folder's owner, root included; for a process that may act for any owner
+  // also another user's file in a folder others can write. Windows has no
+  // such rule. InstallStep asks again at each swap.
   bool MayReplace(const std::string& name) const;
-
-  // Gives the file `from` the mode it will have as `to`: a file that is
-  // replaced keeps who may read it, so `from` takes the mode of the regular
-  // file at `to` (and its owner, as root), or else the mode a new file gets;
-  // `readOnly` clears every write bit. Only `from` changes. On Windows
-  // `from` keeps the access list it took from the folder, and `readOnly`
-  // sets the read-only attribute.
-  std::error_code PrepareInstall(const std::string& from, const std::string& to,
-                                 bool readOnly) const;
 
   // Makes the renames and removals done in the folder so far reach the
   // device; best effort, as not every file system can sync a folder.

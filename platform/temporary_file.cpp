@@ -23,6 +23,9 @@ std::error_code CreateTemporaryFile(const OpenFolder& folder, TemporaryFile& out
     File file;
     error = folder.CreateExclusive(name, file);
     if (!error) {
+      if (const auto info = DescribeOpenFile(file)) {
+        out.id = info->id;
+      }
       out.file = std::move(file);
       out.name = std::move(name);
       out.onInterrupt = std::move(onInterrupt);

@@ -9,6 +9,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/open_file_info.h"
 #include "platform/open_folder.h"
 
 namespace platform {
@@ -16,6 +17,7 @@ namespace platform {
 struct TemporaryFile {
   File file;         // open for reading and writing
   std::string name;  // its name in the folder
+  FileId id;         // the file made there, to know it again by (InstallStep)
   // Removes the file if the process is interrupted; drop it once the file
   // is gone or has been put in place.
   std::unique_ptr<RemoveOnInterrupt> onInterrupt;

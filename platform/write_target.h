@@ -22,6 +22,8 @@ struct WriteTarget {
     LinkRefused,  // a link the kernel refuses to follow for this process
                   // (fs.protected_symlinks: someone else's link in a sticky,
                   // world-writable folder)
+    OthersFile,   // a file of another user that this process may not take
+                  // over (OpenFolder::MayReplace); never on Windows
   };
   std::string path;  // the name to replace: the end of any chain of links
   Kind kind = Kind::New;

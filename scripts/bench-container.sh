@@ -48,7 +48,7 @@ done
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   # The release tree that scripts/test.sh and scripts/demo.sh use.
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target lomre -j2 >/dev/null
+  cmake --build "$build" --target lomre -j"${LOMRE_JOBS:-$(nproc)}" >/dev/null
 fi
 
 if [[ -n "${BENCH_DIR:-}" ]]; then

@@ -19,7 +19,7 @@ export CFLAGS CXXFLAGS LDFLAGS
 rm -f "$build/CMakeCache.txt"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOMRE_BUILD_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" -j"${LOMRE_JOBS:-2}"
+cmake --build "$build" -j"${LOMRE_JOBS:-$(nproc)}"
 rm -f "$build"/orv-lomre_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/orv-lomre_*.deb

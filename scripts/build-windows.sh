@@ -23,7 +23,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DLOMRE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"${LOMRE_JOBS:-2}" --target lomre >&2
+cmake --build "$build" -j"${LOMRE_JOBS:-$(nproc)}" --target lomre >&2
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/lomre-windows.XXXXXX")
 trap 'rm -rf "$stage"' EXIT

@@ -126,7 +126,7 @@ if ((${#windows_tidy[@]} > 0)); then
 fi
 echo "clang-tidy: ${#tidy[@]} files"
 require_files clang-tidy "${#tidy[@]}"
-printf '%s\n' "${tidy[@]}" | xargs -P "${LOMRE_JOBS:-2}" -n 4 \
+printf '%s\n' "${tidy[@]}" | xargs -P "${LOMRE_JOBS:-$(nproc)}" -n 4 \
   clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
   --extra-arg=-Wno-unknown-warning-option \
   2> >(grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2)

@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"${LOMRE_JOBS:-2}"
+# Only what the two programs need: no tests, no Windows cross-build.
+bash scripts/install-deps.sh demo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOMRE_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"${LOMRE_JOBS:-$(nproc)}" --target lomre lomre-gui
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lomre-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -21,7 +21,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
   -DLOMRE_BUILD_GUI=OFF -DLOMRE_BUILD_TESTS=OFF >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" --target $targets -j2
+cmake --build "$build" --target $targets -j"${LOMRE_JOBS:-$(nproc)}"
 
 findings="$build/findings"
 mkdir -p "$findings"
@@ -61,7 +61,7 @@ run container_view_fuzzer "$sealed"/*.orvlomre
 # the first byte of an input is how the stream is cut into pieces.
 inflate_seconds="${LOMRE_FUZZ_INFLATE_SECONDS:-$share}"
 if cmake --build "$build" --target help | grep -q '^inflate_differential_fuzzer:'; then
-  cmake --build "$build" --target inflate_differential_fuzzer -j2
+  cmake --build "$build" --target inflate_differential_fuzzer -j"${LOMRE_JOBS:-$(nproc)}"
   deflated="$build/corpus-inflate"
   mkdir -p "$deflated"
   python3 - "$deflated" <<'PY'

@@ -23,28 +23,72 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
 esac
 
-jobs=${LOMRE_JOBS:-2}
+# Builds use every core the process may use, or LOMRE_JOBS. The tests run
+# at most four at a time unless LOMRE_JOBS says otherwise: several of them
+# time a real process against a signal or a terminal, and the Zip64 cases
+# each write files of several GiB.
+cores=$(nproc)
+jobs=${LOMRE_JOBS:-$cores}
+test_jobs=${LOMRE_JOBS:-$((cores < 4 ? cores : 4))}
 
-bash scripts/install-deps.sh
+# Every stage, in order, with what became of it; the summary at the end (or
+# when a stage fails) lists each one, so a stage that never ran is shown too.
+stages=("dependencies" "release build" "sanitizer build" "tests" "Windows build and tests"
+  "Linux and Windows side by side" "fuzzing" "Debian package" "style")
+if [ "$quick" -eq 1 ]; then
+  stages=("dependencies" "sanitizer build" "tests")
+fi
+declare -A outcome=()
+current=""
+begin() {
+  current=$1
+  echo "== $1"
+}
+passed() {
+  outcome[$current]="passed${1:+ ($1)}"
+  current=""
+}
+summary() {
+  local status=$?
+  if [ -n "$current" ]; then
+    outcome[$current]="failed"
+  fi
+  echo "== summary"
+  local stage
+  for stage in "${stages[@]}"; do
+    printf '  %-32s %s\n' "$stage" "${outcome[$stage]:-not run}"
+  done
+  return "$status"
+}
+trap summary EXIT
+
+begin "dependencies"
+bash scripts/install-deps.sh test
+passed
 
 if [ "$quick" -eq 0 ]; then
-  echo "== release build"
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOMRE_WERROR=ON >/dev/null
+  begin "release build"
+  # The demo may have made this tree without tests: they are asked for here.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOMRE_WERROR=ON \
+    -DLOMRE_BUILD_TESTS=ON >/dev/null
   cmake --build build -j"$jobs" --target lomre lomre-gui archive_bench
+  passed
 fi
 
-echo "== sanitizer build"
+begin "sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLOMRE_WERROR=ON -DLOMRE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
+passed
 
-echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+begin "tests"
+echo "   (AddressSanitizer + UndefinedBehaviorSanitizer)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 selection=()
 if [ "$quick" -eq 1 ]; then selection=(-LE slow); fi
 ctest_status=0
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1500 "${selection[@]}" |
+ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --timeout 1500 "${selection[@]}" |
   tee build-asan/ctest.log || ctest_status=$?
 
 # ctest's own summary line in log $1 ("NN% tests passed, F tests failed out
@@ -68,14 +112,17 @@ count_line() {
   echo "$3: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
 }
 
+tests_line=$(count_line build-asan/ctest.log "$ctest_status" tests)
 if [ "$ctest_status" -ne 0 ]; then
   echo "== tests failed"
-  count_line build-asan/ctest.log "$ctest_status" tests
+  echo "$tests_line"
   exit 1
 fi
+passed "$tests_line"
 
 if [ "$quick" -eq 0 ]; then
-  echo "== Windows build (mingw-w64) and its tests under Wine"
+  begin "Windows build and tests"
+  echo "   (mingw-w64, the tests under Wine)"
   windows_start=$SECONDS
   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DLOMRE_WERROR=ON >/dev/null
@@ -87,7 +134,7 @@ if [ "$quick" -eq 0 ]; then
   # A test that fails is run once more: Wine now and then loses a console
   # event sent to a child (the Ctrl+C cases), which then waits for the
   # timeout. The log shows every first failure.
-  ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 300 \
+  ctest --test-dir build-windows --output-on-failure -j"$test_jobs" --timeout 300 \
     --repeat until-pass:2 |
     tee build-windows/ctest.log || windows_status=$?
   windows_line=$(count_line build-windows/ctest.log "$windows_status" "Windows tests" skipped)
@@ -96,24 +143,25 @@ if [ "$quick" -eq 0 ]; then
     echo "== Windows tests failed"
     exit 1
   fi
+  passed "$windows_line"
 
-  echo "== the Linux and Windows builds side by side (lomre.exe under Wine)"
+  begin "Linux and Windows side by side"
+  echo "   (lomre.exe under Wine)"
   bash scripts/check-windows-interop.sh build/bin/lomre build-windows/bin/lomre.exe
-fi
+  passed
 
-if [ "$quick" -eq 0 ]; then
-  echo "== fuzzing the archive reader"
+  begin "fuzzing"
+  echo "   (the archive reader)"
   LOMRE_FUZZ_SECONDS=${LOMRE_FUZZ_SECONDS:-60} bash scripts/run-fuzz.sh
+  passed
 
-  echo "== Debian package"
+  begin "Debian package"
   bash scripts/check-deb.sh build-deb
+  passed
 
-  echo "== style"
+  begin "style"
   bash scripts/check-style.sh build-asan
+  passed
 fi
 
 echo "== all checks passed"
-count_line build-asan/ctest.log "$ctest_status" tests
-if [ "$quick" -eq 0 ]; then
-  echo "$windows_line"
-fi

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/last_error.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/replace_rules.h"
 #include "platform/random_number.h"
 
 namespace platform {
@@ -19,10 +22,74 @@ namespace {
 // or a backup name is taken.
 constexpr int kAttempts = 64;
 
+// The target changed between the look and the swap: look again.
+const std::error_code kLookAgain = std::make_error_code(std::errc::resource_unavailable_try_again);
+
 // The file system (or the kernel) does not know the flag.
 bool Unsupported(const std::error_code& error) {
   return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
          error == std::errc::not_supported;
+}
+
+FileId IdOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The job's own file, opened again by its name without following a link or
+// waiting on a FIFO, and only when it is still the file the job made: a name
+// that another user swapped meanwhile is refused, never followed.
+std::error_code OpenStaged(int folder, const InstallStep::Staged& staged, File& out,
+                           struct stat& made) {
+  int fd = -1;
+  do {
+    fd = ::openat(folder, staged.name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return LastError();
+  }
+  File file(fd, staged.name);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IdOf(st) != staged.id) {
+    return std::make_error_code(std::errc::device_or_resource_busy);
+  }
+  out = std::move(file);
+  made = st;
+  return {};
+}
+
+// Gives the job's file what it takes over from `target` (nothing there:
+// null), on its descriptor.
+std::error_code Finish(const File& file, const InstallStep::Staged& staged,
+                       const struct stat& folder, const struct stat* target) {
+  const int fd = Fd(file.Handle());
+  mode_t mode = staged.ownerOnly ? (S_IRUSR | S_IWUSR) : ModeInPlaceOf(target);
+  if (target != nullptr && S_ISREG(target->st_mode) && !staged.ownerOnly) {
+    if (KeepsOwnerOf(folder, *target)) {
+      if (::fchown(fd, target->st_uid, target->st_gid) != 0) {
+        return LastError();
+      }
+    } else if (target->st_uid == ::geteuid()) {
+      // The caller's own file keeps its group where the caller may give it.
+      (void)!::fchown(fd, static_cast<uid_t>(-1), target->st_gid);
+    }
+  }
+  if (staged.readOnly) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  }
+  if (::fchmod(fd, mode) != 0) {
+    return LastError();
+  }
+  return {};
+}
+
+// Back to the owner and mode the file had before Finish(), for a file that
+// was not put in place.
+void Restore(const File& file, const struct stat& made) {
+  const int fd = Fd(file.Handle());
+  (void)!::fchmod(fd, made.st_mode & 07777);
+  (void)!::fchown(fd, made.st_uid, made.st_gid);
+  (void)!::fchmod(fd, made.st_mode & 07777);
 }
 
 }  // namespace
@@ -32,36 +99,65 @@ InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
 
 InstallStep::~InstallStep() { Undo(); }
 
-std::error_code InstallStep::Place(const std::string& from, const std::string& to) {
+std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
   const int fd = Fd(folder_.Handle());
+  File file;
+  struct stat made {};
+  if (const std::error_code error = OpenStaged(fd, from, file, made)) {
+    return error;
+  }
+  const auto undoFinish = [&file, &made]() { Restore(file, made); };
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat folder {};
+    if (::fstat(fd, &folder) != 0) {
+      const std::error_code error = LastError();
+      undoFinish();
+      return error;
+    }
     struct stat at {};
     if (::fstatat(fd, to.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(at.st_mode)) {
+        undoFinish();
         return std::make_error_code(std::errc::is_a_directory);
       }
+      if (!MayReplaceFileOf(folder, at)) {
+        undoFinish();
+        return std::make_error_code(std::errc::operation_not_permitted);
+      }
+      if (const std::error_code error = Finish(file, from, folder, &at)) {
+        undoFinish();
+        return error;
+      }
       if (!refuseExchange_) {
-        const std::error_code error = Swap(from, to);
+        const std::error_code error = Swap(from.name, to, IdOf(at));
         if (!error) {
           return {};
         }
-        if (error == std::errc::no_such_file_or_directory) {
-          continue;  // the target went in the meantime
+        if (error == std::errc::no_such_file_or_directory || error == kLookAgain) {
+          continue;  // the target went or changed in the meantime
         }
         if (!Unsupported(error)) {
+          undoFinish();
           return error;
         }
         refuseExchange_ = true;
       }
-      const std::error_code error = BackUpAndReplace(from, to);
-      if (error == std::errc::no_such_file_or_directory) {
+      const std::error_code error = BackUpAndReplace(from.name, to, IdOf(at));
+      if (error == std::errc::no_such_file_or_directory || error == kLookAgain) {
         continue;
+      }
+      if (error) {
+        undoFinish();
       }
       return error;
     }
+    if (const std::error_code error = Finish(file, from, folder, nullptr)) {
+      undoFinish();
+      return error;
+    }
     if (!refuseExchange_) {
-      if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
-        placed_.push_back({How::Added, from, to, {}});
+      if (::renameat2(fd, from.name.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        placed_.push_back({How::Added, from.name, to, {}});
         return {};
       }
       const std::error_code error = LastError();
@@ -69,40 +165,47 @@ std::error_code InstallStep::Place(const std::string& from, const std::string& t
         continue;  // the target came in the meantime
       }
       if (!Unsupported(error)) {
+        undoFinish();
         return error;
       }
       refuseExchange_ = true;
     }
     // A hard link never replaces what is there.
-    if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
-      placed_.push_back({How::Linked, from, to, {}});
+    if (::linkat(fd, from.name.c_str(), fd, to.c_str(), 0) == 0) {
+      placed_.push_back({How::Linked, from.name, to, {}});
       return {};
     }
     const std::error_code error = LastError();
     if (error != std::errc::file_exists) {
+      undoFinish();
       return error;
     }
   }
+  undoFinish();
   return std::make_error_code(std::errc::device_or_resource_busy);
 }
 
-std::error_code InstallStep::Swap(const std::string& from, const std::string& to) {
+std::error_code InstallStep::Swap(const std::string& from, const std::string& to,
+                                  const Seen& seen) {
   const int fd = Fd(folder_.Handle());
   if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE) != 0) {
     return LastError();
   }
-  // A folder put at the target after it was looked at is put back, not
-  // taken as an old file to remove.
+  // Only the file that was looked at may go out: a folder, or another file
+  // put at the target after the look, is put back.
   struct stat out {};
-  if (::fstatat(fd, from.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(out.st_mode)) {
+  const bool looked = ::fstatat(fd, from.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!looked || S_ISDIR(out.st_mode) || IdOf(out) != seen) {
     ::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE);
-    return std::make_error_code(std::errc::is_a_directory);
+    return looked && S_ISDIR(out.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                          : kLookAgain;
   }
   placed_.push_back({How::Swapped, from, to, {}});
   return {};
 }
 
-std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
+std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to,
+                                              const Seen& seen) {
   const int fd = Fd(folder_.Handle());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string backup = TemporaryFileName();
@@ -114,6 +217,11 @@ std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std
         continue;
       }
       return error;
+    }
+    struct stat kept {};
+    if (::fstatat(fd, backup.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(kept) != seen) {
+      ::unlinkat(fd, backup.c_str(), 0);
+      return kLookAgain;
     }
     if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0) {
       const std::error_code error = LastError();

@@ -18,6 +18,7 @@ std::optional<OpenFileInfo> DescribeOpenFile(const File& file) {
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.lastWrite = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   info.attributes = (st.st_mode & S_IWUSR) == 0 ? (kAttrArchive | kAttrReadOnly) : kAttrArchive;
+  info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return info;
 }
 

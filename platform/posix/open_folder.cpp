@@ -2,48 +2,16 @@
 #include "platform/open_folder.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/last_error.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/replace_rules.h"
 
 namespace platform {
-
-namespace {
-
-// CAP_FOWNER in the effective set: the right to act on files of any owner.
-bool MayActForAnyOwner() {
-  __user_cap_header_struct header{};
-  header.version = _LINUX_CAPABILITY_VERSION_3;
-  header.pid = 0;
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) != 0) {
-    return ::geteuid() == 0;
-  }
-  return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
-}
-
-// The file-creation mask, taken while the program starts, before any thread
-// exists: umask() can only be read by setting it, which would race with
-// other threads creating files. Nothing in the program changes it later.
-mode_t ReadUmask() noexcept {
-  const mode_t mask = ::umask(077);
-  ::umask(mask);
-  return mask;
-}
-
-const mode_t kUmaskAtStart = ReadUmask();
-
-// The mode a new file normally gets: 0666 less the umask the program
-// started with.
-mode_t NewFileMode() { return static_cast<mode_t>(0666) & ~kUmaskAtStart; }
-
-}  // namespace
 
 OpenFolder::OpenFolder(const std::string& path, Rights rights) : path_(path) {
   // O_PATH asks for no right on the folder itself; the calls made relative
@@ -107,36 +75,11 @@ std::size_t OpenFolder::NameMax() const {
 bool OpenFolder::MayReplace(const std::string& name) const {
   struct stat folder {};
   struct stat file {};
-  if (::fstat(Fd(handle_), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+  if (::fstat(Fd(handle_), &folder) != 0 ||
       ::fstatat(Fd(handle_), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
-    return true;  // not sticky, or nothing there to replace
+    return true;  // nothing there to replace
   }
-  const uid_t self = ::geteuid();
-  return self == file.st_uid || self == folder.st_uid || MayActForAnyOwner();
-}
-
-std::error_code OpenFolder::PrepareInstall(const std::string& from, const std::string& to,
-                                           bool readOnly) const {
-  mode_t mode = NewFileMode();
-  struct stat existing {};
-  if (::fstatat(Fd(handle_), to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(existing.st_mode)) {
-    // A private file must not become readable by others because new content
-    // arrived.
-    mode = existing.st_mode & 07777;
-    // Only root may hand the file to its old owner; for anyone else the
-    // owner is already right or cannot be changed.
-    (void)!::fchownat(Fd(handle_), from.c_str(), existing.st_uid, existing.st_gid,
-                      AT_SYMLINK_NOFOLLOW);
-  }
-  if (readOnly) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-  }
-  // `from` is this job's own file, created exclusively: no link to follow.
-  if (::fchmodat(Fd(handle_), from.c_str(), mode, 0) != 0) {
-    return LastError();
-  }
-  return {};
+  return MayReplaceFileOf(folder, file);
 }
 
 std::size_t OpenFolder::NameLength(const std::string& name) { return name.size(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix/replace_rules.h"
 
 namespace platform {
 
@@ -94,6 +95,14 @@ WriteTarget ExamineWriteTarget(const std::string& path) {
                         walk.target.kind != WriteTarget::Kind::Unresolved &&
                         walk.end.st_dev == opened.st_dev && walk.end.st_ino == opened.st_ino;
   walk.target.kind = sameFile ? KindOf(opened) : WriteTarget::Kind::Unresolved;
+  // Whose file it is counts as much as what it is: the commit asks again.
+  struct stat folder {};
+  const std::string folderPath = FolderPart(walk.target.path);
+  if (walk.target.kind == WriteTarget::Kind::Regular &&
+      ::stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) == 0 &&
+      !MayReplaceFileOf(folder, walk.end)) {
+    walk.target.kind = WriteTarget::Kind::OthersFile;
+  }
   return walk.target;
 }
 

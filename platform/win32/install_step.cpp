@@ -2,10 +2,13 @@
 // end: Windows has no rename that swaps two files.
 #include "platform/install_step.h"
 
+#include <windows.h>
+
 #include <utility>
 
 #include "platform/random_number.h"
 #include "platform/win32/folder_entries.h"
+#include "platform/win32/system_error.h"
 
 namespace platform {
 
@@ -14,6 +17,18 @@ namespace {
 // Tries before giving up when the name at a target keeps changing under us,
 // or a backup name is taken.
 constexpr int kAttempts = 64;
+
+// Who may read the new file is the access list it inherited from the folder
+// when it was created; only the read-only attribute is set here.
+std::error_code MarkReadOnly(const OpenFolder& folder, const std::string& name) {
+  const std::wstring path = PathInFolder(folder.Path(), name);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY) == 0) {
+    return LastWin32Error();
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -26,7 +41,15 @@ InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
 
 InstallStep::~InstallStep() { Undo(); }
 
-std::error_code InstallStep::Place(const std::string& from, const std::string& to) {
+// Windows has no mode bits and no sticky folders: the staged file's number
+// and its owner-only flag are not needed here.
+std::error_code InstallStep::Place(const Staged& staged, const std::string& to) {
+  const std::string& from = staged.name;
+  if (staged.readOnly) {
+    if (const std::error_code error = MarkReadOnly(folder_, from)) {
+      return error;
+    }
+  }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const OpenFolder::Kind kind = folder_.KindOf(to);
     if (kind == OpenFolder::Kind::Folder) {
@@ -44,7 +67,7 @@ std::error_code InstallStep::Place(const std::string& from, const std::string& t
       }
       return error;
     }
-    const std::error_code error = BackUpAndReplace(from, to);
+    const std::error_code error = BackUpAndReplace(from, to, {});
     if (error == std::errc::no_such_file_or_directory &&
         folder_.KindOf(from) != OpenFolder::Kind::Missing) {
       continue;  // the target went in the meantime
@@ -54,11 +77,13 @@ std::error_code InstallStep::Place(const std::string& from, const std::string& t
   return std::make_error_code(std::errc::device_or_resource_busy);
 }
 
-std::error_code InstallStep::Swap(const std::string& /*from*/, const std::string& /*to*/) {
+std::error_code InstallStep::Swap(const std::string& /*from*/, const std::string& /*to*/,
+                                  const Seen& /*seen*/) {
   return std::make_error_code(std::errc::not_supported);
 }
 
-std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to) {
+std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to,
+                                              const Seen& /*seen*/) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string backup = TemporaryFileName();
     // The old file (or link) moves aside; it fails here, before anything

@@ -291,22 +291,6 @@ std::size_t OpenFolder::NameLength(const std::string& name) { return Widen(name)
 // which the rename itself checks.
 bool OpenFolder::MayReplace(const std::string& /*name*/) const { return true; }
 
-std::error_code OpenFolder::PrepareInstall(const std::string& from, const std::string& /*to*/,
-                                           bool readOnly) const {
-  // Who may read the new file is the access list it inherited from the
-  // folder when it was created; only the read-only attribute is set here.
-  if (!readOnly) {
-    return {};
-  }
-  const std::wstring path = PathInFolder(path_, from);
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY) == 0) {
-    return LastWin32Error();
-  }
-  return {};
-}
-
 // NTFS writes renames to its journal; a folder held for reading cannot be
 // flushed, and the file's own data were flushed before it was renamed.
 void OpenFolder::SyncNames() const {}

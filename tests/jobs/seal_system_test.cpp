@@ -224,6 +224,13 @@ TEST_F(SealSystemTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould) {
 TEST_F(SealSystemTest, UmaskIsKeptWithoutProc) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "a mount namespace needs root";
   if (!HaveProgram("unshare")) GTEST_SKIP() << "unshare missing (util-linux)";
+  // A plain chroot, whose / is no mount point, cannot make its mounts
+  // private: then there is no namespace to hide /proc in.
+  if (const ProcessResult probe =
+          RunProcess({"unshare", "--mount", "--propagation", "private", "true"}, Options());
+      probe.exitCode != 0) {
+    GTEST_SKIP() << "cannot make a private mount namespace here: " << probe.err;
+  }
   WriteFile(work_ / "a.txt", "alpha");
   const std::string empty = work_ / "empty";
   ASSERT_EQ(testing_support::MakeFolder(empty, 0755), 0);

@@ -55,6 +55,19 @@ struct Move {
   std::string to;
 };
 
+// The file under `name` in `folder` as the step takes it: known by its
+// device and number.
+platform::InstallStep::Staged StagedAs([[maybe_unused]] const std::string& folder,
+                                       const std::string& name) {
+  platform::InstallStep::Staged staged{name, {}, false, false};
+#ifndef _WIN32
+  struct stat st {};
+  EXPECT_EQ(::lstat((folder + "/" + name).c_str(), &st), 0);
+  staged.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+#endif
+  return staged;
+}
+
 class InstallStepTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -92,7 +105,7 @@ TEST_P(InstallStepTest, CommitLeavesOnlyTheNewFiles) {
     platform::OpenFolder open(folder);
     platform::InstallStep step(open, GetParam());
     for (const auto& move : moves_) {
-      const std::error_code error = step.Place(move.from, move.to);
+      const std::error_code error = step.Place(StagedAs(folder, move.from), move.to);
       ASSERT_FALSE(error) << move.to << ": " << error.message();
     }
     step.Commit();
@@ -119,7 +132,7 @@ TEST_P(InstallStepTest, UndoAfterAnyNumberOfFilesPutsEveryOldFileBack) {
         platform::OpenFolder open(folder);
         platform::InstallStep step(open, GetParam());
         for (std::size_t i = 0; i < placed; ++i) {
-          const std::error_code error = step.Place(moves_[i].from, moves_[i].to);
+          const std::error_code error = step.Place(StagedAs(folder, moves_[i].from), moves_[i].to);
           ASSERT_FALSE(error) << error.message();
         }
         if (!byDestructor) {
@@ -156,10 +169,10 @@ TEST_P(InstallStepTest, FolderAtATargetFailsThePlace) {
     platform::InstallStep step(open, GetParam());
     for (const auto& move : moves_) {
       if (move.to == "b.txt") {
-        EXPECT_EQ(step.Place(move.from, move.to), std::errc::is_a_directory);
+        EXPECT_EQ(step.Place(StagedAs(folder, move.from), move.to), std::errc::is_a_directory);
         break;
       }
-      ASSERT_FALSE(step.Place(move.from, move.to));
+      ASSERT_FALSE(step.Place(StagedAs(folder, move.from), move.to));
     }
     step.Undo();
   }

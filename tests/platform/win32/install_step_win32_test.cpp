@@ -21,6 +21,11 @@ using testing_support::WriteFile;
 using win32_files::IsReadOnly;
 using win32_files::Snapshot;
 
+// A file the test wrote under a temporary name, as the step takes it.
+InstallStep::Staged Staged(const std::string& name, bool readOnly = false) {
+  return {name, {}, readOnly, false};
+}
+
 struct Move {
   std::string from;
   std::string to;
@@ -48,11 +53,10 @@ class InstallStepWin32 : public ::testing::Test {
 
 TEST_F(InstallStepWin32, CommitLeavesOnlyTheNewFiles) {
   OpenFolder folder(work_.path());
-  ASSERT_FALSE(folder.PrepareInstall(".t4", "d.txt", true));
   {
     InstallStep step(folder);
     for (const auto& move : moves_) {
-      ASSERT_FALSE(step.Place(move.from, move.to)) << move.to;
+      ASSERT_FALSE(step.Place(Staged(move.from, move.to == "d.txt"), move.to)) << move.to;
     }
     step.Commit();
   }
@@ -67,7 +71,7 @@ TEST_F(InstallStepWin32, UndoAfterAnyNumberOfFilesPutsEveryOldFileBack) {
     OpenFolder folder(work_.path());
     InstallStep step(folder);
     for (std::size_t i = 0; i < placed; ++i) {
-      ASSERT_FALSE(step.Place(moves_[i].from, moves_[i].to)) << moves_[i].to;
+      ASSERT_FALSE(step.Place(Staged(moves_[i].from), moves_[i].to)) << moves_[i].to;
     }
     step.Undo();
     EXPECT_EQ(Snapshot(work_.path()), before) << "after " << placed << " files";
@@ -83,9 +87,9 @@ TEST_F(InstallStepWin32, TargetHeldOpenByAnotherProgramUndoesEverything) {
     const win32_files::HeldOpen held(work_ / "b.txt");
     ASSERT_TRUE(held.IsOpen());
     InstallStep step(folder);
-    ASSERT_FALSE(step.Place(moves_[0].from, moves_[0].to));
-    ASSERT_FALSE(step.Place(moves_[1].from, moves_[1].to));
-    EXPECT_EQ(step.Place(moves_[2].from, moves_[2].to), std::errc::device_or_resource_busy);
+    ASSERT_FALSE(step.Place(Staged(moves_[0].from), moves_[0].to));
+    ASSERT_FALSE(step.Place(Staged(moves_[1].from), moves_[1].to));
+    EXPECT_EQ(step.Place(Staged(moves_[2].from), moves_[2].to), std::errc::device_or_resource_busy);
     step.Undo();
   }
   EXPECT_EQ(Snapshot(work_.path()), before);
@@ -97,7 +101,7 @@ TEST_F(InstallStepWin32, DestructorUndoesWhatWasNotCommitted) {
   {
     InstallStep step(folder);
     for (const auto& move : moves_) {
-      ASSERT_FALSE(step.Place(move.from, move.to));
+      ASSERT_FALSE(step.Place(Staged(move.from), move.to));
     }
   }
   EXPECT_EQ(Snapshot(work_.path()), before);
@@ -108,7 +112,7 @@ TEST_F(InstallStepWin32, FolderAtATargetFailsThePlace) {
   const auto before = Snapshot(work_.path());
   OpenFolder folder(work_.path());
   InstallStep step(folder);
-  EXPECT_EQ(step.Place(".t1", "sub"), std::errc::is_a_directory);
+  EXPECT_EQ(step.Place(Staged(".t1"), "sub"), std::errc::is_a_directory);
   step.Undo();
   EXPECT_EQ(Snapshot(work_.path()), before);
   EXPECT_FALSE(IsReadOnly(work_ / "a.txt"));

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/install_step.h"
 #include "platform/open_folder.h"
 #include "platform_skips.h"
 #include "win32_files.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using platform::File;
+using platform::InstallStep;
 using platform::OpenFolder;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -129,10 +131,14 @@ TEST(OpenFolderWin32, FileHeldByAnotherProgramStaysWhereItIs) {
 TEST(OpenFolderWin32, ReadOnlyInstallAndNameLengthInUtf16Units) {
   const TempDir work;
   WriteFile(work / "new.tmp", "new");
-  const OpenFolder folder(work.path());
-  ASSERT_FALSE(folder.PrepareInstall("new.tmp", "target.txt", true));
-  EXPECT_TRUE(IsReadOnly(work / "new.tmp"));
-  EXPECT_EQ(ReadFile(work / "new.tmp"), "new");
+  OpenFolder folder(work.path());
+  {
+    InstallStep step(folder);
+    ASSERT_FALSE(step.Place({"new.tmp", {}, true, false}, "target.txt"));
+    step.Commit();
+  }
+  EXPECT_TRUE(IsReadOnly(work / "target.txt"));
+  EXPECT_EQ(ReadFile(work / "target.txt"), "new");
 
   // 255 letters of two UTF-8 bytes each are 255 UTF-16 units: a name that
   // fits, and can be created.
