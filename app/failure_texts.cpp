@@ -66,6 +66,8 @@ const char* TargetText(platform::WriteTarget::Kind target) {
       return "the link leads to no file";
     case platform::WriteTarget::Kind::LinkRefused:
       return "the system refuses to follow the link";
+    case platform::WriteTarget::Kind::OthersFile:
+      return "the file belongs to another user";
   }
   return "it cannot be written";
 }

@@ -89,6 +89,8 @@ TEST(FailureTexts, EveryRowOfTheTable) {
        "cannot write c.orvlomre: the link leads to no file"},
       {"target link refused", Task::Seal, Refused(Target::LinkRefused),
        "cannot write c.orvlomre: the system refuses to follow the link"},
+      {"target of another user", Task::Seal, Refused(Target::OthersFile),
+       "cannot write c.orvlomre: the file belongs to another user"},
       {"nothing to seal", Task::Seal, Of(FailureKind::NothingToSeal),
        "cannot seal: the list names no file (-files)"},
       {"listed twice", Task::Seal, Skipped(Skip::ListedTwice),
