@@ -125,7 +125,7 @@ void DeliverPending(int signal, const struct sigaction& previous) {
   // Ten seconds at most: a handler that lets the process go on gets the
   // failed read after all.
   for (int i = 0; i < 100; ++i) {
-    timespec tenth{0, 100 * 1000 * 1000};
+    timespec tenth{0, 100L * 1000 * 1000};
     ::nanosleep(&tenth, nullptr);
   }
 }
