@@ -2,7 +2,7 @@
 #include "platform/secret_input.h"
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,19 +44,19 @@ class Descriptor {
 volatile std::sig_atomic_t pendingSignal = 0;
 
 // What the handlers need while a prompt waits: the terminal, its settings
-// before the prompt and with echo off, and the thread that reads.
+// before the prompt and with echo off, and the pipe that wakes the reader.
 int promptTerminal = -1;
 termios promptSaved{};
 termios promptQuiet{};
-pthread_t promptThread{};
+int promptWake = -1;
 
 extern "C" void RememberSignal(int signal) {
+  const int savedErrno = errno;
   pendingSignal = signal;
-  // A signal for the process may be handled on another thread; the reading
-  // thread must see it too, so that its read returns.
-  if (pthread_equal(pthread_self(), promptThread) == 0) {
-    pthread_kill(promptThread, signal);
-  }
+  // The reader waits on this pipe as well as on the terminal: a signal that
+  // comes just before it starts to wait, or on another thread, still wakes it.
+  [[maybe_unused]] const ssize_t written = ::write(promptWake, "", 1);
+  errno = savedErrno;
 }
 
 // The signals that end a process by default and may come while the user
@@ -130,6 +130,38 @@ void DeliverPending(int signal, const struct sigaction& previous) {
   }
 }
 
+// The answer typed on `terminal`; a signal that RememberSignal took ends the
+// wait at once.
+SecretLine ReadAnswer(int terminal, int wake) {
+  return ReadFirstLine([terminal, wake](char& byte, std::string& reason) {
+    for (;;) {
+      if (pendingSignal != 0) {
+        reason = std::strerror(EINTR);
+        return -1;
+      }
+      std::array<pollfd, 2> ready{pollfd{terminal, POLLIN, 0}, pollfd{wake, POLLIN, 0}};
+      if (::poll(ready.data(), ready.size(), -1) < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        reason = std::strerror(errno);
+        return -1;
+      }
+      if (ready[1].revents != 0) {
+        continue;  // a signal came: seen at the top
+      }
+      const ssize_t n = ::read(terminal, &byte, 1);
+      if (n >= 0) {
+        return static_cast<int>(n);
+      }
+      if (errno != EINTR) {
+        reason = std::strerror(errno);
+        return -1;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 SecretLine ReadFirstLineOfDescriptor(int fd) {
@@ -170,11 +202,18 @@ SecretLine AskOnTerminal(const std::string& prompt) {
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
   quiet.c_lflag |= ICANON;
 
+  std::array<int, 2> wake{-1, -1};
+  if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    return FailureFromErrno();
+  }
+  const Descriptor wakeRead(wake[0]);
+  const Descriptor wakeWrite(wake[1]);
+
   pendingSignal = 0;
   promptTerminal = terminal.get();
   promptSaved = saved;
   promptQuiet = quiet;
-  promptThread = pthread_self();
+  promptWake = wakeWrite.get();
   std::array<struct sigaction, kEndingSignals.size()> previous{};
   struct sigaction catcher {};
   catcher.sa_handler = RememberSignal;
@@ -203,7 +242,7 @@ SecretLine AskOnTerminal(const std::string& prompt) {
     if (::write(terminal.get(), prompt.data(), prompt.size()) < 0) {
       result = FailureFromErrno();
     } else {
-      result = ReadFirstLineOfDescriptor(terminal.get());
+      result = ReadAnswer(terminal.get(), wakeRead.get());
       // The user's Enter was not echoed; end the prompt's line for them.
       (void)!::write(terminal.get(), "\n", 1);
     }
@@ -214,6 +253,7 @@ SecretLine AskOnTerminal(const std::string& prompt) {
   Restore(kStopSignals, previousStop);
   Restore(kEndingSignals, previous);
   promptTerminal = -1;
+  promptWake = -1;
   if (const int signal = pendingSignal; signal != 0) {
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
       if (kEndingSignals[i] == signal) {
