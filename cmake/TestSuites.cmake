@@ -1,6 +1,7 @@
 # The test support library and one test program per layer, for both builds:
 # tests/CMakeLists.txt (Linux) and cmake/WindowsTests.cmake (Windows, under
-# Wine). Each includes this after GoogleTest is found.
+# Wine). Each includes this after GoogleTest is found, then calls
+# lomre_test_suites().
 
 # Cases that take minutes under the sanitizers (several GiB through Zip64,
 # 65,535 entries, the 200 MiB round trip) have "Slow" in their names; ctest
@@ -55,4 +56,20 @@ function(lomre_test_suite layer)
                                                Threads::Threads)
   lomre_strict(${layer}_tests)
   lomre_discover_tests(${layer}_tests TIMEOUT 1200)
+endfunction()
+
+# Every layer's test program, the one list for both builds. A build leaves
+# out of a layer's program the files that cannot be built for its system by
+# setting LOMRE_LEAVE_OUT_<layer> (file names relative to tests/<layer>/)
+# before the call, each with its reason.
+function(lomre_test_suites)
+  lomre_test_suite(platform LEAVE_OUT ${LOMRE_LEAVE_OUT_platform} LIBS lomre_platform)
+  lomre_test_suite(archive LEAVE_OUT ${LOMRE_LEAVE_OUT_archive} LIBS lomre_archive)
+  lomre_test_suite(crypto LEAVE_OUT ${LOMRE_LEAVE_OUT_crypto} LIBS lomre_crypto)
+  lomre_test_suite(jobs LEAVE_OUT ${LOMRE_LEAVE_OUT_jobs} LIBS lomre_jobs)
+  lomre_test_suite(app LEAVE_OUT ${LOMRE_LEAVE_OUT_app} LIBS lomre_app lomre_jobs)
+  lomre_test_suite(signin LEAVE_OUT ${LOMRE_LEAVE_OUT_signin} LIBS lomre_signin)
+  # The command-line tests run the real executable.
+  add_dependencies(app_tests lomre)
+  add_dependencies(jobs_tests lomre)
 endfunction()

@@ -29,36 +29,29 @@ lomre_add_test_support(SYSTEM win32 PATH_PREFIX Z: LIBS lomre_platform lomre_cry
 # interrupt_cleanup_test.cpp: every case forks a child and ends it by a POSIX
 # signal (Windows' console control events have their own cases in
 # tests/platform/win32/).
-lomre_test_suite(platform LEAVE_OUT interrupt_cleanup_test.cpp LIBS lomre_platform)
-# The DOS time cases in Oslo's zone: Wine takes the zone from TZ as the
-# process starts, where the fixture's own TZ is too late for Windows' rules.
-add_test(NAME DosTime.UnderTZ COMMAND platform_tests --gtest_filter=DosTime.*)
-set_tests_properties(DosTime.UnderTZ PROPERTIES ENVIRONMENT TZ=Europe/Oslo TIMEOUT 300
-                     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-lomre_test_suite(archive LIBS lomre_archive)
-lomre_test_suite(crypto LIBS lomre_crypto)
+set(LOMRE_LEAVE_OUT_platform interrupt_cleanup_test.cpp)
 # Left out for now, each mostly POSIX: seal_system_test.cpp (other users'
 # links, mount namespaces, FIFOs swapped in by RENAME_EXCHANGE),
 # seal_one_pass_test.cpp (tmpfs mounts, sockets, device numbers, signals),
 # lomre_install_test.cpp and lomre_open_test.cpp (signals, descriptor limits,
 # sticky folders, tmpfs mounts), lomre_neighbours_test.cpp (a second user
 # racing the job, sticky folders, SIGKILL).
-lomre_test_suite(jobs
-                 LEAVE_OUT seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
-                           lomre_open_test.cpp lomre_neighbours_test.cpp
-                 LIBS lomre_jobs)
+set(LOMRE_LEAVE_OUT_jobs seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
+                         lomre_open_test.cpp lomre_neighbours_test.cpp)
 # terminal_prompt_test.cpp runs the prompt on a pseudo-terminal with job
 # control.
-lomre_test_suite(app LEAVE_OUT terminal_prompt_test.cpp LIBS lomre_app lomre_jobs)
+set(LOMRE_LEAVE_OUT_app terminal_prompt_test.cpp)
 # set_password_script_test.cpp tests scripts/set-password.sh, a POSIX shell
 # script run by /bin/sh; settings_location_test.cpp the places Linux keeps
 # settings in (HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS).
-lomre_test_suite(signin LEAVE_OUT set_password_script_test.cpp settings_location_test.cpp
-                 LIBS lomre_signin)
+set(LOMRE_LEAVE_OUT_signin set_password_script_test.cpp settings_location_test.cpp)
+lomre_test_suites()
 
-# The command-line tests run the real executable.
-add_dependencies(app_tests lomre)
-add_dependencies(jobs_tests lomre)
+# The DOS time cases in Oslo's zone: Wine takes the zone from TZ as the
+# process starts, where the fixture's own TZ is too late for Windows' rules.
+add_test(NAME DosTime.UnderTZ COMMAND platform_tests --gtest_filter=DosTime.*)
+set_tests_properties(DosTime.UnderTZ PROPERTIES ENVIRONMENT TZ=Europe/Oslo TIMEOUT 300
+                     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # The platform layer's cases that exist only on Windows.
 file(GLOB platform_win32_test_sources CONFIGURE_DEPENDS ${tests_dir}/platform/win32/*_test.cpp)

@@ -2,7 +2,8 @@
 // blocks with the chain carried by the caller, SHA-256 and MD5, Base64 and
 // wiping secrets. The build picks one implementation: OpenSSL
 // (crypto/openssl_library.cpp) or Windows' CNG (crypto/cng_library.cpp).
-// Padding, chunking and encodings by name are ours, written once above this.
+// Padding, chunking and encodings by name are ours, written once above this,
+// as is what AesCbc does the same over either (crypto/aes_cbc.cpp).
 // A failure of the library is raised as ECryptoError whose what() is the
 // library's own account of it; callers put it into their words.
 #pragma once
@@ -37,6 +38,10 @@ class AesCbc {
   friend class CipherLibrary;
   struct Impl;
   explicit AesCbc(std::unique_ptr<Impl> impl);
+  // The library's part of both: `size` bytes, whole blocks and not zero,
+  // chained from the block at `chain`.
+  void Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
+           unsigned char* out, std::size_t size);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -125,42 +125,25 @@ struct AesCbc::Impl {
       RaiseStatus(enciphering ? "BCryptEncrypt" : "BCryptDecrypt", status);
     }
   }
-
-  void Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
-           unsigned char* out, std::size_t size) {
-    unsigned char vector[kAesBlockSize];
-    std::memcpy(vector, chain, kAesBlockSize);
-    while (size > 0) {
-      const std::size_t piece = std::min(size, kMaxPiece);
-      unsigned char lastIn[kAesBlockSize];
-      std::memcpy(lastIn, in + piece - kAesBlockSize, kAesBlockSize);
-      Call(enciphering, vector, in, out, static_cast<ULONG>(piece));
-      std::memcpy(vector, enciphering ? out + piece - kAesBlockSize : lastIn, kAesBlockSize);
-      in += piece;
-      out += piece;
-      size -= piece;
-    }
-  }
 };
 
 AesCbc::AesCbc(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AesCbc::~AesCbc() = default;
 
-void AesCbc::Encrypt(unsigned char (&chain)[kAesBlockSize], const unsigned char* in,
-                     unsigned char* out, std::size_t size) {
-  if (size == 0) {
-    return;
+void AesCbc::Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
+                 unsigned char* out, std::size_t size) {
+  unsigned char vector[kAesBlockSize];
+  std::memcpy(vector, chain, kAesBlockSize);
+  while (size > 0) {
+    const std::size_t piece = std::min(size, kMaxPiece);
+    unsigned char lastIn[kAesBlockSize];
+    std::memcpy(lastIn, in + piece - kAesBlockSize, kAesBlockSize);
+    impl_->Call(enciphering, vector, in, out, static_cast<ULONG>(piece));
+    std::memcpy(vector, enciphering ? out + piece - kAesBlockSize : lastIn, kAesBlockSize);
+    in += piece;
+    out += piece;
+    size -= piece;
   }
-  impl_->Run(true, chain, in, out, size);
-  std::memcpy(chain, out + size - kAesBlockSize, kAesBlockSize);
-}
-
-void AesCbc::Decrypt(const unsigned char* chain, const unsigned char* in, unsigned char* out,
-                     std::size_t size) {
-  if (size == 0) {
-    return;
-  }
-  impl_->Run(false, chain, in, out, size);
 }
 
 std::unique_ptr<CipherLibrary> CipherLibrary::Open() {

@@ -11,6 +11,7 @@
 #include "crypto/cbc_padding.h"
 #include "crypto/cipher_errors.h"
 #include "crypto/crypto_error.h"
+#include "platform/open_file_info.h"
 
 namespace crypto {
 
@@ -38,12 +39,17 @@ std::unique_ptr<ContainerView> ContainerView::Open(std::unique_ptr<AesCbc> aes,
     throw ECryptoError(kCipherStartFailed);
   }
 
+  // The name may have become a FIFO or a device since it was looked at: the
+  // open never waits, and what was opened must be a regular file.
   platform::File file;
   try {
-    file = platform::File(path, platform::File::Mode::Read);
+    file = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
     throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), path, {}),
                        ECryptoError::Cause::CannotRead, path, error.code());
+  }
+  if (const auto opened = platform::DescribeOpenFile(file); !opened || !opened->regular) {
+    throw ECryptoError(ReadFailureText(path));
   }
   std::unique_ptr<ContainerView> view(new ContainerView(std::move(file), std::move(aes), iv));
   const std::string damaged = WrongPasswordText(path);

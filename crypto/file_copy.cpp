@@ -11,16 +11,21 @@
 #include "interfaces/byte_source.h"
 #include "platform/atomic_file.h"
 #include "platform/file_handle.h"
+#include "platform/open_file_info.h"
 
 namespace crypto {
 
 void EncryptFileToFile(ICryptComponent& crypt, const std::string& source,
                        const std::string& target) {
+  // Opened without waiting on a FIFO or device, which is then refused.
   platform::File in;
   try {
-    in = platform::File(source, platform::File::Mode::Read);
+    in = platform::File(source, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
     throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), source, target));
+  }
+  if (const auto opened = platform::DescribeOpenFile(in); !opened || !opened->regular) {
+    throw ECryptoError(ReadFailureText(source));
   }
   const std::unique_ptr<IEncryptStream> out = crypt.OpenEncryptStream(target);
   std::vector<unsigned char> buffer(kStreamChunkSize);

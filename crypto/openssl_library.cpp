@@ -83,51 +83,33 @@ struct AesCbc::Impl {
     }
     return way.ctx.get();
   }
-
-  // Whole blocks; `size` is not zero. A failure drops the context, so the
-  // next call starts afresh.
-  void Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
-           unsigned char* out, std::size_t size) {
-    EVP_CIPHER_CTX* ctx = Context(enciphering, chain);
-    Direction& way = enciphering ? encrypt : decrypt;
-    unsigned char lastIn[kAesBlockSize];
-    std::memcpy(lastIn, in + size - kAesBlockSize, kAesBlockSize);
-    unsigned char* const lastOut = out + size - kAesBlockSize;
-    while (size > 0) {
-      // EVP counts in int; a piece of whole blocks below its limit.
-      const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
-      int produced = 0;
-      if (EVP_CipherUpdate(ctx, out, &produced, in, static_cast<int>(piece)) != 1 ||
-          static_cast<std::size_t>(produced) != piece) {
-        way.ctx.reset();
-        RaiseLibraryError();
-      }
-      in += piece;
-      out += piece;
-      size -= piece;
-    }
-    std::memcpy(way.next, enciphering ? lastOut : lastIn, kAesBlockSize);
-  }
 };
 
 AesCbc::AesCbc(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AesCbc::~AesCbc() = default;
 
-void AesCbc::Encrypt(unsigned char (&chain)[kAesBlockSize], const unsigned char* in,
-                     unsigned char* out, std::size_t size) {
-  if (size == 0) {
-    return;
+// A failure drops the context, so the next call starts afresh.
+void AesCbc::Run(bool enciphering, const unsigned char* chain, const unsigned char* in,
+                 unsigned char* out, std::size_t size) {
+  EVP_CIPHER_CTX* ctx = impl_->Context(enciphering, chain);
+  Impl::Direction& way = enciphering ? impl_->encrypt : impl_->decrypt;
+  unsigned char lastIn[kAesBlockSize];
+  std::memcpy(lastIn, in + size - kAesBlockSize, kAesBlockSize);
+  unsigned char* const lastOut = out + size - kAesBlockSize;
+  while (size > 0) {
+    // EVP counts in int; a piece of whole blocks below its limit.
+    const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
+    int produced = 0;
+    if (EVP_CipherUpdate(ctx, out, &produced, in, static_cast<int>(piece)) != 1 ||
+        static_cast<std::size_t>(produced) != piece) {
+      way.ctx.reset();
+      RaiseLibraryError();
+    }
+    in += piece;
+    out += piece;
+    size -= piece;
   }
-  impl_->Run(true, chain, in, out, size);
-  std::memcpy(chain, out + size - kAesBlockSize, kAesBlockSize);
-}
-
-void AesCbc::Decrypt(const unsigned char* chain, const unsigned char* in, unsigned char* out,
-                     std::size_t size) {
-  if (size == 0) {
-    return;
-  }
-  impl_->Run(false, chain, in, out, size);
+  std::memcpy(way.next, enciphering ? lastOut : lastIn, kAesBlockSize);
 }
 
 std::unique_ptr<CipherLibrary> CipherLibrary::Open() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "jobs/container_archive.h"
+#include "platform/dos_time.h"
 
 namespace jobs {
 
@@ -15,33 +16,19 @@ void AppendEscapedByte(std::string& out, unsigned char byte) {
   out += escaped;
 }
 
-std::uint32_t DaysInMonth(std::uint32_t year, std::uint32_t month) {
-  static constexpr std::uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 std::string FormatDosDateTime(std::uint32_t dosDateTime) {
-  const std::uint32_t date = dosDateTime >> 16;
-  const std::uint32_t time = dosDateTime & 0xFFFF;
-  const std::uint32_t year = 1980 + (date >> 9);
-  const std::uint32_t month = (date >> 5) & 0x0F;
-  const std::uint32_t day = date & 0x1F;
-  const std::uint32_t hour = time >> 11;
-  const std::uint32_t minute = (time >> 5) & 0x3F;
-  const std::uint32_t second = (time & 0x1F) * 2;
-  // Checked here rather than through the system's time functions: those
-  // read the time zone again on every call, which a listing of 65,535
+  // Checked field by field rather than through the system's time functions:
+  // those read the time zone again on every call, which a listing of 65,535
   // entries would feel.
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59) {
+  const std::optional<platform::DosFields> at = platform::DecodeDosDateTime(dosDateTime);
+  if (!at) {
     return "0000-00-00 00:00:00";
   }
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", year, month, day, hour, minute,
-                second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", at->year, at->month, at->day,
+                at->hour, at->minute, at->second);
   return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "platform/calendar.h"
 #include "platform/local_time.h"
 
 namespace platform {
@@ -11,13 +12,6 @@ namespace {
 
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2107;
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 }  // namespace
 
@@ -39,26 +33,36 @@ std::uint32_t UnixToDosDateTime(std::int64_t unixSeconds) {
   return (date << 16) | time;
 }
 
-std::optional<std::int64_t> DosDateTimeToUnix(std::uint32_t dosDateTime) {
+std::optional<DosFields> DecodeDosDateTime(std::uint32_t dosDateTime) {
   const std::uint32_t date = dosDateTime >> 16;
   const std::uint32_t time = dosDateTime & 0xFFFF;
-  const int year = kFirstYear + static_cast<int>(date >> 9);
-  const int month = static_cast<int>((date >> 5) & 0x0F);
-  const int day = static_cast<int>(date & 0x1F);
-  const int hour = static_cast<int>(time >> 11);
-  const int minute = static_cast<int>((time >> 5) & 0x3F);
-  const int second = static_cast<int>(time & 0x1F) * 2;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59) {
+  DosFields fields{};
+  fields.year = kFirstYear + static_cast<int>(date >> 9);
+  fields.month = static_cast<int>((date >> 5) & 0x0F);
+  fields.day = static_cast<int>(date & 0x1F);
+  fields.hour = static_cast<int>(time >> 11);
+  fields.minute = static_cast<int>((time >> 5) & 0x3F);
+  fields.second = static_cast<int>(time & 0x1F) * 2;
+  if (fields.month < 1 || fields.month > 12 || fields.day < 1 ||
+      fields.day > DaysInMonth(fields.year, fields.month) || fields.hour > 23 ||
+      fields.minute > 59 || fields.second > 59) {
+    return std::nullopt;
+  }
+  return fields;
+}
+
+std::optional<std::int64_t> DosDateTimeToUnix(std::uint32_t dosDateTime) {
+  const std::optional<DosFields> fields = DecodeDosDateTime(dosDateTime);
+  if (!fields) {
     return std::nullopt;
   }
   std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
+  local.tm_year = fields->year - 1900;
+  local.tm_mon = fields->month - 1;
+  local.tm_mday = fields->day;
+  local.tm_hour = fields->hour;
+  local.tm_min = fields->minute;
+  local.tm_sec = fields->second;
   return MomentOfLocalTime(local);
 }
 

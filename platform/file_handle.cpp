@@ -1,5 +1,5 @@
 // What an open file does the same way on every system: its errors, what
-// counts as a full disk, and the reads built on Read().
+// counts as a full disk, who owns the handle, and the reads built on Read().
 #include "platform/file_handle.h"
 
 #include <cerrno>
@@ -33,8 +33,34 @@ File::File(const std::string& path, Mode mode) {
 
 File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
+File::~File() {
+  if (handle_ != kNoHandle) {
+    CloseNative(handle_);
+  }
+}
+
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle) {
+      CloseNative(handle_);
+    }
+    handle_ = std::exchange(other.handle_, kNoHandle);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void File::Close() {
+  if (handle_ == kNoHandle) {
+    return;
+  }
+  if (const std::error_code error = CloseNative(std::exchange(handle_, kNoHandle))) {
+    throw EFileError(error, "Cannot write file " + path_);
+  }
+}
 
 std::size_t File::ReadFull(void* buffer, std::size_t size) {
   auto* bytes = static_cast<char*>(buffer);

@@ -103,6 +103,9 @@ class File {
   void Close();
 
  private:
+  // The system's one close call, on a handle that is open; its failure.
+  static std::error_code CloseNative(NativeHandle handle);
+
   NativeHandle handle_ = kNoHandle;
   std::string path_;
   std::error_code shortWrite_;

@@ -18,6 +18,13 @@ using ReadOneByte = std::function<int(char& byte, std::string& reason)>;
 // more than kMaxSecretLineBytes is refused.
 SecretLine ReadFirstLine(const ReadOneByte& read);
 
+// The same for a text that a file holds, honouring a byte-order mark at its
+// start: UTF-8's is dropped; after UTF-16's (little- or big-endian) the
+// source is read two bytes a unit up to the first line feed unit, and the
+// line is given as UTF-8 (refused when it is no valid UTF-16). Without a
+// mark the bytes are taken as they are.
+SecretLine ReadFirstTextLine(const ReadOneByte& read);
+
 // A read that failed, with its reason.
 SecretLine SecretLineFailure(std::string reason);
 

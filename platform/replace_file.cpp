@@ -11,7 +11,11 @@
 
 namespace platform {
 
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing, LinkPolicy links) {
+namespace {
+
+// `path` opened for reading when it is a regular file (a link followed only
+// where `links` allows); `missing` as ReadWholeFile gives it.
+std::optional<File> OpenRegularFile(const std::string& path, LinkPolicy links, bool* missing) {
   if (missing != nullptr) {
     *missing = false;
   }
@@ -22,7 +26,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
     return std::nullopt;
   }
   File file;
-  if (const std::error_code error = File::TryOpen(path, File::Mode::Read, file)) {
+  if (const std::error_code error = File::TryOpen(path, File::Mode::ReadWithoutWaiting, file)) {
     if (missing != nullptr) {
       *missing =
           error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
@@ -33,16 +37,39 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing,
   if (!info || !info->regular) {
     return std::nullopt;
   }
+  return file;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                                         bool* missing, LinkPolicy links) {
+  std::optional<File> file = OpenRegularFile(path, links, missing);
+  if (!file) {
+    return std::nullopt;
+  }
+  const auto info = DescribeOpenFile(*file);
+  if (!info || info->size > maxBytes) {
+    return std::nullopt;
+  }
   std::string content;
   std::vector<char> buffer(16384);
   try {
-    while (const std::size_t n = file.Read(buffer.data(), buffer.size())) {
+    while (const std::size_t n = file->Read(buffer.data(), buffer.size())) {
+      // A file that grows while it is read is refused all the same.
+      if (n > maxBytes - content.size()) {
+        return std::nullopt;
+      }
       content.append(buffer.data(), n);
     }
   } catch (const EFileError&) {
     return std::nullopt;
   }
   return content;
+}
+
+bool IsReadableFile(const std::string& path, LinkPolicy links) {
+  return OpenRegularFile(path, links, nullptr).has_value();
 }
 
 bool WriteInPlace(const std::string& target, const std::string& bytes) {

@@ -2,6 +2,7 @@
 // such as the settings file.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,12 +11,20 @@ namespace platform {
 // Whether a link at the path is followed or counts as nothing there.
 enum class LinkPolicy { Follow, Ignore };
 
-// The whole content of a regular file; empty when it cannot be read. When
-// `missing` is given it tells whether nothing at all exists at `path` (as
-// opposed to something that cannot be read); with LinkPolicy::Ignore a link
-// is never followed and counts as missing.
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing = nullptr,
+// The whole content of a regular file of at most `maxBytes` bytes; empty
+// when it cannot be read, is no regular file or is larger (refused before a
+// byte is read). The open never waits: a FIFO or device at `path` is looked
+// at and refused at once. When `missing` is given it tells whether nothing
+// at all exists at `path` (as opposed to something that cannot be read);
+// with LinkPolicy::Ignore a link is never followed and counts as missing.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                                         bool* missing = nullptr,
                                          LinkPolicy links = LinkPolicy::Follow);
+
+// Whether `path` names a regular file that opens for reading, whatever its
+// size; opened without waiting, as ReadWholeFile does. With
+// LinkPolicy::Ignore a link is no such file.
+bool IsReadableFile(const std::string& path, LinkPolicy links = LinkPolicy::Follow);
 
 // Replaces the content of `path` with `bytes`: writes a temporary file beside
 // it, flushes it to the device and renames it into place, so a crash leaves

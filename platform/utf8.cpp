@@ -1,4 +1,4 @@
-// One code point at a time to and from UTF-8.
+// One code point at a time to and from UTF-8, and from UTF-16.
 #include "platform/utf8.h"
 
 namespace platform {
@@ -43,6 +43,23 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
   }
   pos += length;
   return cp;
+}
+
+std::optional<char32_t> DecodeUtf16(std::u16string_view units, std::size_t& pos) {
+  const char32_t first = units[pos];
+  if (first < 0xD800 || first > 0xDFFF) {
+    ++pos;
+    return first;
+  }
+  if (first > 0xDBFF || pos + 1 >= units.size()) {
+    return std::nullopt;
+  }
+  const char32_t second = units[pos + 1];
+  if (second < 0xDC00 || second > 0xDFFF) {
+    return std::nullopt;
+  }
+  pos += 2;
+  return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

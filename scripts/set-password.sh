@@ -9,7 +9,8 @@
 #   scripts/set-password.sh PROGRAM    writes the file beside PROGRAM (a build tree):
 #                                      the program's path with ".ini" in place of its extension
 #
-# With standard input that is not a terminal the password is its first line.
+# With standard input that is not a terminal the password is its first line,
+# without its line end (LF or CR LF).
 # The check value is the Base64 text of the MD5 digest of the password's
 # Windows-1252 bytes. The password is never shown, never put on a command
 # line and never written anywhere but into the digest.
@@ -92,7 +93,11 @@ else
     fi
     unset again
   else
-    IFS= read -r password || [ -n "${password:-}" ] || true
+    # A CR before the line feed is no part of the password (a file or pipe
+    # written on Windows), as for lomre -password_from.
+    if IFS= read -r password; then
+      password=${password%$'\r'}
+    fi
   fi
   if [ -z "${password:-}" ]; then
     echo "$me: an empty password cannot be used; nothing written" >&2

@@ -95,7 +95,7 @@ std::string SettingsPathFor(const std::string& executablePath) {
 SettingsFile::SettingsFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
   bool missing = false;
   const std::optional<std::string> content = platform::ReadWholeFile(
-      path_, &missing,
+      path_, kMaxSettingsBytes, &missing,
       kind_ == Kind::Installed ? platform::LinkPolicy::Ignore : platform::LinkPolicy::Follow);
   if (!content) {
     // Nothing there reads as empty; something there that cannot be read

@@ -20,6 +20,10 @@ inline constexpr const char* kHashKey = "hash";
 // A text read from the file is cut to this many characters.
 inline constexpr std::size_t kMaxValueLength = 2047;
 
+// A settings file larger than this is broken: it reads as one that cannot be
+// read (every key missing, never saved over), and nothing of it is loaded.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1024} * 1024;
+
 // Raised when the settings cannot be written; what() is
 // "Unable to write to " followed by the file's path.
 class ESettingsWriteError : public std::runtime_error {
@@ -35,7 +39,8 @@ std::string SettingsPathFor(const std::string& executablePath);
 // that text, writes change it in memory and Save() puts it back. Sections
 // and keys match without regard to case; every line that is not written
 // stays as it was, comments and unknown keys included. A missing or
-// unreadable file reads as if every key were missing.
+// unreadable file (also a FIFO, a device or a file over kMaxSettingsBytes)
+// reads as if every key were missing.
 class SettingsFile {
  public:
   enum class Kind {

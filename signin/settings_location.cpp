@@ -72,7 +72,8 @@ std::vector<std::string> SystemConfigFolders() {
 SettingsLocation LocateSettings(const std::string& executablePath) {
   SettingsLocation location;
   const std::string beside = SettingsPathFor(executablePath);
-  if (platform::ReadWholeFile(beside, nullptr, platform::LinkPolicy::Ignore)) {
+  // One that is too large counts too, and then reads as broken.
+  if (platform::IsReadableFile(beside, platform::LinkPolicy::Ignore)) {
     location.windowFile = beside;
     location.hashFiles = {beside};
     return location;

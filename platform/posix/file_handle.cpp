@@ -72,21 +72,13 @@ std::error_code OpenUnnamed(const std::string& folder, File& out) {
 
 }  // namespace
 
-File::~File() {
-  if (handle_ != kNoHandle) {
-    ::close(Fd(handle_));
+// A close that EINTR interrupts has still released the descriptor on Linux:
+// it must not be closed again, and nothing was lost.
+std::error_code File::CloseNative(NativeHandle handle) {
+  if (::close(Fd(handle)) != 0 && errno != EINTR) {
+    return LastError();
   }
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kNoHandle) {
-      ::close(Fd(handle_));
-    }
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    path_ = std::move(other.path_);
-  }
-  return *this;
+  return {};
 }
 
 std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
@@ -196,16 +188,6 @@ void File::Truncate(std::uint64_t size) {
 
 void File::Sync() {
   if (::fsync(Fd(handle_)) != 0) {
-    throw EFileError(errno, "Cannot write file " + path_);
-  }
-}
-
-void File::Close() {
-  if (handle_ == kNoHandle) {
-    return;
-  }
-  const int fd = Fd(std::exchange(handle_, kNoHandle));
-  if (::close(fd) != 0 && errno != EINTR) {
     throw EFileError(errno, "Cannot write file " + path_);
   }
 }

@@ -9,17 +9,16 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/fresh_name.h"
 #include "platform/last_error.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/replace_rules.h"
-#include "platform/random_number.h"
 
 namespace platform {
 
 namespace {
 
-// Tries before giving up when the name at a target keeps changing under us,
-// or a backup name is taken.
+// Tries before giving up when the name at a target keeps changing under us.
 constexpr int kAttempts = 64;
 
 // The target changed between the look and the swap: look again.
@@ -207,14 +206,13 @@ std::error_code InstallStep::Swap(const std::string& from, const std::string& to
 std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to,
                                               const Seen& seen) {
   const int fd = Fd(folder_.Handle());
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string backup = TemporaryFileName();
+  return WithFreshName([&](std::string backup) -> std::optional<std::error_code> {
     // The old file (or link) gets a second name; the rename then replaces
     // only the first.
     if (::linkat(fd, to.c_str(), fd, backup.c_str(), 0) != 0) {
       const std::error_code error = LastError();
       if (error == std::errc::file_exists) {
-        continue;
+        return std::nullopt;
       }
       return error;
     }
@@ -229,9 +227,8 @@ std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std
       return error;
     }
     placed_.push_back({How::BackedUp, from, to, std::move(backup)});
-    return {};
-  }
-  return std::make_error_code(std::errc::file_exists);
+    return std::error_code();
+  });
 }
 
 void InstallStep::Commit() {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "platform/first_line.h"
 #include "platform/standard_streams.h"
@@ -162,15 +164,10 @@ SecretLine ReadAnswer(int terminal, int wake) {
   });
 }
 
-}  // namespace
-
-SecretLine ReadFirstLineOfDescriptor(int fd) {
-  // A standard descriptor that was closed now reads /dev/null; it is still
-  // the closed descriptor the caller gave, not an empty source.
-  if (StandardDescriptorWasClosed(fd)) {
-    return Failure(std::strerror(EBADF));
-  }
-  return ReadFirstLine([fd](char& byte, std::string& reason) {
+// Reads `fd` one byte at a time; an interrupted read is tried again unless
+// a signal that AskOnTerminal caught is waiting to be delivered.
+ReadOneByte BytesOf(int fd) {
+  return [fd](char& byte, std::string& reason) {
     for (;;) {
       const ssize_t n = ::read(fd, &byte, 1);
       if (n >= 0) {
@@ -181,15 +178,70 @@ SecretLine ReadFirstLineOfDescriptor(int fd) {
         return -1;
       }
     }
-  });
+  };
+}
+
+// Clears O_NONBLOCK, so that reads of `fd` wait for their bytes.
+bool ReadsWait(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
+// The FIFO or pipe `fd` (opened without waiting) opened again, this time
+// waiting as a reader does: for a named FIFO until a writer comes, for a
+// pipe not at all. Through /proc it is the same FIFO, whatever its name
+// leads to by now; without /proc, `fd` itself is made to wait on reads.
+int ReopenToWait(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int reopened = -1;
+  do {
+    reopened = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (reopened < 0 && errno == EINTR);
+  if (reopened >= 0) {
+    return reopened;
+  }
+  return ReadsWait(fd) ? ::dup(fd) : -1;
+}
+
+}  // namespace
+
+SecretLine ReadFirstLineOfDescriptor(int fd) {
+  // A standard descriptor that was closed now reads /dev/null; it is still
+  // the closed descriptor the caller gave, not an empty source.
+  if (StandardDescriptorWasClosed(fd)) {
+    return Failure(std::strerror(EBADF));
+  }
+  return ReadFirstLine(BytesOf(fd));
 }
 
 SecretLine ReadFirstLineOfFile(const std::string& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) {
+  // Opened without waiting, so that what the name leads to is looked at
+  // before anything is read: a regular file, or a FIFO or pipe the user
+  // named (a process substitution's /dev/fd/N), whose writer is then waited
+  // for. A terminal or other device is refused, and never becomes the
+  // controlling terminal.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     return FailureFromErrno();
   }
-  return ReadFirstLineOfDescriptor(file.get());
+  if (S_ISDIR(info.st_mode)) {
+    return Failure(std::strerror(EISDIR));
+  }
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    return Failure("not a regular file or a pipe");
+  }
+  if (S_ISFIFO(info.st_mode)) {
+    const Descriptor waiting(ReopenToWait(file.get()));
+    if (waiting.get() < 0) {
+      return FailureFromErrno();
+    }
+    return ReadFirstTextLine(BytesOf(waiting.get()));
+  }
+  if (!ReadsWait(file.get())) {
+    return FailureFromErrno();
+  }
+  return ReadFirstTextLine(BytesOf(file.get()));
 }
 
 SecretLine AskOnTerminal(const std::string& prompt) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "platform/random_number.h"
+#include "platform/fresh_name.h"
 #include "platform/win32/file_facts.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
@@ -26,41 +26,27 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 NativeHandle FromHandle(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
 
-// With 64 random bits a taken name is already rare; this many in a row
-// means something else is wrong.
-constexpr int kNameAttempts = 64;
-
 std::error_code OpenUnnamed(const std::string& folder, HANDLE& out) {
   const std::string where = folder.empty() ? std::string(".") : folder;
-  std::error_code error = std::make_error_code(std::errc::file_exists);
-  for (int attempt = 0; attempt < kNameAttempts && error == std::errc::file_exists; ++attempt) {
+  return WithFreshName([&](const std::string& name) -> std::optional<std::error_code> {
     // Windows deletes the file when its last handle closes, also when the
     // process dies.
-    out = ::CreateFileW(Widen(JoinPath(where, TemporaryFileName())).c_str(),
-                        GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+    out = ::CreateFileW(Widen(JoinPath(where, name)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                        kShareAll, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    error = out == INVALID_HANDLE_VALUE ? LastWin32Error() : std::error_code();
-  }
-  return error;
+    const std::error_code error =
+        out == INVALID_HANDLE_VALUE ? LastWin32Error() : std::error_code();
+    if (error == std::errc::file_exists) {
+      return std::nullopt;
+    }
+    return error;
+  });
 }
 
 }  // namespace
 
-File::~File() {
-  if (handle_ != kNoHandle) {
-    ::CloseHandle(ToHandle(handle_));
-  }
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kNoHandle) {
-      ::CloseHandle(ToHandle(handle_));
-    }
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    path_ = std::move(other.path_);
-  }
-  return *this;
+std::error_code File::CloseNative(NativeHandle handle) {
+  return ::CloseHandle(ToHandle(handle)) ? std::error_code() : LastWin32Error();
 }
 
 std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
@@ -181,15 +167,6 @@ void File::Truncate(std::uint64_t size) {
 
 void File::Sync() {
   if (!::FlushFileBuffers(ToHandle(handle_))) {
-    throw EFileError(LastWin32Error(), "Cannot write file " + path_);
-  }
-}
-
-void File::Close() {
-  if (handle_ == kNoHandle) {
-    return;
-  }
-  if (!::CloseHandle(ToHandle(std::exchange(handle_, kNoHandle)))) {
     throw EFileError(LastWin32Error(), "Cannot write file " + path_);
   }
 }

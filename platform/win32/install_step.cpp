@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/random_number.h"
+#include "platform/fresh_name.h"
 #include "platform/win32/folder_entries.h"
 #include "platform/win32/system_error.h"
 
@@ -14,8 +14,7 @@ namespace platform {
 
 namespace {
 
-// Tries before giving up when the name at a target keeps changing under us,
-// or a backup name is taken.
+// Tries before giving up when the name at a target keeps changing under us.
 constexpr int kAttempts = 64;
 
 // Who may read the new file is the access list it inherited from the folder
@@ -84,14 +83,13 @@ std::error_code InstallStep::Swap(const std::string& /*from*/, const std::string
 
 std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to,
                                               const Seen& /*seen*/) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string backup = TemporaryFileName();
+  return WithFreshName([&](std::string backup) -> std::optional<std::error_code> {
     // The old file (or link) moves aside; it fails here, before anything
     // changed, when another program holds it open without letting it be
     // renamed, and a folder that came at the target is refused.
     std::error_code error = RenameInFolder(folder_, to, backup, false);
     if (error == std::errc::file_exists) {
-      continue;
+      return std::nullopt;
     }
     if (error) {
       return error;
@@ -102,9 +100,8 @@ std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std
       return error;
     }
     placed_.push_back({How::BackedUp, from, to, std::move(backup)});
-    return {};
-  }
-  return std::make_error_code(std::errc::file_exists);
+    return std::error_code();
+  });
 }
 
 void InstallStep::Commit() {

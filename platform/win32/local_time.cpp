@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/calendar.h"
+
 namespace platform {
 
 namespace {
@@ -35,8 +37,7 @@ std::optional<std::int64_t> SecondsOf(const SYSTEMTIME& time) {
 
 int DayOfYear(int year, int month, int day) {
   static constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return kDaysBefore[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
+  return kDaysBefore[month - 1] + day - 1 + (IsLeapYear(year) && month > 2 ? 1 : 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/first_line.h"
 #include "platform/standard_streams.h"
+#include "platform/win32/file_facts.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -103,6 +104,18 @@ SecretLine ReadConsoleLine(HANDLE input) {
   return SecretLine{Narrow(line), {}};
 }
 
+// Reads the C runtime descriptor `fd` one byte at a time.
+ReadOneByte BytesOf(int fd) {
+  return [fd](char& byte, std::string& reason) {
+    const int n = ::_read(fd, &byte, 1);
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return -1;
+    }
+    return n;
+  };
+}
+
 }  // namespace
 
 SecretLine ReadFirstLineOfDescriptor(int fd) {
@@ -120,14 +133,7 @@ SecretLine ReadFirstLineOfDescriptor(int fd) {
   if (::_setmode(fd, _O_BINARY) == -1) {
     return FailureFromErrno();
   }
-  return ReadFirstLine([fd](char& byte, std::string& reason) {
-    const int n = ::_read(fd, &byte, 1);
-    if (n < 0) {
-      reason = std::strerror(errno);
-      return -1;
-    }
-    return n;
-  });
+  return ReadFirstLine(BytesOf(fd));
 }
 
 SecretLine ReadFirstLineOfFile(const std::string& path) {
@@ -135,7 +141,13 @@ SecretLine ReadFirstLineOfFile(const std::string& path) {
   if (file.get() < 0) {
     return FailureFromErrno();
   }
-  return ReadFirstLineOfDescriptor(file.get());
+  // A file on a disk, or a pipe the user named; the console (CON) or a
+  // device (NUL, COM1) is refused.
+  const DWORD type = ::GetFileType(ToHandle(::_get_osfhandle(file.get())));
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    return SecretLineFailure("not a regular file or a pipe");
+  }
+  return ReadFirstTextLine(BytesOf(file.get()));
 }
 
 SecretLine AskOnTerminal(const std::string& prompt) {

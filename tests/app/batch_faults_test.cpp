@@ -18,13 +18,12 @@
 #include "folder_snapshot.h"
 #include "scoped_env.h"
 #include "test_support.h"
+#include "tmpdir_test.h"
 
 using testing_support::FaultPlan;
 using testing_support::FaultyCrypt;
-using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::SnapshotOf;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -57,17 +56,14 @@ BatchRun RunBatch(const std::vector<std::string>& args, const FaultPlan& plan) {
   return run;
 }
 
-class BatchFaultsTest : public ::testing::Test {
+class BatchFaultsTest : public testing_support::TmpdirTest {
  protected:
   void SetUp() override {
     WriteFile(work_ / "a.txt", "alpha\n");
     WriteFile(work_ / "big.bin", RandomBytes(std::size_t{1} << 20, 3));
     WriteFile(work_ / "sealed.orvlomre", "the old container");
   }
-  void TearDown() override { EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}); }
 
-  TempDir tmp_;
-  TempDir work_;
   testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch_texts.h"
@@ -117,6 +118,15 @@ TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
                 "-files=a.txt", "-to_file=" + kSealed}),
        "later"},
       {"the source is cut at its first =", Command(Seal("file:pw-none=ignored")), "Fil-none"},
+      // A FIFO named as the file is read once its writer comes.
+      {"file that is a FIFO, its writer late",
+       "mkfifo pw-fifo && { (sleep 1; printf 'Fifo pw\\n' > pw-fifo) & " +
+           Command(Seal("file:pw-fifo")) + "; }; status=$?; rm -f pw-fifo; wait; exit $status",
+       "Fifo pw"},
+      {"file that is a process substitution",
+       "bash -c " + Quoted(Command({"-encrypt", "-files=a.txt", "-to_file=" + kSealed}) +
+                           " -password_from=file:<(printf 'Sub pw\\n')"),
+       "Sub pw"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,6 +136,108 @@ TEST_F(PasswordFromTest, EachSourceSealsWhatTheSamePasswordOpens) {
     EXPECT_TRUE(OpensWith(c.password));
     std::remove((work_ / kSealed).c_str());
   }
+}
+
+// The bytes of UTF-16 text, each unit little- or big-endian.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// A password file as editors and shells save it (CR LF, a UTF-8 byte-order
+// mark, UTF-16 with its mark in either byte order) holds the same text as
+// typed: each opens a container sealed with the typed password, the one that
+// Windows-1252 spells as well as the one it cannot (its key from UTF-8).
+TEST_F(PasswordFromTest, PasswordFilesInEachEncodingOpenWhatTheTypedPasswordSealed) {
+  const std::string le = "\xFF\xFE";
+  const std::string be = "\xFE\xFF";
+  struct Password {
+    std::string typed;
+    std::u16string utf16;  // the same text
+  };
+  const Password passwords[] = {
+      {"blåbær", u"blåbær"},
+      {"\xCE\xA9 \xF0\x9F\x98\x80", u"\u03A9 \U0001F600"},  // Ω and an emoji: a surrogate pair
+  };
+  for (const Password& password : passwords) {
+    SCOPED_TRACE(password.typed);
+    const std::string& t = password.typed;
+    const std::u16string& w = password.utf16;
+    ASSERT_EQ(RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=" + t, "-files=a.txt",
+                          "-to_file=" + kSealed},
+                         Options())
+                  .exitCode,
+              0);
+    struct Form {
+      const char* name;
+      std::string bytes;
+    };
+    const Form forms[] = {
+        {"plain, LF", t + "\n"},
+        {"no line end", t},
+        {"CR LF", t + "\r\nsecond\r\n"},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + t + "\r\n"},
+        {"UTF-16 LE mark, CR LF", le + Utf16Bytes(w + u"\r\nsecond\r\n", false)},
+        {"UTF-16 BE mark, LF", be + Utf16Bytes(w + u"\n", true)},
+        {"UTF-16 LE mark, no line end", le + Utf16Bytes(w, false)},
+    };
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.name);
+      WriteFile(work_ / "pw.txt", form.bytes);
+      const ProcessResult r =
+          RunProcess({BuiltProgram("lomre"), "-decrypt", "-password_from=file:pw.txt",
+                      "-file=" + kSealed, "-to_folder=out"},
+                     Options());
+      ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(ReadFile(work_ / "out/a.txt"), "alpha\n");
+      std::remove((work_ / "out/a.txt").c_str());
+    }
+    std::remove((work_ / kSealed).c_str());
+  }
+
+  // UTF-16 that does not decode is refused, not taken as some other text.
+  const std::string notUtf16 =
+      "Cannot read the password from file:pw.txt: the first line is not valid UTF-16\r\n";
+  for (const std::string& bytes : {le + std::string("\x00\xD8\x41\x00", 4),  // a lone surrogate
+                                   be + std::string("\x00\x41\x00", 3)}) {   // half a unit
+    WriteFile(work_ / "pw.txt", bytes);
+    const ProcessResult r =
+        RunProcess({BuiltProgram("lomre"), "-encrypt", "-password_from=file:pw.txt", "-files=a.txt",
+                    "-to_file=" + kSealed},
+                   Options());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, notUtf16);
+  }
+  EXPECT_EQ(testing_support::ListFolder(work_.path()),
+            (std::vector<std::string>{"a.txt", "out", "pw.txt"}));
+}
+
+// A device named as the password file is refused before a byte is read
+// from it: one without end, or an empty one. (A terminal or the console,
+// which would show what is typed, is a device too; without one at hand the
+// open fails first.)
+TEST_F(PasswordFromTest, DeviceNamedAsThePasswordFileIsRefused) {
+#ifdef _WIN32
+  const std::vector<std::string> devices = {"NUL"};
+#else
+  const std::vector<std::string> devices = {"/dev/zero", "/dev/null"};
+#endif
+  for (const std::string& device : devices) {
+    SCOPED_TRACE(device);
+    const ProcessResult r =
+        RunProcess({BuiltProgram("lomre"), "-encrypt", "-password_from=file:" + device,
+                    "-files=a.txt", "-to_file=" + kSealed},
+                   Options());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Cannot read the password from file:" + device +
+                         ": not a regular file or a pipe\r\n");
+  }
+  EXPECT_EQ(testing_support::ListFolder(work_.path()), (std::vector<std::string>{"a.txt"}));
 }
 
 // Only a value on the command line is cut at its first "="; a password read

@@ -6,6 +6,9 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cstdint>
@@ -352,6 +355,34 @@ TEST(OpenSslCryptTest, ErrorTextsNameWhatFailed) {
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a-folder", "plain"}));
 
   EXPECT_EQ(encrypt(dir / "plain", dir / "out"), "");
+}
+
+// A FIFO or device where a file is read is refused at once, never waited on
+// (a FIFO without a writer would hold a blocking open for ever). In a child
+// with an alarm, so that a wait fails the case instead of holding the suite.
+TEST(OpenSslCryptTest, FifoOrDeviceInPlaceOfAFileIsRefusedAtOnce) {
+  LOMRE_SKIP_ON_WINDOWS("FIFOs and signals");
+#ifndef _WIN32
+  TempDir dir;
+  WriteFile(dir / "plain", "data");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& source : {dir / "fifo", std::string("/dev/zero")}) {
+    SCOPED_TRACE(source);
+    const int code = testing_support::RunInChild([&] {
+      ::alarm(20);
+      auto crypt = ContainerCrypt("pw");
+      const bool sealRefused = FailureOf([&] {
+                                 EncryptFileToFile(*crypt, source, dir / "sealed");
+                               }) == "Kan ikke lese filen " + source;
+      const bool openRefused = FailureOf([&] {
+                                 DecryptFileToFile(*crypt, source, dir / "opened");
+                               }) == "Kan ikke lese filen " + source;
+      return (sealRefused ? 0 : 1) + (openRefused ? 0 : 2);
+    });
+    EXPECT_EQ(code, 0) << "1: sealing, 2: opening not refused; " << -SIGALRM << ": it waited";
+  }
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"fifo", "plain"}));
+#endif
 }
 
 TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {

@@ -33,15 +33,14 @@
 #include "platform/file_handle.h"
 #include "scoped_env.h"
 #include "test_support.h"
+#include "tmpdir_test.h"
 
 using jobs::JobOutcome;
 using jobs::JobResult;
 using testing_support::FaultPlan;
 using testing_support::FaultyCrypt;
-using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::SnapshotOf;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -96,7 +95,7 @@ Layout LayoutOf(const std::string& archiveBytes) {
 constexpr std::uint64_t kBigSize = std::uint64_t{3} << 20;
 constexpr std::uint64_t kPastSpoolMemory = std::uint64_t{2} << 20;
 
-class JobFaultsTest : public ::testing::Test {
+class JobFaultsTest : public testing_support::TmpdirTest {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(work_ / "src");
@@ -104,9 +103,6 @@ class JobFaultsTest : public ::testing::Test {
     WriteFile(work_ / "src/big.bin", RandomBytes(kBigSize, 7));
     WriteFile(work_ / "src/c.txt", "the last entry\n");
     files_ = work_ / "src/a.txt;" + (work_ / "src/big.bin;") + (work_ / "src/c.txt");
-  }
-  void TearDown() override {
-    EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
   }
 
   // Seals the sources into `container` through a component with `plan`.
@@ -137,8 +133,6 @@ class JobFaultsTest : public ::testing::Test {
     return state;
   }
 
-  TempDir tmp_;
-  TempDir work_;
   testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
   std::string files_;
 };

@@ -29,6 +29,7 @@
 #include "platform_skips.h"
 #include "scoped_env.h"
 #include "test_support.h"
+#include "tmpdir_test.h"
 
 using interfaces::MessageAnswer;
 using interfaces::MessageButtons;
@@ -42,7 +43,6 @@ using testing_support::FakePrompts;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -55,12 +55,8 @@ void MakeReadOnly(const std::string& path, bool readOnly) {
 
 // Every test runs with its own temporary folder, which must be empty again
 // when the test ends: the jobs write nothing there.
-class JobsTest : public ::testing::Test {
+class JobsTest : public testing_support::TmpdirTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
-  }
-
   // Every plain message a job shows is its last word or a failed
   // decryption, and the temporary folder is empty then too: the person may
   // leave the box open for as long as they like.
@@ -101,8 +97,6 @@ class JobsTest : public ::testing::Test {
     return work_ / name;
   }
 
-  TempDir tmp_;
-  TempDir work_;
   testing_support::ScopedTmpdir tmpdir_{tmp_.path()};
   int sealed_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform_skips.h"
 #include "test_support.h"
+#include "tmpdir_test.h"
 
 using testing_support::BuiltProgram;
 using testing_support::HaveProgram;
@@ -28,7 +29,6 @@ using testing_support::RandomBytes;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::RunShell;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -79,17 +79,9 @@ void SetMtime(const std::string& path, std::time_t when) {
 }
 #endif
 
-class LomreTest : public ::testing::Test {
+class LomreTest : public testing_support::TmpdirTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
-  }
-
-  ProcessOptions Options() const {
-    ProcessOptions options;
-    options.extraEnv = {"TMPDIR=" + tmp_.path()};
-    return options;
-  }
+  ProcessOptions Options() const { return TmpdirOptions(); }
 
   ProcessResult Lomre(const std::vector<std::string>& args) const { return Lomre(args, Options()); }
   static ProcessResult Lomre(const std::vector<std::string>& args, const ProcessOptions& options) {
@@ -113,9 +105,6 @@ class LomreTest : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0);
     return r.out.substr(0, 64);
   }
-
-  TempDir tmp_;
-  TempDir work_;
 };
 
 struct SourceFile {

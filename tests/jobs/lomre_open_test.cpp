@@ -2,19 +2,24 @@
 // room needed in $TMPDIR, a wrong password found from the last blocks,
 // signals and a target folder moved in the middle of a job, and archives of
 // other programs sealed by `openssl enc`.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -198,6 +203,68 @@ TEST_F(LomreOpenTest, TargetFolderMovedDuringTheJob) {
   EXPECT_EQ(ListFolder(work_ / "moved"), (std::vector<std::string>{"keep.txt", "zeros.bin"}));
   EXPECT_EQ(fs::file_size(work_ / "moved/zeros.bin"), std::uint64_t{300} << 20);
   EXPECT_TRUE(ListFolder(decoy).empty());
+}
+
+// The container's name swapped between the container and a FIFO by another
+// process, over and over while runs of each reading mode start: a run reads
+// the container or refuses what it found there; none waits on the FIFO.
+TEST_F(LomreOpenTest, ContainerSwappedForAFifoNeverHangs_Slow) {
+  if (!HaveProgram("timeout")) GTEST_SKIP() << "timeout missing (coreutils)";
+  WriteFile(work_ / "doc.txt", "the document");
+  const std::string container = work_ / "sealed.orvlomre";
+  const std::string other = work_ / "other";
+  ASSERT_EQ(RunLomre({"-encrypt", "-password=pw", "-files=" + (work_ / "doc.txt"),
+                      "-to_file=" + container})
+                .exitCode,
+            0);
+  ASSERT_EQ(::mkfifo(other.c_str(), 0644), 0);
+  const std::string out = work_ / "out";
+  fs::create_directories(out);
+  struct Mode {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Mode modes[] = {
+      {"-test", {"-test"}},
+      {"-list", {"-list"}},
+      {"-decrypt", {"-decrypt", "-to_folder=" + out}},
+  };
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      ::renameat2(AT_FDCWD, container.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+      // Leaves the runs a core on a small machine.
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+  constexpr int kRuns = 300;
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    int read = 0;
+    double slowest = 0;
+    for (int run = 0; run < kRuns && !HasFatalFailure(); ++run) {
+      std::vector<std::string> argv = {
+          "timeout",           "-s", "KILL", "3", BuiltProgram("lomre"), "-password=pw",
+          "-file=" + container};
+      argv.insert(argv.end(), mode.args.begin(), mode.args.end());
+      const auto start = std::chrono::steady_clock::now();
+      const ProcessResult r = RunProcess(argv);
+      slowest = std::max(
+          slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      // 0: read; 2: the name was a FIFO when opened; 5: it was one when the
+      // command line looked.
+      ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 2 || r.exitCode == 5)
+          << "run " << run << ": exit code " << r.exitCode << " (-1: killed after 3 s) " << r.err;
+      read += r.exitCode == 0 ? 1 : 0;
+    }
+    std::cout << "[ NOTE ] " << mode.name << ": " << read << " of " << kRuns
+              << " runs read the container; slowest run " << slowest << " s\n";
+  }
+  stop = true;
+  swapper.join();
+  const std::vector<std::string> left = ListFolder(out);
+  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"doc.txt"})
+      << left.size() << " names left, first " << left.front();
 }
 
 // Archives made by Info-ZIP zip, Python's zipfile, 7z and bsdtar, sealed

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tmpdir_test.h"
 
 using testing_support::BuiltProgram;
 using testing_support::HaveProgram;
@@ -84,15 +85,10 @@ Mode ModeOf(const std::string& path) {
   return {true, static_cast<mode_t>(st.st_mode & S_IFMT), static_cast<mode_t>(st.st_mode & 07777)};
 }
 
-class SealTest : public ::testing::Test {
+class SealTest : public testing_support::TmpdirTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
-  }
-
   ProcessOptions Options(const std::vector<std::string>& env = {}) const {
-    ProcessOptions options;
-    options.extraEnv = {"TMPDIR=" + tmp_.path()};
+    ProcessOptions options = TmpdirOptions();
     options.extraEnv.insert(options.extraEnv.end(), env.begin(), env.end());
     return options;
   }
@@ -120,9 +116,6 @@ class SealTest : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return zip;
   }
-
-  TempDir tmp_;
-  TempDir work_;
 };
 
 // The peers that check an archive, and how each says it is sound.

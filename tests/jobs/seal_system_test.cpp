@@ -23,6 +23,7 @@
 #include "jobs/encrypt_job.h"
 #include "jobs/job_result.h"
 #include "test_support.h"
+#include "tmpdir_test.h"
 
 using jobs::JobOutcome;
 using jobs::JobResult;
@@ -35,7 +36,6 @@ using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::RunShell;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -116,17 +116,9 @@ std::optional<long long> ReadPosition(int pid, const std::string& path) {
   return std::nullopt;
 }
 
-class SealSystemTest : public ::testing::Test {
+class SealSystemTest : public testing_support::TmpdirTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(ListFolder(tmp_.path()), std::vector<std::string>{}) << "left in the temp folder";
-  }
-
-  ProcessOptions Options() const {
-    ProcessOptions options;
-    options.extraEnv = {"TMPDIR=" + tmp_.path()};
-    return options;
-  }
+  ProcessOptions Options() const { return TmpdirOptions(); }
   ProcessResult Encrypt(const std::string& files, const std::string& target) const {
     return RunProcess({BuiltProgram("lomre"), "-encrypt", "-password=pw", "-files=" + files,
                        "-to_file=" + target},
@@ -137,9 +129,6 @@ class SealSystemTest : public ::testing::Test {
                        "-to_folder=" + folder},
                       Options());
   }
-
-  TempDir tmp_;
-  TempDir work_;
 };
 
 // In a sticky, world-writable folder, another user's link is followed only

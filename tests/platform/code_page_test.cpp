@@ -1,9 +1,12 @@
-// Tests of the two code pages.
+// Tests of the two code pages, and of decoding UTF-16 one code point at a time.
 #include "platform/code_page.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/utf8.h"
 
 namespace {
 
@@ -79,6 +82,34 @@ TEST(CodePage, ValidUtf8) {
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
   EXPECT_FALSE(IsValidUtf8("\xE0\x80\xAF"));      // overlong
+}
+
+// UTF-16 one code point at a time: a unit, a pair of surrogates, and a
+// surrogate without its partner, which is refused and leaves the position.
+TEST(Utf16, CodePointsAndLoneSurrogates) {
+  struct Case {
+    std::u16string units;
+    std::optional<char32_t> cp;
+    std::size_t next;  // the position after the call
+  };
+  const Case cases[] = {
+      {u"A", U'A', 1},
+      {u"\u00E5x", U'\u00E5', 1},
+      {u"\uFFFF", U'\uFFFF', 1},
+      {u"\U0001F600!", U'\U0001F600', 2},
+      {u"\U0010FFFF", U'\U0010FFFF', 2},
+      {std::u16string(1, char16_t{0xD83D}), std::nullopt, 0},                 // high, then the end
+      {std::u16string{char16_t{0xD83D}, u'A'}, std::nullopt, 0},              // high, then no low
+      {std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}, std::nullopt, 0},  // low first
+  };
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    EXPECT_EQ(platform::DecodeUtf16(c.units, pos), c.cp) << static_cast<unsigned>(c.units[0]);
+    EXPECT_EQ(pos, c.next);
+  }
+  std::string text;
+  platform::AppendUtf8(text, U'\U0001F600');
+  EXPECT_EQ(text, "\xF0\x9F\x98\x80");
 }
 
 }  // namespace

@@ -94,6 +94,19 @@ class InstallStepTest : public ::testing::TestWithParam<bool> {
     }
     return folder;
   }
+  // The folder as an undone step leaves it: as `before`. Without a swap the
+  // new file of a replaced target is dropped; only the old names matter.
+  void ExpectUndone(std::map<std::string, std::string> before,
+                    std::map<std::string, std::string> after) const {
+    if (GetParam()) {
+      for (const auto& move : moves_) {
+        before.erase(move.from);
+        after.erase(move.from);
+      }
+    }
+    EXPECT_EQ(after, before);
+  }
+
   const std::vector<Move> moves_ = {
       {".t1", "a.txt"}, {".t2", "c.txt"}, {".t3", "new.txt"}, {".t4", "b.txt"}, {".t5", "a.txt"}};
   TempDir work_;
@@ -127,7 +140,7 @@ TEST_P(InstallStepTest, UndoAfterAnyNumberOfFilesPutsEveryOldFileBack) {
     for (const bool byDestructor : {false, true}) {
       SCOPED_TRACE(std::to_string(placed) + (byDestructor ? " destructor" : " Undo()"));
       const std::string folder = Prepare();
-      auto before = State(folder);
+      const auto before = State(folder);
       {
         platform::OpenFolder open(folder);
         platform::InstallStep step(open, GetParam());
@@ -140,16 +153,7 @@ TEST_P(InstallStepTest, UndoAfterAnyNumberOfFilesPutsEveryOldFileBack) {
           step.Commit();  // nothing left to commit
         }
       }
-      auto after = State(folder);
-      if (GetParam()) {
-        // Without a swap the new file of a replaced target is dropped; only
-        // the old names matter.
-        for (const auto& move : moves_) {
-          before.erase(move.from);
-          after.erase(move.from);
-        }
-      }
-      EXPECT_EQ(after, before);
+      ExpectUndone(before, State(folder));
       EXPECT_EQ(ReadFile(work_ / "outside.txt"), "outside");
       std::filesystem::remove_all(folder);
     }
@@ -163,7 +167,7 @@ TEST_P(InstallStepTest, FolderAtATargetFailsThePlace) {
   std::filesystem::remove(folder + "/b.txt");
   std::filesystem::create_directory(folder + "/b.txt");
   WriteFile(folder + "/b.txt/inside", "inside");
-  auto before = State(folder);
+  const auto before = State(folder);
   {
     platform::OpenFolder open(folder);
     platform::InstallStep step(open, GetParam());
@@ -176,14 +180,7 @@ TEST_P(InstallStepTest, FolderAtATargetFailsThePlace) {
     }
     step.Undo();
   }
-  auto after = State(folder);
-  if (GetParam()) {
-    for (const auto& move : moves_) {
-      before.erase(move.from);
-      after.erase(move.from);
-    }
-  }
-  EXPECT_EQ(after, before);
+  ExpectUndone(before, State(folder));
   EXPECT_EQ(ReadFile(folder + "/b.txt/inside"), "inside");
 }
 

@@ -50,6 +50,33 @@ TEST(SetPasswordScriptTest, GateAcceptsWhatTheScriptInstalled) {
   }
 }
 
+// A CR before the line feed is no part of the password (a file or pipe
+// written on Windows), as lomre -password_from reads it; a CR with no line
+// feed after it is kept, there too.
+TEST(SetPasswordScriptTest, CrBeforeTheLineFeedIsNoPartOfThePassword) {
+  struct Case {
+    std::string input;
+    std::string password;  // what the gate must accept
+    std::string refused;   // what it must not
+  };
+  const Case cases[] = {
+      {"pw\r\n", "pw", "pw\r"},
+      {"Passord1\r\nsecond line\r\n", "Passord1", "Passord1\r"},
+      {"blå\r\n", "blå", "blå\r"},
+      {"pw\r", "pw\r", "pw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    testing_support::ProcessOptions options;
+    options.input = c.input;
+    const auto result = RunProcess({kScript, "--file", dir / "s.ini"}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Gate(dir / "s.ini", c.password), c.password);
+    EXPECT_EQ(Gate(dir / "s.ini", c.refused), "");
+  }
+}
+
 TEST(SetPasswordScriptTest, ReplacesOnlyTheHashLine) {
   TempDir dir;
   WriteFile(dir / "tool.ini",

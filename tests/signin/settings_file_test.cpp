@@ -278,6 +278,23 @@ TEST(SettingsFileTest, FileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_THROW(settings.Save(), ESettingsWriteError);
 }
 
+// A settings file of the largest size allowed is read; one byte more and it
+// is broken: every key reads as missing, and a save never writes over it.
+TEST(SettingsFileTest, FileOverTheSizeLimitReadsAsBrokenAndIsNeverSaved) {
+  TempDir dir;
+  const std::string head = "[Password]\nhash=na\n;";
+  const std::string atLimit =
+      head + std::string(signin::kMaxSettingsBytes - head.size() - 1, 'x') + "\n";
+  WriteFile(dir / "at-limit.ini", atLimit);
+  WriteFile(dir / "over-limit.ini", atLimit + "\n");
+  EXPECT_EQ(SettingsFile(dir / "at-limit.ini").ReadString("Password", "hash", "d"), "na");
+  SettingsFile over(dir / "over-limit.ini");
+  EXPECT_EQ(over.ReadString("Password", "hash", "d"), "d");
+  over.WriteInteger("Placement", "Top", 1);
+  EXPECT_THROW(over.Save(), ESettingsWriteError);
+  EXPECT_TRUE(ReadFile(dir / "over-limit.ini") == atLimit + "\n");
+}
+
 // Saving as an ordinary user, who may write the file but not its folder, or
 // the folder but not the file. Root may write anything, so the save runs in
 // a child process as nobody.

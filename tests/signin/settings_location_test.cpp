@@ -5,12 +5,19 @@
 #include "signin/settings_location.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,6 +256,131 @@ TEST_F(SettingsLocationTest, LinkAtTheUserFileIsReplacedNeverFollowed) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(ReadFile(root / "target.ini"), "[Placement]\nTop=9\n");
   EXPECT_EQ(ReadFile(In(configHome)), "[Placement]\nTop=4\n");
+}
+
+// Runs `body` in a forked child; its exit code (the negated signal when it
+// was killed) and its peak resident size in KiB, from wait4.
+struct ChildRun {
+  int code = 0;
+  long peakKiB = 0;
+};
+ChildRun RunMeasured(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    return {-1, 0};
+  }
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+      code = 98;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), usage.ru_maxrss};
+}
+
+// This process's resident size in KiB (a forked child starts with as much).
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return 0;
+}
+
+// A FIFO or a 1 GiB sparse file where a settings file is looked for neither
+// holds the window up nor fills its memory: the look-up and the gate end at
+// once, a huge file is broken (the gate says so, a save never writes over
+// it), and nothing grows by more than a few MiB. Each case runs in a child
+// with an alarm, so that a wait fails the case instead of holding the suite.
+TEST_F(SettingsLocationTest, FifoOrHugeFileNeitherWaitsNorFillsMemory) {
+  const auto fifo = [](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  };
+  const auto huge = [](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFile(path, "[Password]\nhash=na\n");
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(SettingsLocationTest&)> arrange;
+    std::string windowFile;
+    std::string accepted;  // what the gate gives for "Passord1"
+    bool broken;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO beside the program counts as none",
+       [&](SettingsLocationTest& t) {
+         fifo(t.beside);
+         t.Put(In(t.configHome), "[Password]\nhash=" + kHash + "\n");
+       },
+       In(configHome), "Passord1", false},
+      {"a FIFO as the user's file reads as broken",
+       [&](SettingsLocationTest& t) { fifo(In(t.configHome)); }, In(configHome), "", true},
+      {"a FIFO as a system file counts as none",
+       [&](SettingsLocationTest& t) {
+         fifo(In(t.system1));
+         t.Put(In(t.configHome), "[Password]\nhash=" + kHash + "\n");
+       },
+       In(configHome), "Passord1", false},
+      {"a huge file beside the program is the settings, broken",
+       [&](SettingsLocationTest& t) { huge(t.beside); }, beside, "", true},
+      {"a huge user's file reads as broken",
+       [&](SettingsLocationTest& t) { huge(In(t.configHome)); }, In(configHome), "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    c.arrange(*this);
+    if (HasFatalFailure()) {
+      return;
+    }
+    const long before = ResidentKiB();
+    const ChildRun run = RunMeasured([&] {
+      alarm(20);
+      const SettingsLocation location = signin::LocateSettings(program);
+      OneAttempt dialog("Passord1");
+      testing_support::FakePrompts prompts;
+      const std::string accepted = signin::RunPasswordGate(dialog, prompts, location);
+      const bool saved = [&] {
+        SettingsFile settings(location.windowFile, location.windowFileKind);
+        settings.WriteInteger(signin::kPlacementSection, "Top", 1);
+        try {
+          settings.Save();
+          return true;
+        } catch (const signin::ESettingsWriteError&) {
+          return false;
+        }
+      }();
+      const std::vector<std::string> messages =
+          c.broken ? std::vector<std::string>{signin::kSettingsBrokenMessage}
+                   : std::vector<std::string>{};
+      return (location.windowFile == c.windowFile ? 0 : 1) + (accepted == c.accepted ? 0 : 2) +
+             (prompts.Lines() == messages ? 0 : 4) + (saved == !c.broken ? 0 : 8);
+    });
+    EXPECT_EQ(run.code, 0) << "1: window file, 2: gate, 4: messages, 8: save; " << -SIGALRM
+                           << ": it waited";
+    const long grownKiB = run.peakKiB - before;
+    std::cout << "[ NOTE ] " << c.name << ": the child's peak resident size " << run.peakKiB / 1024
+              << " MiB (this process " << before / 1024 << " MiB)\n";
+    EXPECT_LT(grownKiB, 64 * 1024);
+  }
+  // Nothing was written over the huge file.
+  EXPECT_EQ(std::filesystem::file_size(In(configHome)), std::uintmax_t{1} << 30);
+  std::string start(19, '\0');
+  std::ifstream(In(configHome), std::ios::binary).read(start.data(), 19);
+  EXPECT_EQ(start, "[Password]\nhash=na\n");
 }
 
 // A user folder that cannot be made fails with the settings file's own error.

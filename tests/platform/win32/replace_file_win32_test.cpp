@@ -34,7 +34,8 @@ TEST(ReplaceFileWin32Test, ContentIsReplacedWhole) {
   EXPECT_TRUE(platform::ReplaceFileContents(path, large));
   EXPECT_EQ(ReadFile(path), large);
   EXPECT_TRUE(platform::ReplaceFileContents(path, "short"));
-  EXPECT_EQ(platform::ReadWholeFile(path), "short");
+  EXPECT_EQ(platform::ReadWholeFile(path, 5), "short");
+  EXPECT_EQ(platform::ReadWholeFile(path, 4), std::nullopt);
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.ini"});
 
   // A reader that shares the file does not stop its replacement.
@@ -99,7 +100,7 @@ TEST(ReplaceFileWin32Test, ReadingTellsMissingFromUnreadable) {
   };
   for (const auto& c : cases) {
     bool missing = !c.missing;
-    EXPECT_EQ(platform::ReadWholeFile(c.path, &missing), c.content) << c.path;
+    EXPECT_EQ(platform::ReadWholeFile(c.path, 1024, &missing), c.content) << c.path;
     EXPECT_EQ(missing, c.missing) << c.path;
   }
 }
