@@ -126,6 +126,8 @@ int ExitCodeOf(const jobs::JobResult& result) {
       return kExitNoCipher;
     case jobs::JobOutcome::Failed:
     case jobs::JobOutcome::Stopped:
+    // The console never asks a job to stop; an interrupt ends the process.
+    case jobs::JobOutcome::Cancelled:
       break;
   }
   return kExitJobFailed;
@@ -173,12 +175,21 @@ std::unique_ptr<ProgressMeter> MeterFor(std::FILE* err) {
   return std::make_unique<ProgressMeter>(err, platform::TerminalColumns(err));
 }
 
-// The caller's services with the meter added to its progress callback.
-jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter) {
+// The caller's services with the meter added to its progress and phase
+// callbacks; the meter starts out naming `phase`.
+jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter,
+                            interfaces::Phase phase) {
   if (meter == nullptr) {
     return services;
   }
+  meter->SetPhase(phase);
   jobs::JobServices metered = services;
+  metered.phase = [caller = services.phase, show = meter->PhaseCallback()](interfaces::Phase now) {
+    if (caller) {
+      caller(now);
+    }
+    show(now);
+  };
   metered.progress = [caller = services.progress, draw = meter->Callback()](std::uint64_t done,
                                                                             std::uint64_t total) {
     if (caller) {
@@ -214,8 +225,9 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
     return Finish(Task::List, result, err);
   }
   std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-  const jobs::JobServices metered = WithMeter(services, meter.get());
   const bool check = options.mode == "test";
+  const jobs::JobServices metered = WithMeter(
+      services, meter.get(), check ? interfaces::Phase::Checking : interfaces::Phase::Opening);
   const jobs::JobResult result =
       check
           ? jobs::TestContainer(options.password, options.file, metered)
@@ -253,8 +265,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       }
     }
     std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-    const jobs::JobResult result = jobs::EncryptFiles(
-        options.password, options.files, options.toFile, false, WithMeter(services, meter.get()));
+    const jobs::JobResult result =
+        jobs::EncryptFiles(options.password, options.files, options.toFile, false,
+                           WithMeter(services, meter.get(), interfaces::Phase::Sealing));
     meter.reset();
     return Finish(Task::Seal, result, err);
   }

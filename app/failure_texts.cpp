@@ -164,6 +164,8 @@ std::string FailureLine(Task task, const jobs::JobFailure& failure) {
                   More(failure.others));
     case jobs::FailureKind::StillLocked:
       return Line("cannot " + verb + ": a file stays locked by another program");
+    case jobs::FailureKind::Cancelled:
+      return Line("cannot " + verb + ": the job was stopped");
   }
   return Line("cannot " + verb + ": the job failed");
 }

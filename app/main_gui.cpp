@@ -7,6 +7,7 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
 #include "ui/password_dlg.h"
+#include "ui/translations.h"
 #include "ui/windowed_start.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   // Before Qt starts any thread.
   platform::InstallInterruptCleanup();
   QApplication app(argc, argv);
+  ui::InstallTranslations(app);
   QGuiApplication::setDesktopFileName(QStringLiteral("no.orv.Lomre"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/no.orv.Lomre.svg")));
   try {
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
     services.arguments = QApplication::arguments().mid(1);
     return ui::RunWindowed([] { return ui::TPasswordDlg::GetPassword(); }, std::move(services));
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QStringLiteral("Application Error"),
+    QMessageBox::critical(nullptr, QCoreApplication::translate("main", "Programfeil"),
                           QString::fromStdString(error.what()));
     return 1;
   }

@@ -69,12 +69,19 @@ ProgressMeter::~ProgressMeter() {
 
 void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (now - lastDrawn_ < kInterval) {
+  // A new phase is drawn at once, but never in a job's first interval.
+  const bool due =
+      now - lastDrawn_ >= kInterval || (phaseChanged_ && shown_ > 0 && now - start_ >= kInterval);
+  if (!due) {
     return;
   }
   lastDrawn_ = now;
+  phaseChanged_ = false;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   std::string line = FormatProgressLine(done, total, seconds);
+  if (!phase_.empty()) {
+    line += "  " + phase_;
+  }
   // The last column is left free: a terminal wraps when it is written.
   if (columns_ > 1 && line.size() > columns_ - 1) {
     line.resize(columns_ - 1);
@@ -89,6 +96,33 @@ void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_
 
 interfaces::ProgressCallback ProgressMeter::Callback() {
   return [this](std::uint64_t done, std::uint64_t total) { Report(done, total, Clock::now()); };
+}
+
+void ProgressMeter::SetPhase(interfaces::Phase phase) {
+  const char* name = "";
+  switch (phase) {
+    case interfaces::Phase::Sealing:
+      name = "sealing";
+      break;
+    case interfaces::Phase::Writing:
+      name = "writing";
+      break;
+    case interfaces::Phase::Checking:
+      name = "checking";
+      break;
+    case interfaces::Phase::Opening:
+      name = "opening";
+      break;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (phase_ != name) {
+    phase_ = name;
+    phaseChanged_ = true;
+  }
+}
+
+interfaces::PhaseCallback ProgressMeter::PhaseCallback() {
+  return [this](interfaces::Phase phase) { SetPhase(phase); };
 }
 
 void ProgressMeter::Write(const std::string& bytes) {

@@ -42,6 +42,13 @@ class ProgressMeter {
   // A callback for the jobs that reports at the time it is called.
   interfaces::ProgressCallback Callback();
 
+  // Names what the job is doing at the end of the line from now on
+  // ("sealing", "writing", "checking", "opening"); a change is drawn with
+  // the next report, without waiting for the interval. Safe to call from
+  // any thread.
+  void SetPhase(interfaces::Phase phase);
+  interfaces::PhaseCallback PhaseCallback();
+
  private:
   void Write(const std::string& bytes);
 
@@ -51,6 +58,8 @@ class ProgressMeter {
   Clock::time_point start_;
   Clock::time_point lastDrawn_;
   std::size_t shown_ = 0;  // characters of the line on the screen
+  std::string phase_;      // empty until a phase is set
+  bool phaseChanged_ = false;
 };
 
 }  // namespace app

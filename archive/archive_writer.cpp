@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <string_view>
@@ -51,11 +52,32 @@ struct PackedEntry {
   bool localZip64Sizes = false;  // the local header carries both sizes in Zip64
 };
 
-// An entry whose data are being compressed: its header fields so far, and
-// what its blocks have added up to.
+// A drain at least this large is shown as writing while sources are still
+// being read; smaller ones pass too quickly to be worth a word.
+constexpr std::uint64_t kShownDrain = std::uint64_t{8} << 20;
+
+// The most an entry or the directory is taken to add to the archive, for
+// the progress total: the local header with a Zip64 block, each block's
+// bytes with room for the headers of its stored blocks (or the little that
+// Deflate can add), the directory record with a Zip64 block, the end
+// records. What turns out not to be needed counts as done when it is known.
+constexpr std::uint64_t kBlockSlack = 32;
+std::uint64_t HeaderBound(const std::string& name) { return 50 + name.size(); }
+std::uint64_t DataBound(std::uint64_t size) {
+  const std::uint64_t blocks = std::max<std::uint64_t>(
+      1, (size + BlockDeflater::kBlockSize - 1) / BlockDeflater::kBlockSize);
+  return size + blocks * kBlockSlack;
+}
+std::uint64_t RecordBound(const std::string& name) { return 74 + name.size(); }
+constexpr std::uint64_t kEndRecordsBound = 98;
+
+// An entry whose data are being compressed: its header fields so far, what
+// its blocks have added up to, and its source, open until its stored runs
+// have been read again.
 struct PendingEntry {
   PackedEntry entry;
   std::string path;  // the source file, as the list named it
+  platform::File source;
   uLong crc = crc32(0L, Z_NULL, 0);
 };
 
@@ -64,7 +86,7 @@ class Packing {
  public:
   Packing(interfaces::IArchiveSink& sink, const std::string& spoolFolder,
           const PackSettings& settings)
-      : settings_(settings), out_(sink), spool_(spoolFolder, kSpoolMemory) {}
+      : settings_(settings), sink_(sink), out_(sink), spool_(spoolFolder, kSpoolMemory) {}
 
   PackResult Run(const std::vector<std::string>& list);
 
@@ -73,26 +95,62 @@ class Packing {
             std::error_code code = {}) {
     result_.skipped.push_back({path, kind, std::move(reason), code});
   }
+  // Work done: every source byte read, every archive byte written and
+  // settled, and twice (once for writing, once for settling) what the
+  // archive turned out not to need of its bound.
   void Report() const {
-    if (settings_.progress) settings_.progress(doneBytes_, totalBytes_);
+    if (settings_.progress) {
+      settings_.progress(sourceDone_ + out_.Position() + settled_ + 2 * unneeded_, total_);
+    }
   }
-  void AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds);
+  // Counts `bound` of the archive as taken by `actual` bytes.
+  void Account(std::uint64_t bound, std::uint64_t actual) {
+    if (actual <= bound) {
+      unneeded_ += bound - actual;
+    } else {
+      total_ += 2 * (actual - bound);
+    }
+  }
+  // The work of one file: reading it, writing and settling its entry.
+  static std::uint64_t Work(std::uint64_t size, const std::string& name) {
+    return size + 2 * (HeaderBound(name) + DataBound(size) + RecordBound(name));
+  }
+  void Announce(interfaces::Phase phase) {
+    if (phase != phase_) {
+      phase_ = phase;
+      if (settings_.phase) settings_.phase(phase);
+    }
+  }
+  // `work` is what the file was counted as in the total, from its size
+  // before it was opened.
+  void AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds,
+               std::uint64_t work);
   void TakeBlock(const BlockDeflater::Block& block);
+  void WriteEntry(PendingEntry& current);
   void WriteDirectory();
+  void SettleArchive();
 
   const PackSettings& settings_;
+  interfaces::IArchiveSink& sink_;
   ArchiveOutput out_;
   EntrySpool spool_;
   PackResult result_;
   std::vector<PackedEntry> packed_;
   std::set<std::string> names_;
   std::deque<PendingEntry> pending_;
-  // Progress over the whole list.
-  std::uint64_t doneBytes_ = 0;
-  std::uint64_t totalBytes_ = 0;
+  // Progress over the whole list, in bytes.
+  std::uint64_t total_ = 0;
+  std::uint64_t sourceDone_ = 0;
+  std::uint64_t unneeded_ = 0;
+  std::uint64_t settled_ = 0;
+  bool settles_ = true;     // false once a file was left out
+  bool finishing_ = false;  // every source has been read
+  interfaces::Phase phase_ = interfaces::Phase::Sealing;
+  platform::TaskPool* pool_ = nullptr;  // the deflater's threads, idle while an entry is written
 };
 
-void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds) {
+void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds,
+                      std::uint64_t work) {
   const std::string name = platform::FileNamePart(path);
   if (!platform::IsValidUtf8(name)) {
     Skip(path, SkipReason::InvalidName, "the file name is not valid UTF-8 text");
@@ -144,6 +202,8 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
   names_.insert(NameKey(name));
 
   added.path = path;
+  // The total follows the size of what was opened.
+  total_ = total_ - work + Work(stat->size, name);
   const std::uint64_t read = deflater.AddSource(source, 0);
   // A file cut short or appended to while it was read holds neither its old
   // nor its new content in the archive.
@@ -151,18 +211,26 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
   if (read != stat->size || !atEnd || atEnd->size != stat->size) {
     throw ESourceChanged(path);
   }
-  source.Close();
+  // Kept open: its stored runs are read again when the entry is written.
+  added.source = std::move(source);
 }
 
 void Packing::TakeBlock(const BlockDeflater::Block& block) {
   PendingEntry& current = pending_.front();
   TZipHeaderInfo& info = current.entry.info;
   const std::size_t size = block.Size();
-  spool_.Append(block.out.data(), block.out.size());
+  const std::uint64_t before = info.compressedSize;
+  if (block.stored) {
+    spool_.AppendStored(block.offset, size, block.out, block.crc);
+    info.compressedSize += block.out.size() + size;
+  } else {
+    spool_.Append(block.out.data(), block.out.size());
+    info.compressedSize += block.out.size();
+  }
+  Account(size + kBlockSlack, info.compressedSize - before);
   current.crc = crc32_combine(current.crc, block.crc, static_cast<z_off_t>(size));
   info.uncompressedSize += size;
-  info.compressedSize += block.out.size();
-  doneBytes_ += size;
+  sourceDone_ += size;
   Report();
   if (!block.last) {
     return;
@@ -174,52 +242,99 @@ void Packing::TakeBlock(const BlockDeflater::Block& block) {
   if (!current.entry.localZip64Sizes && zip::Overflows32(info.uncompressedSize)) {
     throw ESourceChanged(current.path);
   }
-  info.localHeaderOffset = out_.Position();
-  out_.Write(zip::EncodeLocalHeader(info, current.entry.name.bytes, current.entry.localZip64Sizes));
-  spool_.DrainTo(out_);
+  WriteEntry(current);
   packed_.push_back(std::move(current.entry));
   pending_.pop_front();
+}
+
+void Packing::WriteEntry(PendingEntry& current) {
+  TZipHeaderInfo& info = current.entry.info;
+  info.localHeaderOffset = out_.Position();
+  const std::string header =
+      zip::EncodeLocalHeader(info, current.entry.name.bytes, current.entry.localZip64Sizes);
+  Account(HeaderBound(info.fileName), header.size());
+  if (finishing_ || spool_.Size() >= kShownDrain) {
+    Announce(interfaces::Phase::Writing);
+  }
+  out_.Write(header);
+  spool_.DrainTo(
+      out_, current.source, current.path, [this](std::uint64_t) { Report(); }, pool_);
+  current.source = platform::File();
+  if (!finishing_) {
+    Announce(interfaces::Phase::Sealing);
+  }
 }
 
 void Packing::WriteDirectory() {
   TEndCentral end;
   end.centralDirectoryOffset = out_.Position();
+  std::string records;
   for (const auto& entry : packed_) {
-    out_.Write(zip::EncodeCentralHeader(entry.info, entry.name.bytes));
+    records += zip::EncodeCentralHeader(entry.info, entry.name.bytes);
   }
-  end.centralDirectorySize = out_.Position() - end.centralDirectoryOffset;
+  end.centralDirectorySize = records.size();
   end.entriesOnDisk = packed_.size();
   end.totalEntries = packed_.size();
-  out_.Write(zip::EncodeEndRecords(end));
+  records += zip::EncodeEndRecords(end);
+  std::uint64_t bound = kEndRecordsBound;
+  for (const auto& entry : packed_) {
+    bound += RecordBound(entry.info.fileName);
+  }
+  Account(bound, records.size());
+  out_.Write(records);
+  Report();
+}
+
+void Packing::SettleArchive() {
+  out_.Flush();
+  if (settles_ && !packed_.empty()) {
+    // Once every byte has gone out, the job waits for the disk: shown as
+    // progress, since on a slow disk it is much of the run.
+    sink_.Settle([this](std::uint64_t bytes) {
+      settled_ = std::min(settled_ + bytes, out_.Position());
+      Report();
+    });
+  }
+  // An archive with a file left out is thrown away unsettled; either way
+  // the progress ends at its total.
+  settled_ = out_.Position();
+  Report();
 }
 
 PackResult Packing::Run(const std::vector<std::string>& list) {
   PackList checked = CheckPackList(list);
   result_.skipped = std::move(checked.skipped);
-  std::vector<std::uint64_t> sizes;
-  sizes.reserve(checked.files.size());
+  settles_ = result_.skipped.empty();
+  std::vector<std::uint64_t> work;
+  work.reserve(checked.files.size());
+  total_ = 2 * kEndRecordsBound;
   for (const auto& path : checked.files) {
-    sizes.push_back(platform::FileSize(path).value_or(0));
-    totalBytes_ += sizes.back();
+    work.push_back(Work(platform::FileSize(path).value_or(0), platform::FileNamePart(path)));
+    total_ += work.back();
   }
+  if (settings_.phase) settings_.phase(phase_);
 
   ZlibDeflater bounds(settings_.level);
   BlockDeflater deflater(settings_.level,
                          settings_.threads > 0 ? settings_.threads : platform::WorkerThreadCount(),
                          [this](const BlockDeflater::Block& block) { TakeBlock(block); });
+  pool_ = &deflater.Pool();
   for (std::size_t i = 0; i < checked.files.size(); ++i) {
     const std::size_t skippedBefore = result_.skipped.size();
-    AddFile(checked.files[i], deflater, bounds);
+    AddFile(checked.files[i], deflater, bounds, work[i]);
     if (result_.skipped.size() != skippedBefore) {
       // A file skipped here was counted in the total: take it out, so the
       // progress still ends at its total. Blocks are taken on this thread.
-      totalBytes_ -= sizes[i];
+      total_ -= work[i];
+      settles_ = false;
       Report();
     }
   }
+  finishing_ = true;
+  Announce(interfaces::Phase::Writing);
   deflater.Finish();
   WriteDirectory();
-  out_.Flush();
+  SettleArchive();
 
   result_.entries.reserve(packed_.size());
   for (auto& entry : packed_) {

@@ -22,8 +22,14 @@ struct PackSettings {
   // Threads that compress; 0 takes platform::WorkerThreadCount(). The
   // archive's bytes do not depend on it.
   unsigned threads = 0;
-  // Source bytes read so far and those of the files being packed.
+  // Work done so far and the work in all, in bytes: the sources' bytes
+  // read, then every byte of the archive as it is written out, then again
+  // as the sink settles it on the disk. The total is an estimate until
+  // every entry has been compressed.
   interfaces::ProgressCallback progress;
+  // Hears when packing turns from reading the sources to writing the
+  // archive out, and back.
+  interfaces::PhaseCallback phase;
 };
 
 struct PackResult {

@@ -67,10 +67,60 @@ int LevelFor(const BlockDeflater::Block& block, BlockDeflater::Deflaters& deflat
     return deflaters.level;
   }
   std::unique_ptr<ZlibDeflater> probe = deflaters.Take(kProbeLevel);
-  const bool worth = WorthDeflating(block.in.data() + block.dictionarySize, block.Size(), *probe);
+  const bool worth = WorthDeflating(block.in.data() + block.dictionarySize, block.Size(),
+                                    block.dictionarySize, *probe);
   deflaters.Give(kProbeLevel, std::move(probe));
   return worth ? deflaters.level : kStoreLevel;
 }
+
+// Reads zlib's stored blocks as they come out and keeps their headers
+// alone: the data between them are the input's bytes, in order.
+class StoredHeaders {
+ public:
+  static constexpr std::size_t kHeader = 5;  // type byte, LEN, NLEN
+
+  explicit StoredHeaders(std::vector<unsigned char>& headers) : headers_(headers) {}
+
+  void Take(const unsigned char* bytes, std::size_t count) {
+    while (count > 0 && valid_) {
+      if (skip_ > 0) {
+        const std::size_t n = std::min(skip_, count);
+        skip_ -= n;
+        data_ += n;
+        bytes += n;
+        count -= n;
+        continue;
+      }
+      headers_.push_back(*bytes++);
+      --count;
+      if (++filled_ == kHeader) {
+        filled_ = 0;
+        Check();
+      }
+    }
+  }
+
+  // Whether the output was stored blocks alone, over exactly `size` bytes.
+  bool Covers(std::size_t size) const {
+    return valid_ && filled_ == 0 && skip_ == 0 && data_ == size;
+  }
+
+ private:
+  void Check() {
+    const unsigned char* header = headers_.data() + headers_.size() - kHeader;
+    const unsigned length = header[1] | header[2] << 8;
+    const unsigned inverse = header[3] | header[4] << 8;
+    // Type 00 (stored) with only the final bit, on a byte boundary.
+    valid_ = (header[0] & ~1U) == 0 && (length ^ inverse) == 0xFFFFU;
+    skip_ = length;
+  }
+
+  std::vector<unsigned char>& headers_;
+  std::size_t filled_ = 0;
+  std::size_t skip_ = 0;
+  std::size_t data_ = 0;
+  bool valid_ = true;
+};
 
 void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) {
   const unsigned char* data = block.in.data() + block.dictionarySize;
@@ -83,16 +133,48 @@ void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) 
   if (level == kDefaultLevel && !OnlyBlock(block)) {
     deflater->Tune(kBlockSearch);
   }
+  const auto flush = block.last ? ZlibDeflater::Flush::Finish : ZlibDeflater::Flush::Sync;
   block.out.clear();
-  deflater->Compress(data, size,
-                     block.last ? ZlibDeflater::Flush::Finish : ZlibDeflater::Flush::Sync,
-                     [&block](const unsigned char* bytes, std::size_t count) {
-                       block.out.insert(block.out.end(), bytes, bytes + count);
-                     });
+  block.stored = false;
+  if (level == kStoreLevel) {
+    StoredHeaders headers(block.out);
+    deflater->Compress(
+        data, size, flush,
+        [&headers](const unsigned char* bytes, std::size_t count) { headers.Take(bytes, count); });
+    block.stored = headers.Covers(size);
+    if (!block.stored) {
+      // Not the stored blocks expected: keep zlib's bytes as they are.
+      block.out.clear();
+      deflater->Restart(nullptr, 0);
+    }
+  }
+  if (!block.stored) {
+    deflater->Compress(data, size, flush, [&block](const unsigned char* bytes, std::size_t count) {
+      block.out.insert(block.out.end(), bytes, bytes + count);
+    });
+  }
   deflaters.Give(level, std::move(deflater));
 }
 
 }  // namespace
+
+std::vector<unsigned char> BlockDeflater::Block::StreamBytes() const {
+  if (!stored) {
+    return out;
+  }
+  std::vector<unsigned char> bytes;
+  bytes.reserve(out.size() + Size());
+  std::size_t from = dictionarySize;
+  for (std::size_t h = 0; h + StoredHeaders::kHeader <= out.size(); h += StoredHeaders::kHeader) {
+    bytes.insert(bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(h),
+                 out.begin() + static_cast<std::ptrdiff_t>(h + StoredHeaders::kHeader));
+    const std::size_t length = out[h + 1] | static_cast<std::size_t>(out[h + 2]) << 8;
+    bytes.insert(bytes.end(), in.begin() + static_cast<std::ptrdiff_t>(from),
+                 in.begin() + static_cast<std::ptrdiff_t>(from + length));
+    from += length;
+  }
+  return bytes;
+}
 
 BlockDeflater::BlockDeflater(int level, unsigned threads, Consumer consumer)
     : consumer_(std::move(consumer)),
@@ -115,6 +197,7 @@ std::uint64_t BlockDeflater::AddSource(platform::File& source, std::uint64_t tag
   for (;;) {
     std::unique_ptr<Block> block = std::move(next);
     block->tag = tag;
+    block->offset = total - block->Size();
     block->last = block->Size() < kBlockSize;
     if (!block->last) {
       // Only the last block of a source can be short, so the dictionary

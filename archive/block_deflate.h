@@ -3,7 +3,9 @@
 // the 32 KiB before it, and ends in a sync flush (the last block of a
 // source: the end of the stream), so a source's blocks joined in order are
 // one raw Deflate stream. A block of a larger source whose bytes would not
-// compress (archive/compressibility.h) is written as stored blocks instead.
+// compress (archive/compressibility.h) is written as stored blocks instead;
+// such a block hands back only the stored blocks' headers, and its data are
+// the source's own bytes, which the consumer takes from the source again.
 // The bytes depend only on the data and the level, never on the number of
 // threads; a source of one block or less gives exactly the bytes of a single
 // zlib stream. Blocks of several small sources are compressed side by side.
@@ -31,13 +33,21 @@ class BlockDeflater {
   // read. The output is valid only during the call.
   struct Block {
     std::uint64_t tag = 0;          // what AddSource was given
+    std::uint64_t offset = 0;       // where the block's data start in the source
     std::vector<unsigned char> in;  // the dictionary, then the block's data
     std::size_t dictionarySize = 0;
     bool last = false;  // the last block of its source
+    // Deflated: the compressed bytes. Stored: the 5-byte headers of the
+    // stored blocks alone; in the stream each is followed by as many of the
+    // block's bytes as its length field says.
     std::vector<unsigned char> out;
+    bool stored = false;
     std::uint32_t crc = 0;  // CRC-32 of the block's data
 
     std::size_t Size() const { return in.size() - dictionarySize; }
+    // The block's part of the source's Deflate stream: `out`, or for a
+    // stored block its headers with the block's data put between them.
+    std::vector<unsigned char> StreamBytes() const;
   };
   using Consumer = std::function<void(const Block& block)>;
 
@@ -55,6 +65,10 @@ class BlockDeflater {
 
   // Hands every block still queued to the consumer.
   void Finish();
+
+  // The threads that compress, free for other work of the caller's while
+  // the consumer runs.
+  platform::TaskPool& Pool() { return pool_; }
 
   // The streams kept for reuse between blocks, by level.
   struct Deflaters;

@@ -15,28 +15,42 @@ namespace {
 // Below this many bits of order-0 entropy per byte, Huffman coding alone
 // saves more than about 1%: always deflate.
 constexpr double kNoiseEntropyBits = 7.9;
-// The probe covers this much of the block. Matches farther apart than this
-// go unseen by the probe; they are rare in data whose bytes are spread this
-// evenly, and the cost of the probe grows with its length.
-constexpr std::size_t kProbeSize = std::size_t{16} * 1024;
+// The probe covers this much of the block after a dictionary: a repeat up
+// to 32 KiB back reaches into the dictionary from the block's first byte.
+// Without one (the first block of a source) it covers Deflate's window
+// more, so a repeat up to 32 KiB apart shows within the block itself. Its
+// cost grows with its length.
+constexpr std::size_t kProbeSize = std::size_t{4} * 1024;
+constexpr std::size_t kWindow = std::size_t{32} * 1024;
 // The probe must save at least 1 byte in 100 for the block to be deflated.
 constexpr std::size_t kPercentKept = 99;
+
+// The histogram counts the first kSampleRun bytes of every kSampleStride:
+// a quarter of the bytes, spread over the whole block so that a block of
+// text and noise side by side is still seen as such.
+constexpr std::size_t kSampleRun = 256;
+constexpr std::size_t kSampleStride = 1024;
 
 double EntropyBitsPerByte(const unsigned char* data, std::size_t size) {
   // Four tables side by side keep successive increments independent.
   std::array<std::array<std::uint32_t, 256>, 4> counts{};
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    ++counts[0][data[i]];
-    ++counts[1][data[i + 1]];
-    ++counts[2][data[i + 2]];
-    ++counts[3][data[i + 3]];
-  }
-  for (; i < size; ++i) {
-    ++counts[0][data[i]];
+  std::size_t counted = 0;
+  for (std::size_t run = 0; run < size; run += kSampleStride) {
+    const std::size_t end = std::min(size, run + kSampleRun);
+    std::size_t i = run;
+    for (; i + 4 <= end; i += 4) {
+      ++counts[0][data[i]];
+      ++counts[1][data[i + 1]];
+      ++counts[2][data[i + 2]];
+      ++counts[3][data[i + 3]];
+    }
+    for (; i < end; ++i) {
+      ++counts[0][data[i]];
+    }
+    counted += end - run;
   }
   double bits = 0;
-  const auto total = static_cast<double>(size);
+  const auto total = static_cast<double>(counted);
   for (std::size_t b = 0; b < 256; ++b) {
     const std::uint32_t count = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
     if (count > 0) {
@@ -49,13 +63,15 @@ double EntropyBitsPerByte(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-bool WorthDeflating(const unsigned char* data, std::size_t size, ZlibDeflater& probe) {
+bool WorthDeflating(const unsigned char* data, std::size_t size, std::size_t dictionarySize,
+                    ZlibDeflater& probe) {
   if (size == 0 || EntropyBitsPerByte(data, size) < kNoiseEntropyBits) {
     return true;
   }
-  const std::size_t sample = std::min(size, kProbeSize);
+  const std::size_t dictionary = std::min(dictionarySize, kWindow);
+  const std::size_t sample = std::min(size, kProbeSize + (kWindow - dictionary));
   std::size_t compressed = 0;
-  probe.Restart(nullptr, 0);
+  probe.Restart(data - dictionary, dictionary);
   probe.Compress(data, sample, ZlibDeflater::Flush::Finish,
                  [&compressed](const unsigned char*, std::size_t count) { compressed += count; });
   return compressed * 100 < sample * kPercentKept;

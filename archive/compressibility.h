@@ -10,10 +10,13 @@ namespace archive {
 class ZlibDeflater;
 
 // False when the bytes look incompressible: a byte histogram near uniform,
-// and a level-1 probe over the first part of the data that saves almost
-// nothing. The probe runs on `probe` (a deflater of level 1), so repeats
-// within Deflate's window are not mistaken for noise. The verdict depends
-// only on the bytes.
-bool WorthDeflating(const unsigned char* data, std::size_t size, ZlibDeflater& probe);
+// and a level-1 probe that saves almost nothing. The probe runs on `probe`
+// (a deflater of level 1) primed, as the block's own Deflate is, with the
+// `dictionarySize` bytes before `data` (up to 32 KiB), and covers enough of
+// the data that a repeat up to 32 KiB apart is seen: repeats within
+// Deflate's window are not mistaken for noise. The verdict depends only on
+// the bytes.
+bool WorthDeflating(const unsigned char* data, std::size_t size, std::size_t dictionarySize,
+                    ZlibDeflater& probe);
 
 }  // namespace archive

@@ -27,6 +27,7 @@ add_custom_command(OUTPUT ${lomre_changelog}
   DEPENDS ${CMAKE_SOURCE_DIR}/docs/debian/changelog VERBATIM)
 add_custom_target(lomre_docs ALL DEPENDS ${lomre_compressed} ${lomre_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${lomre_changelog} ${CMAKE_SOURCE_DIR}/docs/security.md
+              ${CMAKE_SOURCE_DIR}/packaging/debian/README.Debian
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orv-lomre)
 
 set(CPACK_GENERATOR DEB)
@@ -47,8 +48,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # lomre-set-password hashes with the openssl command; the window needs a Qt
 # platform plugin, and draws its icon through the SVG image plugin.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "openssl, qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
+# The maintainer scripts make the group orv-lomre with addgroup.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "openssl, qt6-qpa-plugins, adduser")
+# The Qt themes that give the window the desktop's own file and folder
+# dialogs; without one it shows Qt's, in Norwegian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libqt6svg6, qt6-gtk-platformtheme | qt6-xdgdesktopportal-platformtheme")
+# The group for the system's password check, and the purge of that file.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
+                                       ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -1,6 +1,8 @@
 // The container's cipher stream: the CBC encryptor into a file.
 #include "crypto/aes_file_stream.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +13,13 @@
 namespace crypto {
 
 namespace {
+
+// Writing out of the container's bytes is started each time this many more
+// have been written, so the disk works while the job goes on and the sync
+// at the commit finds little left to do.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+// Settling waits for the disk in steps this large, each reported.
+constexpr std::uint64_t kSettleStep = std::uint64_t{256} << 10;
 
 EContainerWrite WriteFailure(const std::error_code& code, const std::string& target) {
   return EContainerWrite(crypto::FileFailureText(crypto::FileStage::Write, code, {}, target),
@@ -29,6 +38,20 @@ class AesFileStream final : public IEncryptStream {
       throw;
     } catch (const ECryptoError& failure) {
       throw EContainerWrite(std::string(kCipherFailed) + ": " + failure.what());
+    }
+  }
+
+  void Settle(const Settled& settled) override {
+    try {
+      file_->Stream().StartWriteback(writebackFrom_, written_ - writebackFrom_);
+      writebackFrom_ = written_;
+      for (std::uint64_t at = 0; at < written_; at += kSettleStep) {
+        const std::uint64_t size = std::min(kSettleStep, written_ - at);
+        file_->Stream().WaitWriteback(at, size);
+        if (settled) settled(size);
+      }
+    } catch (const platform::EFileError& error) {
+      throw WriteFailure(error.code(), target_);
     }
   }
 
@@ -82,10 +105,17 @@ class AesFileStream final : public IEncryptStream {
       throw EContainerWrite(crypto::NoRoomText(target_), ECryptoError::Cause::CannotWrite, target_,
                             file_->Stream().ShortWriteCause());
     }
+    written_ += size;
+    if (written_ - writebackFrom_ >= kWritebackStep) {
+      file_->Stream().StartWriteback(writebackFrom_, written_ - writebackFrom_);
+      writebackFrom_ = written_;
+    }
   }
 
   std::string target_;
   std::unique_ptr<platform::AtomicFile> file_;
+  std::uint64_t written_ = 0;        // bytes in the file
+  std::uint64_t writebackFrom_ = 0;  // where writing out has not been started yet
   FileOut out_;
   CbcEncryptor encryptor_;
 };

@@ -28,7 +28,7 @@ JobResult OpenContainerArchive(const std::string& password, const std::string& c
   // whose padding happened to look right.
   const JobFailure unreadable{FailureKind::WrongPassword, containerFile};
   opened.reader.SetSource(opened.view.get());
-  opened.reader.SetProgress(services.progress);
+  opened.reader.SetProgress(ReportedProgress(services));
   try {
     opened.reader.ReadDirectory();
   } catch (const platform::EFileError& error) {

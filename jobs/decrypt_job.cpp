@@ -86,7 +86,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   archive::TArchiveReader reader;
   reader.SetSource(view.get());
   reader.SetDestDir(folder);
-  reader.SetProgress(services.progress);
+  reader.SetProgress(ReportedProgress(services));
   // What a wrong password makes of an archive whose padding happened to
   // look right, unless the container could not be read.
   JobFailure unsound{FailureKind::None, containerFile};
@@ -122,10 +122,15 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   // file: a failure leaves the folder as it was.
   // A folder made for the files goes again when the open fails or is
   // interrupted.
-  platform::MadeFolders made(folder);
+  std::optional<platform::MadeFolders> made(std::in_place, folder);
   archive::ExtractionResult result;
   try {
     result = reader.ExtractAllOrNothing();
+  } catch (const interfaces::EStopRequested&) {
+    // The folders made for the files go before the user hears of it.
+    made.reset();
+    show(kJobCancelled);
+    return {JobOutcome::Cancelled, kJobCancelled, {FailureKind::Cancelled}};
   } catch (const archive::ECantWriteUCF& failure) {
     if (failure.path().empty()) {
       throw;
@@ -140,7 +145,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   }
   switch (result.outcome) {
     case archive::ExtractionResult::Outcome::Done:
-      made.Keep();
+      made->Keep();
       break;
     case archive::ExtractionResult::Outcome::DamagedEntry:
       show(damaged);

@@ -61,7 +61,8 @@ Problem Seal(crypto::IEncryptStream& container, const std::vector<std::string>& 
   };
   try {
     archive::PackSettings settings;
-    settings.progress = services.progress;
+    settings.progress = ReportedProgress(services);
+    settings.phase = services.phase;
     const archive::PackResult packed =
         archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
     Problem problem = PackingProblem(files, packed.entries.size(), packed.skipped);
@@ -125,8 +126,14 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
   } catch (const crypto::ECryptoError& failure) {
     return fail({failure.what(), FailureOf(failure, targetFile)});
   }
-  const Problem problem =
-      Seal(*container, files, platform::FolderPart(target.path), targetFile, services);
+  Problem problem;
+  try {
+    problem = Seal(*container, files, platform::FolderPart(target.path), targetFile, services);
+  } catch (const interfaces::EStopRequested&) {
+    // The uncommitted container goes before the user hears of it.
+    container.reset();
+    return report(JobOutcome::Cancelled, kJobCancelled, kJobCancelled, {FailureKind::Cancelled});
+  }
   container.reset();
   if (!problem.detail.empty()) {
     return fail(problem);

@@ -34,6 +34,8 @@ inline constexpr const char* kOverwriteCaption = "Filen(e) finnes fra før";
 inline constexpr const char* kDecryptDone = "Filen er ferdig dekryptert";
 inline constexpr const char* kNotExtracted = "Disse filene ble ikke pakket ut:";
 inline constexpr const char* kNothingToEncrypt = "Ingen filer å kryptere";
+// A job the user stopped: nothing it wrote is left.
+inline constexpr const char* kJobCancelled = "Avbrutt.";
 
 // Why a file was left out, in the window's language.
 const char* SkipReasonText(archive::SkipReason kind);

@@ -13,6 +13,21 @@ void RequirePromptsWhenInteractive(bool interactive, const JobServices& services
   }
 }
 
+interfaces::ProgressCallback ReportedProgress(const JobServices& services) {
+  if (!services.cancelRequested) {
+    return services.progress;
+  }
+  return [progress = services.progress, cancel = services.cancelRequested](std::uint64_t done,
+                                                                           std::uint64_t total) {
+    if (progress) {
+      progress(done, total);
+    }
+    if (cancel()) {
+      throw interfaces::EStopRequested();
+    }
+  };
+}
+
 std::unique_ptr<crypto::ICryptComponent> MakeCryptComponent(const JobServices& services) {
   return services.cryptFactory ? services.cryptFactory() : crypto::CreateCryptComponent();
 }

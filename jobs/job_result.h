@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@ enum class JobOutcome {
   Failed,             // cipher step, archive test, packing or extraction failed
   CipherUnavailable,  // the cipher component could not be created
   Stopped,            // interactive only: the user declined, or a file stayed locked
+  Cancelled,          // the caller asked the job to stop; nothing it wrote is left
 };
 
 // What failed and why, as facts rather than words, for a caller that says it
@@ -38,6 +40,7 @@ enum class FailureKind {
   SourceChanged,  // `file` changed while it was packed
   NotExtracted,   // `file` (a path in the target folder) cannot be created or replaced
   StillLocked,    // `file` stayed locked by another program
+  Cancelled,      // the caller asked the job to stop
 };
 
 struct JobFailure {
@@ -67,6 +70,11 @@ struct JobServices {
   // Required when the job runs interactively; never used otherwise.
   interfaces::IPrompts* prompts = nullptr;
   interfaces::ProgressCallback progress;
+  // Hears what the job turns to, where it does more than one thing.
+  interfaces::PhaseCallback phase;
+  // Asked after each progress report; true stops the job at that point,
+  // with JobOutcome::Cancelled. Never asked when empty.
+  std::function<bool()> cancelRequested;
   // Makes the cipher component; the OpenSSL one when empty.
   crypto::CryptFactory cryptFactory;
 };
@@ -74,6 +82,11 @@ struct JobServices {
 // Raises std::invalid_argument when an interactive job has no prompts: a
 // fault of the caller, not of the user's input.
 void RequirePromptsWhenInteractive(bool interactive, const JobServices& services);
+
+// The progress callback a job hands down to its work: the caller's, then
+// the question whether to stop, answered yes by raising
+// interfaces::EStopRequested. Empty when the caller wants neither.
+interfaces::ProgressCallback ReportedProgress(const JobServices& services);
 
 // The cipher component from the services' factory, or the OpenSSL one;
 // nullptr when it cannot be made.

@@ -76,8 +76,8 @@ bool RunDecryptCommand(const std::string& password, const std::string& container
   }
   JobServices withPrompts = services;
   withPrompts.prompts = &prompts;
-  DecryptToFolder(password, container, folder, true, withPrompts);
-  return true;
+  return DecryptToFolder(password, container, folder, true, withPrompts).outcome !=
+         JobOutcome::Cancelled;
 }
 
 }  // namespace jobs

@@ -31,7 +31,7 @@ void RunEncryptCommand(const std::string& password, const std::string& file,
 
 // Opens `container` into `folder`. Returns true when the decrypt job ran to
 // its end, whatever it reported: the window then shows the folder. False
-// when a check stopped the command first.
+// when a check stopped the command first or the user cancelled the job.
 bool RunDecryptCommand(const std::string& password, const std::string& container,
                        const std::string& folder, interfaces::IPrompts& prompts,
                        const JobServices& services);

@@ -88,6 +88,10 @@ class File {
   // file-size limit); no_space_on_device when the device took nothing
   // without saying why.
   const std::error_code& ShortWriteCause() const { return shortWrite_; }
+  // Reads from `offset` until `size` bytes are in or the file ends; returns
+  // the count. Where the next plain Read starts afterwards is unspecified.
+  // Raises EFileError on a read error.
+  std::size_t ReadFullAt(void* buffer, std::size_t size, std::uint64_t offset);
   // Absolute seek; raises EFileError on failure.
   void Seek(std::uint64_t offset);
   std::uint64_t Position() const;
@@ -99,6 +103,16 @@ class File {
   void Truncate(std::uint64_t size);
   // Flushes to the device; raises EFileError on failure.
   void Sync();
+  // Has the system start writing `size` bytes from `offset` to the device
+  // and returns without waiting, so that a later Sync finds little left to
+  // do. A hint only: where the system has no such call it does nothing, and
+  // a failure is left for Sync to report.
+  void StartWriteback(std::uint64_t offset, std::uint64_t size) noexcept;
+  // Waits until the bytes from `offset` on have been written to the device
+  // (their data; Sync still makes the file's size and metadata durable).
+  // Where the system cannot tell, returns at once and leaves it to Sync.
+  // Raises EFileError on failure.
+  void WaitWriteback(std::uint64_t offset, std::uint64_t size);
   // Closes now; raises EFileError when the close reports an error.
   void Close();
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/cpu_count.h"
+
 namespace platform {
 
 namespace {
@@ -19,8 +21,7 @@ unsigned WorkerThreadCount() {
       return static_cast<unsigned>(count < kMostThreads ? count : kMostThreads);
     }
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
+  return CpusToUse(ReadCpuLimits());
 }
 
 TaskPool::TaskPool(unsigned threads) : threads_(threads > 0 ? threads : 1) {

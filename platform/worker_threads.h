@@ -13,7 +13,7 @@
 namespace platform {
 
 // LOMRE_THREADS when it is a positive integer (at most 256), else one per
-// core.
+// CPU the process may use (platform/cpu_count.h).
 unsigned WorkerThreadCount();
 
 // Runs submitted tasks on a fixed set of threads, oldest first. With one

@@ -7,8 +7,12 @@
 # file of text and random bytes in turn, a file of one random run repeated),
 # with the
 # default thread count and with LOMRE_THREADS=1, and the archive's size is
-# set against zip -6. Then checks the peak memory of sealing and opening one
-# 1 GiB file.
+# set against zip -6. Then seals and opens one 1 GiB incompressible file
+# (time and peak memory: sealing should take at most twice the opening),
+# sets the archive of a file of one random run repeated against zip -6 for
+# periods from 1 byte to 32 KiB, and times sealing the text file with 1, 2,
+# 4 and 8 threads (as many as the process may use) against
+# pigz -6 -p N | openssl enc, where pigz is installed.
 #
 #   scripts/bench-container.sh [rounds]     (default 5)
 #
@@ -18,7 +22,8 @@
 # 256 by default), BENCH_SMALL (number of small files; 2000),
 # BENCH_MIXED_MIB (the mixed file: 1 MiB of text and 1 MiB of random bytes in
 # turn; 256), BENCH_REPEATED_MIB (one random 64 KiB run repeated; 128),
-# BENCH_THREADS (the default thread count measured; 2), BENCH_BASELINE (another
+# BENCH_THREADS (the default thread count measured; 2), BENCH_PERIOD_MIB (the
+# size of each file of the period table; 10), BENCH_BASELINE (another
 # lomre, for example the build before a change: its sealing is measured in the
 # same rounds, at the default thread count, and set beside this one's).
 set -euo pipefail
@@ -30,6 +35,7 @@ small_count=${BENCH_SMALL:-2000}
 mixed_mib=${BENCH_MIXED_MIB:-256}
 repeated_mib=${BENCH_REPEATED_MIB:-128}
 threads=${BENCH_THREADS:-2}
+period_mib=${BENCH_PERIOD_MIB:-10}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build"
 lomre="$build/bin/lomre"
@@ -239,17 +245,69 @@ for w in "${workloads[@]}"; do
   rm -rf "$work/w-out" "$work/w-$w.orvlomre"
 done
 
-echo "== 1 GiB file, peak memory"
+echo "== 1 GiB incompressible file, sealed and opened"
 rm -rf "$work/l-out" "$work/p-out" "$work/l.orvlomre" "$work/p.orvlomre"
-mkdir -p "$work/gib" "$work/gib-out"
+mkdir -p "$work/gib"
 head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/gib/one-gib.bin"
 for f in gib-enc gib-dec; do : >"$work/$f"; done
-measure "$work/gib-enc" env LOMRE_THREADS="$threads" "$lomre" -encrypt "-password=$password" "-files=$work/gib/one-gib.bin" \
-  "-to_file=$work/gib.orvlomre"
-measure "$work/gib-dec" "$lomre" -decrypt "-password=$password" "-file=$work/gib.orvlomre" \
-  "-to_folder=$work/gib-out"
+for ((round = 1; round <= rounds; round++)); do
+  rm -rf "$work/gib-out" "$work/gib.orvlomre" && mkdir -p "$work/gib-out"
+  measure "$work/gib-enc" env LOMRE_THREADS="$threads" "$lomre" -encrypt "-password=$password" \
+    "-files=$work/gib/one-gib.bin" "-to_file=$work/gib.orvlomre"
+  measure "$work/gib-dec" env LOMRE_THREADS="$threads" "$lomre" -decrypt "-password=$password" \
+    "-file=$work/gib.orvlomre" "-to_folder=$work/gib-out"
+done
 cmp -s "$work/gib/one-gib.bin" "$work/gib-out/one-gib.bin" || { echo "1 GiB file differs" >&2; exit 1; }
 rm -rf "$work/gib" "$work/gib-out" "$work/gib.orvlomre"
+
+echo "== periods from 1 byte to 32 KiB, archive against zip -6"
+# One random run of each length, repeated to $period_mib MiB: Deflate's
+# window sees repeats up to 32 KiB apart, and so must the store decision.
+: >"$work/periods"
+mkdir -p "$work/period"
+for period in 1 2 7 64 300 1000 4096 8192 12288 16383 16384 16385 20480 24576 28672 30000 32000 \
+  32506 32767 32768; do
+  python3 - "$work/period/p.bin" "$period" "$period_mib" <<'PY'
+import os, sys
+path, period, mib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+run, size = os.urandom(period), mib * 1024 * 1024
+with open(path, "wb") as out:
+    out.write((run * (size // period + 1))[:size])
+PY
+  rm -f "$work/period/p.zip" "$work/period/p.orvlomre"
+  (cd "$work/period" && zip -6 -q p.zip p.bin)
+  # The same container for any thread count.
+  sums=""
+  for n in 1 2 3 8; do
+    rm -f "$work/period/p.orvlomre"
+    LOMRE_THREADS=$n "$lomre" -encrypt "-password=$password" "-files=$work/period/p.bin" \
+      "-to_file=$work/period/p.orvlomre"
+    sums+="$(sha256sum <"$work/period/p.orvlomre" | cut -c1-16) "
+  done
+  same=$([[ $(tr ' ' '\n' <<<"$sums" | sort -u | grep -c .) == 1 ]] && echo same || echo DIFFERENT)
+  echo "$period $(archive_size "$work/period/p.orvlomre") $(stat -c %s "$work/period/p.zip") $same" \
+    >>"$work/periods"
+done
+rm -rf "$work/period"
+
+echo "== scaling: sealing the text file with N threads"
+cpus=$(nproc)
+: >"$work/scaling"
+for n in 1 2 4 8; do
+  ((n <= cpus)) || continue
+  for f in "scale-lomre-$n" "scale-pigz-$n"; do : >"$work/$f"; done
+  for ((round = 1; round <= rounds; round++)); do
+    rm -f "$work/s.orvlomre"
+    measure "$work/scale-lomre-$n" env LOMRE_THREADS="$n" "$lomre" -encrypt "-password=$password" \
+      "-files=journal.txt" "-to_file=$work/s.orvlomre"
+    if command -v pigz >/dev/null; then
+      measure "$work/scale-pigz-$n" bash -c 'pigz -6 -p "$1" -c journal.txt |
+        openssl enc -aes-256-cbc -K "$key" -iv "$iv" -out "$work/s.pigz"' _ "$n"
+    fi
+  done
+  echo "$n" >>"$work/scaling"
+done
+rm -f "$work/s.orvlomre" "$work/s.pigz"
 
 python3 - "$work" "$threads" <<'PY'
 import statistics, sys
@@ -263,7 +321,7 @@ rows = [l.split() for l in open(f"{work}/sizes") if l.strip()]
 sizes = {r[0]: (int(r[1]), int(r[2])) for r in rows}
 base_sizes = {r[0]: int(r[3]) for r in rows if len(r) > 3}
 print("   sealing against zip -6 + openssl enc:")
-seal_targets = {"random": 0.15, "all": 0.40}
+seal_targets = {"random": 0.10, "all": 0.40}
 for w in ("text", "random", "small", "all", "mixed", "repeated"):
     pt, _ = load(f"enc-{w}-pipe")
     ours, zipped = sizes[w]
@@ -287,7 +345,7 @@ for w in ("text", "random", "small", "all", "mixed", "repeated"):
               f" = {base_sizes[w] / zipped:.4f} of zip -6"
               f" | this build takes {statistics.median(lt) / statistics.median(bt):.2f}"
               " of the baseline's time")
-print(f"   (targets with {threads} threads: random <= 0.15 and all <= 0.40 of the pipeline, "
+print(f"   (targets with {threads} threads: random <= 0.10 and all <= 0.40 of the pipeline, "
       "peak <= 16 MiB; archive <= 1.01 of zip -6)")
 print(f"   opening against openssl enc -d + unzip -t + unzip -o, per workload ({threads} threads):")
 open_targets = {"text": 0.18}
@@ -305,10 +363,29 @@ ratio = statistics.median(lt) / statistics.median(pt)
 ok &= ratio <= 0.15 and max(lm) / 1024 <= 16
 print(f"     all     : ratio {ratio:.2f} (target <= 0.15), lomre peak {max(lm) / 1024:.1f} MiB"
       " (target <= 16 MiB)")
-for what in ("enc", "dec"):
-    t, m = load(f"gib-{what}")
-    peak = max(m) / 1024
-    ok &= peak <= 16
-    print(f"   1 GiB {what}: {t[0]:.2f} s, peak RSS {peak:.1f} MiB (target <= 16 MiB)")
+enc_t, enc_m = load("gib-enc")
+dec_t, dec_m = load("gib-dec")
+seal, opening = statistics.median(enc_t), statistics.median(dec_t)
+ok &= seal <= 2 * opening and max(enc_m) / 1024 <= 16 and max(dec_m) / 1024 <= 16
+print(f"   1 GiB incompressible ({threads} threads): seal {seal:.2f} s peak {max(enc_m) / 1024:.1f} MiB,"
+      f" open {opening:.2f} s peak {max(dec_m) / 1024:.1f} MiB, seal/open {seal / opening:.2f}"
+      " (target <= 2, peaks <= 16 MiB)")
+print("   periods, archive against zip -6 (same: one container for 1, 2, 3 and 8 threads):")
+for row in (l.split() for l in open(f"{work}/periods") if l.strip()):
+    period, ours, zipped, same = int(row[0]), int(row[1]), int(row[2]), row[3]
+    ok &= ours <= zipped * 1.01 and same == "same"
+    print(f"     {period:6} B: {ours:9} bytes, zip -6 {zipped:9}, ratio {ours / zipped:.4f} {same}")
+print("   scaling, text file (lomre against pigz -6 -p N | openssl enc):")
+for n in (l.strip() for l in open(f"{work}/scaling") if l.strip()):
+    lt, lm = load(f"scale-lomre-{n}")
+    line = f"     {n} threads: lomre {statistics.median(lt):7.2f} s peak {max(lm) / 1024:5.1f} MiB"
+    try:
+        pt, _ = load(f"scale-pigz-{n}")
+    except (FileNotFoundError, IndexError):
+        pt = []
+    if pt:
+        line += (f" | pigz {statistics.median(pt):7.2f} s"
+                 f" ratio {statistics.median(lt) / statistics.median(pt):.2f}")
+    print(line)
 print("   all targets met" if ok else "   SOME TARGETS MISSED")
 PY

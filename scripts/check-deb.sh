@@ -29,7 +29,7 @@ for path in \
   ./usr/share/man/man1/lomre.1.gz ./usr/share/man/man1/lomre-gui.1.gz \
   ./usr/share/man/man1/lomre-set-password.1.gz \
   ./usr/share/doc/orv-lomre/copyright ./usr/share/doc/orv-lomre/changelog.gz \
-  ./usr/share/doc/orv-lomre/security.md; do
+  ./usr/share/doc/orv-lomre/security.md ./usr/share/doc/orv-lomre/README.Debian; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 if grep -vE '^\./(usr/.*)?$' <<<"$contents"; then
@@ -43,10 +43,19 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.0.0 ] || fail "Version is $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 depends=$(field Depends)
-for library in libc6 libssl3 zlib1g libqt6widgets6 libstdc++6 openssl; do
+for library in libc6 libssl3 zlib1g libqt6widgets6 libstdc++6 openssl adduser; do
   tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$library" ||
     fail "Depends lacks $library: $depends"
 done
+
+# Maintainer scripts: the group for the system's password check is made,
+# and a purge removes that file.
+control=$(mktemp -d)
+dpkg-deb -e "$deb" "$control"
+grep -q 'addgroup --system --quiet orv-lomre' "$control/postinst" || fail "postinst makes no group"
+grep -q 'rm -f /etc/xdg/orv-lomre/lomre-gui.ini' "$control/postrm" || fail "postrm purges nothing"
+sh -n "$control/postinst" && sh -n "$control/postrm" || fail "a maintainer script does not parse"
+rm -rf -- "$control"
 
 # Lintian: errors fail the check; what it still warns about is shown.
 # Exit status 1 means it found errors, which the report shows; 2 means it

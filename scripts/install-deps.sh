@@ -20,7 +20,7 @@ set_name=${1:-test}
 demo_packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libisal-dev libssl-dev openssl
-  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libqt6svg6
 )
 test_packages=(
   "${demo_packages[@]}"

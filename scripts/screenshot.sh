@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/screenshots/ from the real windowed build:
 # runs lomre-gui on a virtual X display, photographs the password gate, types
-# a password into it and photographs the main window.
+# a password into it and photographs the main window; once at scale factor 1
+# (gate.png, main-window.png, question.png: the age question) and once at 2
+# on a 1280 by 800 screen (the same names with @2x), where the window is cut
+# to the screen.
 #
 #   scripts/screenshot.sh [BUILD_DIR]      (default: build)
 #
@@ -19,7 +22,7 @@ if [ "${LOMRE_SCREENSHOT_INNER:-}" != 1 ]; then
   done
   [ -x "$program" ] || { echo "$0: build $program first" >&2; exit 1; }
   mkdir -p "$out"
-  LOMRE_SCREENSHOT_INNER=1 exec xvfb-run -a -s "-screen 0 1024x600x24" "$0" "$build"
+  LOMRE_SCREENSHOT_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build"
 fi
 
 # From here on we run inside the virtual display.
@@ -70,16 +73,46 @@ shoot() {
   import -window "$id" "$file"
 }
 
-QT_QPA_PLATFORM=xcb "$work/lomre-gui" > "$work/log" 2>&1 &
-pid=$!
+# One run of the program at `scale`, its pictures named with `suffix`.
+shoot_at() {
+  local scale=$1 suffix=$2
+  QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$work/lomre-gui" > "$work/log" 2>&1 &
+  pid=$!
 
-gate=$(wait_for_window 'Oppgi passord')
-xdotool windowfocus --sync "$gate"
-xdotool type --delay 40 'Passord'
-shoot "$gate" "$out/gate.png"
-xdotool type --delay 40 '1'
-xdotool key Return
+  gate=$(wait_for_window 'Oppgi passord')
+  xdotool windowfocus --sync "$gate"
+  xdotool type --delay 40 'Passord'
+  shoot "$gate" "$out/gate$suffix.png"
+  xdotool type --delay 40 '1'
+  xdotool key Return
 
-main=$(wait_for_window '^Orv Lomre$')
-shoot "$main" "$out/main-window.png"
-echo "Wrote $out/gate.png and $out/main-window.png"
+  main=$(wait_for_window '^Orv Lomre$')
+  shoot "$main" "$out/main-window$suffix.png"
+
+  # A file written two hours ago, typed into the fields as a person does,
+  # and "Krypter fil" (which has the focus) bring the age question.
+  xdotool windowfocus --sync "$main"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 5 "$work/ut"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 5 "$work/rapport.pdf"
+  xdotool key shift+Tab shift+Tab space
+  question=$(wait_for_window '^Bekreft$')
+  shoot "$question" "$out/question$suffix.png"
+  xdotool windowfocus --sync "$question"
+  xdotool key Escape
+  kill "$pid" 2> /dev/null || true
+  wait "$pid" 2> /dev/null || true
+  pid=
+  # Each run starts from the same placement and paths.
+  cp -- "$work/lomre-gui.ini.start" "$work/lomre-gui.ini"
+  echo "Wrote $out/gate$suffix.png, $out/main-window$suffix.png and $out/question$suffix.png"
+}
+
+# The file to seal, written two hours ago, and a folder for the container.
+mkdir -p "$work/ut"
+printf 'rapport\n' > "$work/rapport.pdf"
+touch -d '2 hours ago' "$work/rapport.pdf"
+cp -- "$work/lomre-gui.ini" "$work/lomre-gui.ini.start"
+shoot_at 1 ""
+shoot_at 2 "@2x"

@@ -3,7 +3,9 @@
 # the [Password] section of a settings file. Installed as lomre-set-password.
 #
 #   lomre-set-password                 asks for the password twice, without echo, and
-#                                      writes the system file as root, else the user's file
+#                                      writes the system file as root (0640, group
+#                                      orv-lomre where the package made it), else the
+#                                      user's file
 #   lomre-set-password --file PATH     writes the settings file PATH (a portable copy)
 #   lomre-set-password --no-check      lets any password in ("na")
 #   scripts/set-password.sh PROGRAM    writes the file beside PROGRAM (a build tree):
@@ -11,6 +13,7 @@
 #
 # With standard input that is not a terminal the password is its first line,
 # without its line end (LF or CR LF).
+# LOMRE_SYSTEM_GROUP names the system file's group in place of orv-lomre.
 # The check value is the Base64 text of the MD5 digest of the password's
 # Windows-1252 bytes. The password is never shown, never put on a command
 # line and never written anywhere but into the digest.
@@ -48,11 +51,13 @@ while [ $# -gt 0 ]; do
 done
 [ -z "$settings" ] || [ -z "$program" ] || usage
 
-# A new file's mode and its folder's: the system file is read by every user
-# (it holds only the check value); the user's file holds the paths the window
-# remembers too, so it is the user's alone.
+# A new file's mode and its folder's: the system file is read by the members
+# of the group the package makes (it holds only the check value), by every
+# user where there is no such group; the user's file holds the paths the
+# window remembers too, so it is the user's alone.
 new_mode=0644
 folder_mode=0755
+system_group=""
 if [ -n "$program" ]; then
   dir=$(dirname -- "$program")
   name=$(basename -- "$program")
@@ -64,6 +69,12 @@ if [ -n "$program" ]; then
 elif [ -z "$settings" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     config=$(first_absolute "${XDG_CONFIG_DIRS:-}" /etc/xdg)
+    # LOMRE_SYSTEM_GROUP names another group (tests use one that exists).
+    group=${LOMRE_SYSTEM_GROUP:-orv-lomre}
+    if getent group "$group" >/dev/null 2>&1; then
+      system_group=$group
+      new_mode=0640
+    fi
   else
     config=$(first_absolute "${XDG_CONFIG_HOME:-}" "${HOME:?HOME is not set}/.config")
     new_mode=0600
@@ -119,6 +130,11 @@ if [ -f "$settings" ] && { [ $ignore_link -eq 0 ] || [ ! -L "$settings" ]; }; th
   cat -- "$settings" > "$tmp"
   chmod --reference="$settings" -- "$tmp"
 else
+  chmod "$new_mode" -- "$tmp"
+fi
+# The system file is the group's, whatever mode an older copy had.
+if [ -n "$system_group" ]; then
+  chgrp "$system_group" -- "$tmp"
   chmod "$new_mode" -- "$tmp"
 fi
 awk -v value="$value" '

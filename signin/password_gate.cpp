@@ -38,7 +38,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& promp
 
     const std::string stored = ReadPasswordHash(location);
     if (stored.empty()) {
-      prompts.ShowMessage(kSettingsBrokenMessage);
+      prompts.ShowMessage(SettingsBrokenMessage(location));
       return {};
     }
     if (stored == kNoCheckValue || checkText == stored) {
@@ -48,6 +48,15 @@ std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& promp
     dialog.SelectAll();
   }
   return {};
+}
+
+std::string SettingsBrokenMessage(const SettingsLocation& location) {
+  if (location.windowFileKind != SettingsFile::Kind::Installed) {
+    return kSettingsBrokenMessage;
+  }
+  // Lines of a window message are joined by a line feed and a carriage
+  // return, as the jobs' messages are.
+  return std::string(kSettingsBrokenMessage) + "\n\r" + kSetPasswordHint;
 }
 
 std::string DefaultMessageTitle(const std::string& executablePath) {

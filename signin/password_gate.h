@@ -16,6 +16,12 @@ inline constexpr const char* kNoCheckValue = "na";
 inline constexpr const char* kSettingsBrokenMessage =
     "Feil i ini-fil, prøv og installer Orv Lomre på nytt";
 inline constexpr const char* kWrongPasswordMessage = "Feil passord! Prøv på nytt";
+// The second line of the message above for an installed program, whose
+// password check is set by a command, not by installing again.
+inline constexpr const char* kSetPasswordHint =
+    "Kjør sudo lomre-set-password (eller lomre-set-password for bare din bruker).";
+// The message when no check value is found in the files of `location`.
+std::string SettingsBrokenMessage(const SettingsLocation& location);
 
 // What the person at the gate does. The Qt dialog implements it; tests
 // script it.

@@ -81,7 +81,7 @@ std::string OneLine(const std::string& value) {
 }  // namespace
 
 ESettingsWriteError::ESettingsWriteError(const std::string& path)
-    : std::runtime_error("Unable to write to " + path) {}
+    : std::runtime_error("Unable to write to " + path), path_(path) {}
 
 std::string SettingsPathFor(const std::string& executablePath) {
   const std::string name = platform::FileNamePart(executablePath);

@@ -29,6 +29,11 @@ inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1024} * 1024;
 class ESettingsWriteError : public std::runtime_error {
  public:
   explicit ESettingsWriteError(const std::string& path);
+  // The file that could not be written, for a message in another language.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // `executablePath` with the extension of its file name replaced by ".ini"

@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,9 +27,11 @@
 #include <iterator>
 
 #include "jobs/container.h"
+#include "jobs/progress_figures.h"
 #include "jobs/window_commands.h"
 #include "signin/settings_location.h"
 #include "ui/qt_prompts.h"
+#include "ui/screen_fit.h"
 
 namespace ui {
 
@@ -59,38 +64,37 @@ void DefaultOpenFolder(const std::string& folder) {
 
 }  // namespace
 
-bool IsContainerName(const QString& path) {
-  return path.endsWith(QLatin1String(jobs::kContainerExtension), Qt::CaseInsensitive);
-}
+bool IsContainerName(const QString& path) { return jobs::IsContainerName(path.toStdString()); }
 
 THoved::THoved(HovedServices services, QWidget* parent)
     : QWidget(parent),
-      GroupBox1(new QGroupBox(QStringLiteral("Krypter"), this)),
-      btnEncrypt(new QPushButton(QStringLiteral("Krypter fil"), GroupBox1)),
+      GroupBox1(new QGroupBox(tr("Krypter"), this)),
+      btnEncrypt(new QPushButton(tr("Krypter fil"), GroupBox1)),
       txtEncryptToFolder(new QLineEdit(GroupBox1)),
-      Label1(new QLabel(QStringLiteral("Mappe for kryptert fil"), GroupBox1)),
+      Label1(new QLabel(tr("Mappe for kryptert fil"), GroupBox1)),
       txtFileToEncrypt(new QLineEdit(GroupBox1)),
-      Label2(new QLabel(QStringLiteral("Fil som skal krypteres"), GroupBox1)),
+      Label2(new QLabel(tr("Fil som skal krypteres"), GroupBox1)),
       btnFileToEncrypt(new QPushButton(QStringLiteral("..."), GroupBox1)),
       btnEncryptToFolder(new QPushButton(QStringLiteral("..."), GroupBox1)),
-      GroupBox2(new QGroupBox(QStringLiteral("Dekrypter"), this)),
-      Label3(new QLabel(QStringLiteral("Mappe for dekryptert fil"), GroupBox2)),
-      Label4(new QLabel(QStringLiteral("Kryptert fil"), GroupBox2)),
-      btnDecrypt(new QPushButton(QStringLiteral("Dekrypter fil"), GroupBox2)),
+      GroupBox2(new QGroupBox(tr("Dekrypter"), this)),
+      Label3(new QLabel(tr("Mappe for dekryptert fil"), GroupBox2)),
+      Label4(new QLabel(tr("Kryptert fil"), GroupBox2)),
+      btnDecrypt(new QPushButton(tr("Dekrypter fil"), GroupBox2)),
       txtDecryptToFolder(new QLineEdit(GroupBox2)),
       txtEncryptedFile(new QLineEdit(GroupBox2)),
       btnEncryptedFile(new QPushButton(QStringLiteral("..."), GroupBox2)),
       btnDecryptToFolder(new QPushButton(QStringLiteral("..."), GroupBox2)),
       selectfolder(new QFileDialog(this)),
       progressBar(new QProgressBar(this)),
+      btnCancel(new QPushButton(tr("Avbryt"), this)),
       services_(std::move(services)) {
   setObjectName(QStringLiteral("Hoved"));
-  setWindowTitle(QStringLiteral("Orv Lomre"));
+  setWindowTitle(tr("Orv Lomre"));
   setAcceptDrops(true);
   SetUpFolderDialog(*selectfolder);
 
   if (services_.prompts == nullptr) {
-    ownPrompts_ = std::make_unique<QtPrompts>(QString::fromUtf8(kApplicationTitle));
+    ownPrompts_ = std::make_unique<QtPrompts>(tr(kApplicationTitle));
     services_.prompts = ownPrompts_.get();
   }
   if (services_.pickers == nullptr) {
@@ -109,10 +113,12 @@ THoved::THoved(HovedServices services, QWidget* parent)
   connect(btnDecryptToFolder, &QPushButton::clicked, this, &THoved::btnDecryptToFolderClick);
   connect(btnFileToEncrypt, &QPushButton::clicked, this, &THoved::btnFileToEncryptClick);
   connect(btnEncryptToFolder, &QPushButton::clicked, this, &THoved::btnEncryptToFolderClick);
+  connect(btnCancel, &QPushButton::clicked, this, &THoved::RequestCancel);
 
   move(0, 0);
   resize(kDesignWidth, kDesignHeight);
   FormCreate();
+  FitOnScreen();
 }
 
 THoved::~THoved() = default;
@@ -190,15 +196,54 @@ void THoved::BuildLayout() {
   btnDecryptToFolder->setObjectName(QStringLiteral("btnDecryptToFolder"));
   progressBar->setObjectName(QStringLiteral("progressBar"));
   progressBar->setVisible(false);
-  progressBar->setTextVisible(false);
-  progressBar->setMaximumHeight(12);
+  progressBar->setTextVisible(true);
+  progressBar->setAlignment(Qt::AlignCenter);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setVisible(false);
+  btnCancel->setEnabled(false);
+  btnCancel->setAutoDefault(false);
+
+  // What a screen reader says for each field and picker; each label is its
+  // field's buddy.
+  const struct {
+    QLabel* label;
+    QLineEdit* field;
+    QPushButton* picker;
+    QString pickerName;
+  } named[] = {
+      {Label4, txtEncryptedFile, btnEncryptedFile, tr("Velg kryptert fil")},
+      {Label3, txtDecryptToFolder, btnDecryptToFolder, tr("Velg mappe for dekryptert fil")},
+      {Label2, txtFileToEncrypt, btnFileToEncrypt, tr("Velg fil som skal krypteres")},
+      {Label1, txtEncryptToFolder, btnEncryptToFolder, tr("Velg mappe for kryptert fil")},
+  };
+  for (const auto& item : named) {
+    item.label->setBuddy(item.field);
+    item.field->setAccessibleName(item.label->text());
+    item.picker->setAccessibleName(item.pickerName);
+    item.picker->setToolTip(item.pickerName);
+  }
+  progressBar->setAccessibleName(tr("Fremdrift"));
+
+  // The fields, the groups and the window itself take drops; the window
+  // decides what a drop fills.
+  for (QWidget* target :
+       {static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(GroupBox2),
+        static_cast<QWidget*>(txtEncryptedFile), static_cast<QWidget*>(txtDecryptToFolder),
+        static_cast<QWidget*>(txtFileToEncrypt), static_cast<QWidget*>(txtEncryptToFolder)}) {
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+  }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 6, 8, 4);
   column->setSpacing(9);
   column->addWidget(GroupBox2);
   column->addWidget(GroupBox1);
-  column->addWidget(progressBar);
+  auto* progressRow = new QHBoxLayout;
+  progressRow->setSpacing(8);
+  progressRow->addWidget(progressBar, 1);
+  progressRow->addWidget(btnCancel);
+  column->addLayout(progressRow);
   column->addStretch(1);
   // The window has no minimum or maximum size of its own.
   column->setSizeConstraint(QLayout::SetNoConstraint);
@@ -266,6 +311,8 @@ void THoved::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!activated_) {
     activated_ = true;
+    // Now that the frame is known, all of it goes on the screen.
+    FitOnScreen();
     // After the window has been painted, so a message sits on top of it.
     QMetaObject::invokeMethod(this, &THoved::FormActivate, Qt::QueuedConnection);
   }
@@ -273,39 +320,109 @@ void THoved::showEvent(QShowEvent* event) {
 
 void THoved::closeEvent(QCloseEvent* event) {
   if (busy_) {
-    // The job is still using the window; it can be closed when it is done.
+    // The job is still using the window: it closes once the job has
+    // stopped, if the user wants it stopped.
     event->ignore();
+    if (!cancelRequested_ &&
+        services_.prompts->SystemMessageBox(
+            tr("En jobb kjører. Vil du avbryte den og lukke vinduet?").toStdString(),
+            windowTitle().toStdString(),
+            interfaces::MessageButtons::YesNo) == interfaces::MessageAnswer::Yes) {
+      closeAfterJob_ = true;
+      RequestCancel();
+    }
     return;
   }
   try {
     FormClose();
-  } catch (const std::exception& error) {
+  } catch (const signin::ESettingsWriteError& error) {
     // Shown once; the window closes all the same, so it can always be closed.
+    services_.prompts->ShowError(
+        tr("Kan ikke skrive til %1").arg(QString::fromStdString(error.path())).toStdString());
+  } catch (const std::exception& error) {
     services_.prompts->ShowError(error.what());
   }
   event->accept();
 }
 
-void THoved::dragEnterEvent(QDragEnterEvent* event) {
-  const QMimeData* dragged = event->mimeData();
-  if (dragged->hasUrls() && !dragged->urls().isEmpty() &&
-      dragged->urls().constFirst().isLocalFile()) {
-    event->acceptProposedAction();
+void THoved::keyPressEvent(QKeyEvent* event) {
+  if (busy_ && event->key() == Qt::Key_Escape) {
+    RequestCancel();
+    event->accept();
+    return;
   }
+  QWidget::keyPressEvent(event);
 }
 
-void THoved::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.constFirst().isLocalFile()) {
+void THoved::RequestCancel() {
+  if (!busy_) {
     return;
   }
-  const QString path = urls.constFirst().toLocalFile();
-  if (!QFileInfo(path).isFile()) {
+  cancelRequested_ = true;
+  btnCancel->setEnabled(false);
+}
+
+void THoved::FitOnScreen() { ui::FitOnScreen(*this); }
+
+QLineEdit* THoved::FieldFor(jobs::DropField field) const {
+  switch (field) {
+    case jobs::DropField::EncryptedFile:
+      return txtEncryptedFile;
+    case jobs::DropField::DecryptToFolder:
+      return txtDecryptToFolder;
+    case jobs::DropField::FileToEncrypt:
+      return txtFileToEncrypt;
+    case jobs::DropField::EncryptToFolder:
+      return txtEncryptToFolder;
+    case jobs::DropField::None:
+      break;
+  }
+  return nullptr;
+}
+
+void THoved::HandleDrop(QDropEvent* event, jobs::DropGroup group) {
+  std::vector<std::string> paths;
+  bool onlyLocal = event->mimeData()->hasUrls();
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      paths.push_back(url.toLocalFile().toStdString());
+    } else {
+      onlyLocal = false;
+    }
+  }
+  QLineEdit* field = busy_ ? nullptr : FieldFor(jobs::FieldForDrop(paths, onlyLocal, group));
+  if (field == nullptr) {
+    event->ignore();
     return;
   }
-  (IsContainerName(path) ? txtEncryptedFile : txtFileToEncrypt)->setText(path);
+  if (event->type() == QEvent::Drop) {
+    field->setText(QString::fromStdString(paths.front()));
+  }
   event->acceptProposedAction();
 }
+
+bool THoved::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QWidget::eventFilter(watched, event);
+  }
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  jobs::DropGroup group = jobs::DropGroup::None;
+  if (widget == GroupBox2 || (widget != nullptr && GroupBox2->isAncestorOf(widget))) {
+    group = jobs::DropGroup::Decrypt;
+  } else if (widget == GroupBox1 || (widget != nullptr && GroupBox1->isAncestorOf(widget))) {
+    group = jobs::DropGroup::Encrypt;
+  }
+  // The drag events derive from the drop event.
+  HandleDrop(static_cast<QDropEvent*>(event), group);
+  return true;
+}
+
+void THoved::dragEnterEvent(QDragEnterEvent* event) { HandleDrop(event, jobs::DropGroup::None); }
+
+void THoved::dragMoveEvent(QDragMoveEvent* event) { HandleDrop(event, jobs::DropGroup::None); }
+
+void THoved::dropEvent(QDropEvent* event) { HandleDrop(event, jobs::DropGroup::None); }
 
 void THoved::RunCommand(const std::function<void()>& command) {
   if (busy_) {
@@ -316,27 +433,52 @@ void THoved::RunCommand(const std::function<void()>& command) {
     command();
   } catch (const std::exception& error) {
     progressBar->setVisible(false);
+    btnCancel->setVisible(false);
     services_.prompts->ShowError(error.what());
   }
   SetBusy(false);
+  if (closeAfterJob_) {
+    closeAfterJob_ = false;
+    close();
+  }
 }
 
 void THoved::SetBusy(bool busy) {
   busy_ = busy;
+  cancelRequested_ = false;
+  jobStart_ = std::chrono::steady_clock::now();
   // The job reads the fields it was given and the current folder; pickers,
   // edits and drops must not change either while it runs.
   GroupBox1->setEnabled(!busy);
   GroupBox2->setEnabled(!busy);
-  setAcceptDrops(!busy);
+  btnCancel->setEnabled(busy);
   if (!busy) {
     progressBar->setVisible(false);
+    btnCancel->setVisible(false);
   }
+}
+
+QString THoved::ProgressText(std::uint64_t done, std::uint64_t total) const {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
+  const jobs::ProgressFigures figures = jobs::FiguresOf(done, total, seconds);
+  const QString rate = QLocale().toString(figures.mibPerSecond, 'f', 1);
+  if (!figures.percent) {
+    return tr("%1 MiB/s").arg(rate);
+  }
+  return tr("%1 %  %2 MiB/s  %3 igjen")
+      .arg(*figures.percent)
+      .arg(rate, QString::fromStdString(jobs::ClockText(figures.secondsLeft)));
 }
 
 void THoved::ShowProgress(std::uint64_t done, std::uint64_t total) {
   if (!progressBar->isVisible()) {
     progressBar->setVisible(true);
+    btnCancel->setVisible(true);
+    btnCancel->setFocus();
   }
+  // The text first: whoever follows the value sees the text that goes with it.
+  progressBar->setFormat(ProgressText(done, total));
   if (total == 0) {
     progressBar->setRange(0, 0);
   } else {
@@ -361,6 +503,7 @@ jobs::JobServices THoved::JobServicesForCommand() {
   services.progress = [this](std::uint64_t done, std::uint64_t total) {
     ShowProgress(done, total);
   };
+  services.cancelRequested = [this] { return cancelRequested_; };
   return services;
 }
 
@@ -399,19 +542,21 @@ void THoved::PickFolder(QLineEdit* field, const std::string& title) {
 }
 
 void THoved::btnEncryptedFileClick() {
-  PickFile(txtEncryptedFile, "Velg fil som skal dekrypteres.", "Orv kryptert |*.orvlomre");
+  PickFile(txtEncryptedFile, tr("Velg fil som skal dekrypteres.").toStdString(),
+           tr("Orv kryptert |*.orvlomre").toStdString());
 }
 
 void THoved::btnFileToEncryptClick() {
-  PickFile(txtFileToEncrypt, "Velg fil som skal krypteres.", "Alle filer |*.*");
+  PickFile(txtFileToEncrypt, tr("Velg fil som skal krypteres.").toStdString(),
+           tr("Alle filer |*.*").toStdString());
 }
 
 void THoved::btnDecryptToFolderClick() {
-  PickFolder(txtDecryptToFolder, "Velg mappe for dekryptert fil");
+  PickFolder(txtDecryptToFolder, tr("Velg mappe for dekryptert fil").toStdString());
 }
 
 void THoved::btnEncryptToFolderClick() {
-  PickFolder(txtEncryptToFolder, "Velg mappe for kryptert fil");
+  PickFolder(txtEncryptToFolder, tr("Velg mappe for kryptert fil").toStdString());
 }
 
 }  // namespace ui

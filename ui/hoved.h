@@ -12,6 +12,7 @@
 
 #include "crypto/crypt_component.h"
 #include "jobs/job_result.h"
+#include "jobs/window_drops.h"
 #include "signin/settings_file.h"
 #include "ui/path_pickers.h"
 #include "ui/window_prompts.h"
@@ -26,7 +27,8 @@ class QPushButton;
 namespace ui {
 
 // The application title; it captions the window's plain messages.
-inline constexpr const char* kApplicationTitle = "Orv krypterings klient";
+inline constexpr const char* kApplicationTitle =
+    QT_TRANSLATE_NOOP("ui::THoved", "Orv krypterings klient");
 
 // What the window takes from outside. Everything left empty is the real
 // thing: the settings file LocateSettings finds, message boxes, file
@@ -66,6 +68,10 @@ class THoved : public QWidget {
   // True while a job runs.
   bool Busy() const { return busy_; }
 
+  // Asks the running job to stop at its next progress report ("Avbryt", or
+  // Escape). The job then removes what it wrote and says "Avbrutt.".
+  void RequestCancel();
+
   QGroupBox* GroupBox1;
   QPushButton* btnEncrypt;
   QLineEdit* txtEncryptToFolder;
@@ -84,12 +90,18 @@ class THoved : public QWidget {
   QPushButton* btnDecryptToFolder;
   QFileDialog* selectfolder;
   QProgressBar* progressBar;
+  QPushButton* btnCancel;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // The fields and groups take drops through the window, so a drop on a
+  // field replaces its text with a path instead of inserting a URL.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The buttons' handlers, connected to their clicks in the constructor.
@@ -110,6 +122,13 @@ class THoved : public QWidget {
   // Disables the commands, fields and drops while a job runs; enables them
   // again and hides the progress bar when it is done.
   void SetBusy(bool busy);
+  // Takes or refuses a drag or drop on the window, a group or a field of
+  // `group`; a drop fills the field that fits.
+  void HandleDrop(QDropEvent* event, jobs::DropGroup group);
+  QLineEdit* FieldFor(jobs::DropField field) const;
+  // Keeps the whole window on the free area of the screen it opens on.
+  void FitOnScreen();
+  QString ProgressText(std::uint64_t done, std::uint64_t total) const;
   void ShowProgress(std::uint64_t done, std::uint64_t total);
   void PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair);
   void PickFolder(QLineEdit* field, const std::string& title);
@@ -124,6 +143,10 @@ class THoved : public QWidget {
   std::unique_ptr<IPathPickers> ownPickers_;
   bool activated_ = false;
   bool busy_ = false;
+  bool cancelRequested_ = false;
+  // Closing was asked for while a job ran: the window closes once it stopped.
+  bool closeAfterJob_ = false;
+  std::chrono::steady_clock::time_point jobStart_;
 };
 
 // "Orv Lomre" containers go to the decrypt group, every other file to the

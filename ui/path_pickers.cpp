@@ -2,13 +2,45 @@
 #include "ui/path_pickers.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QScreen>
 #include <utility>
 
 #include "platform/file_system.h"
+#include "ui/screen_fit.h"
 
 namespace ui {
+
+namespace {
+
+// Qt's file list writes sizes in the system's language; this one writes them
+// in the window's (QLocale's default), as every other figure of the window.
+class WindowLanguageSizes : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files != nullptr && role == Qt::DisplayRole && index.column() == 1) {
+      const QModelIndex file = mapToSource(index);
+      if (!files->isDir(file)) {
+        return QLocale().formattedDataSize(files->size(file));
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+void UseWindowLanguageSizes(QFileDialog& dialog) {
+  if (dialog.proxyModel() == nullptr) {
+    dialog.setProxyModel(new WindowLanguageSizes(&dialog));
+  }
+}
+
+}  // namespace
 
 std::string FilePickerStart(const std::string& fieldText) {
   std::string folder = platform::WithoutTrailingSeparator(platform::FolderPart(fieldText));
@@ -41,11 +73,11 @@ QString QtNameFilter(const std::string& filterPair) {
 
 void SetUpFolderDialog(QFileDialog& dialog) {
   dialog.setObjectName(QStringLiteral("selectfolder"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  UseWindowLanguageSizes(dialog);
 }
 
 QtPathPickers::QtPathPickers(QWidget* owner, QFileDialog* folderDialog)
@@ -58,7 +90,9 @@ std::optional<std::string> QtPathPickers::ChooseFile(const std::string& title,
                      QtNameFilter(filterPair));
   dialog.setObjectName(QStringLiteral("openFileDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);
+  UseWindowLanguageSizes(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FitOnScreen(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
@@ -74,6 +108,7 @@ std::optional<std::string> QtPathPickers::ChooseFolder(const std::string& title,
     const QRect area = screen->availableGeometry();
     dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
   }
+  FitOnScreen(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }

@@ -39,8 +39,9 @@ std::string FolderPickerStart(const std::string& fieldText);
 // "*.*" means every file, with or without a dot, so it becomes "*".
 QString QtNameFilter(const std::string& filterPair);
 
-// Prepares the reusable folder chooser: Qt's own dialog (it can create and
-// delete folders), folders only, hidden folders left out.
+// Prepares the reusable folder chooser: the desktop's own where its platform
+// theme offers one, else Qt's (it can create and delete folders); folders
+// only, hidden folders left out.
 void SetUpFolderDialog(QFileDialog& dialog);
 
 class QtPathPickers : public IPathPickers {

@@ -1,10 +1,34 @@
 // The windowed build's prompts as Qt message boxes.
 #include "ui/qt_prompts.h"
 
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace ui {
+
+namespace {
+
+// Room the window manager takes from a title bar for its buttons and icon.
+constexpr int kTitleBarRoom = 120;
+
+// A message box sizes itself to its text, never to its caption: a spacer
+// keeps it wide enough that the caption is not cut.
+int Exec(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  const int captionWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle());
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(
+        new QSpacerItem(captionWidth + kTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return box.exec();
+}
+
+}  // namespace
 
 QtPrompts::QtPrompts(QString title) : title_(std::move(title)) {}
 
@@ -18,8 +42,7 @@ QString QtPrompts::DisplayText(const std::string& text) {
 // the whole application all the same.
 void QtPrompts::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, title_, DisplayText(text), QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  Exec(box);
 }
 
 interfaces::MessageAnswer QtPrompts::SystemMessageBox(const std::string& text,
@@ -28,33 +51,29 @@ interfaces::MessageAnswer QtPrompts::SystemMessageBox(const std::string& text,
   if (buttons == interfaces::MessageButtons::Ok) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), DisplayText(text),
                     QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    Exec(box);
     return interfaces::MessageAnswer::Ok;
   }
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), DisplayText(text),
                   QMessageBox::Yes | QMessageBox::No);
-  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes ? interfaces::MessageAnswer::Yes
-                                        : interfaces::MessageAnswer::No;
+  return Exec(box) == QMessageBox::Yes ? interfaces::MessageAnswer::Yes
+                                       : interfaces::MessageAnswer::No;
 }
 
 interfaces::MessageAnswer QtPrompts::Confirm(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), DisplayText(text),
-                  QMessageBox::Yes | QMessageBox::No);
-  box.setTextFormat(Qt::PlainText);
+  QMessageBox box(QMessageBox::Question, QCoreApplication::translate("ui::QtPrompts", "Bekreft"),
+                  DisplayText(text), QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::No ? interfaces::MessageAnswer::No
-                                       : interfaces::MessageAnswer::Yes;
+  return Exec(box) == QMessageBox::No ? interfaces::MessageAnswer::No
+                                      : interfaces::MessageAnswer::Yes;
 }
 
 void QtPrompts::ShowError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, title_, DisplayText(text), QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  Exec(box);
 }
 
 }  // namespace ui

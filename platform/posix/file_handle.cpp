@@ -150,6 +150,23 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
   return done;
 }
 
+std::size_t File::ReadFullAt(void* buffer, std::size_t size, std::uint64_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n =
+        ::pread(Fd(handle_), bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw EFileError(errno, "Cannot read file " + path_);
+    }
+  }
+  return done;
+}
+
 void File::Seek(std::uint64_t offset) {
   if (::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
     throw EFileError(errno, "Cannot seek in file " + path_);
@@ -190,6 +207,40 @@ void File::Sync() {
   if (::fsync(Fd(handle_)) != 0) {
     throw EFileError(errno, "Cannot write file " + path_);
   }
+}
+
+void File::StartWriteback(std::uint64_t offset, std::uint64_t size) noexcept {
+#if defined(__linux__)
+  // Only a hint: an error here comes back from the sync that follows.
+  (void)::sync_file_range(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)size;
+#endif
+}
+
+void File::WaitWriteback(std::uint64_t offset, std::uint64_t size) {
+#if defined(__linux__)
+  for (;;) {
+    if (::sync_file_range(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+      return;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    // A file system that does not take the call leaves the work to Sync.
+    if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE) {
+      return;
+    }
+    throw EFileError(errno, "Cannot write file " + path_);
+  }
+#else
+  (void)offset;
+  (void)size;
+#endif
 }
 
 }  // namespace platform

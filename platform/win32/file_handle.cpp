@@ -126,6 +126,31 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
   return done;
 }
 
+std::size_t File::ReadFullAt(void* buffer, std::size_t size, std::uint64_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + done;
+    at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(ToHandle(handle_), bytes + done,
+                    static_cast<DWORD>(std::min(size - done, kMaxTransfer)), &n, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) {
+        break;
+      }
+      throw EFileError(Win32Error(error), "Cannot read file " + path_);
+    }
+    if (n == 0) {
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
 void File::Seek(std::uint64_t offset) {
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(offset);
@@ -170,5 +195,11 @@ void File::Sync() {
     throw EFileError(LastWin32Error(), "Cannot write file " + path_);
   }
 }
+
+// Windows writes a file's cached pages out on its own and has no call that
+// starts or awaits it for a range short of FlushFileBuffers, which Sync makes.
+void File::StartWriteback(std::uint64_t, std::uint64_t) noexcept {}
+
+void File::WaitWriteback(std::uint64_t, std::uint64_t) {}
 
 }  // namespace platform

@@ -124,6 +124,7 @@ TEST(FailureTexts, EveryRowOfTheTable) {
        "cannot write out/a.txt: it cannot be created or replaced (and 2 more files)"},
       {"still locked", Task::Open, Of(FailureKind::StillLocked),
        "cannot open: a file stays locked by another program"},
+      {"cancelled", Task::Seal, Of(FailureKind::Cancelled), "cannot seal: the job was stopped"},
       {"no failure named", Task::List, Of(FailureKind::None), "cannot list: the job failed"},
   };
   for (const Row& row : rows) {

@@ -135,4 +135,29 @@ TEST(ProgressMeterTest, NothingDrawnNothingErased) {
   EXPECT_EQ(screen.Bytes(), "");
 }
 
+// The phase follows the figures; a new one is drawn at the next report
+// without waiting for the interval, but never in a job's first interval.
+TEST(ProgressMeterTest, APhaseIsNamedAndItsChangeDrawnAtOnce) {
+  Screen screen;
+  const auto start = ProgressMeter::Clock::time_point{};
+  const std::string sealing = " 20%  2.0 of 10.0 MiB  20.0 MiB/s  0:00 left  sealing";
+  const std::string writing = " 30%  3.0 of 10.0 MiB  27.3 MiB/s  0:00 left  writing";
+  {
+    ProgressMeter meter(screen.file(), 80, start);
+    meter.SetPhase(interfaces::Phase::Sealing);
+    meter.Report(kMiB, 10 * kMiB, start + milliseconds(50));
+    EXPECT_EQ(screen.Bytes(), "");
+    meter.Report(2 * kMiB, 10 * kMiB, start + milliseconds(100));
+    EXPECT_EQ(screen.Bytes(), "\r" + sealing);
+    meter.SetPhase(interfaces::Phase::Sealing);
+    meter.Report(2 * kMiB, 10 * kMiB, start + milliseconds(105));
+    EXPECT_EQ(screen.Bytes(), "\r" + sealing) << "no change, no drawing";
+    meter.SetPhase(interfaces::Phase::Writing);
+    meter.Report(3 * kMiB, 10 * kMiB, start + milliseconds(110));
+    EXPECT_EQ(screen.Bytes(), "\r" + sealing + "\r" + writing);
+  }
+  EXPECT_EQ(screen.Bytes(),
+            "\r" + sealing + "\r" + writing + "\r" + std::string(writing.size(), ' ') + "\r");
+}
+
 }  // namespace

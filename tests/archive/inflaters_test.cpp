@@ -287,7 +287,8 @@ TEST(Inflaters, WritersBlocksStoredAndDeflatedReadBackWithEachInflater) {
   WriteFile(dir / "mixed", data);
   std::string compressed;
   BlockDeflater deflater(6, 2, [&](const BlockDeflater::Block& block) {
-    compressed.append(reinterpret_cast<const char*>(block.out.data()), block.out.size());
+    const std::vector<unsigned char> stream = block.StreamBytes();
+    compressed.append(reinterpret_cast<const char*>(stream.data()), stream.size());
   });
   platform::File source(dir / "mixed", platform::File::Mode::Read);
   deflater.AddSource(source, 0);

@@ -385,25 +385,44 @@ TEST(WriterPack, ZlibErrorRaisesCompressionErrorBeforeAnythingIsWritten) {
   EXPECT_TRUE(sink.bytes.empty());
 }
 
-TEST(WriterPack, ProgressCountsSourceBytes) {
+// The work of a pack, as the progress counts it: every source byte read,
+// every byte of the archive written, and each again as it settles on the
+// disk. The total is fixed at the start from a bound on what each entry can
+// take; what a small header or a stored block's framing leaves unused of it
+// counts as done when it is known.
+std::uint64_t ArchiveBytes(const std::string& zip) { return ReadFile(zip).size(); }
+
+// Headers, records and the framing of stored blocks take at most this many
+// bytes of the bound per file here (a few blocks each).
+constexpr std::uint64_t kBoundSlackPerFile = 600;
+
+TEST(WriterPack, ProgressCountsEveryByteReadWrittenAndSettled) {
   TempDir dir;
   WriteFile(dir / "one.bin", testing_support::RandomBytes(700000, 1));
   WriteFile(dir / "two.bin", testing_support::RandomBytes(300000, 2));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  std::vector<interfaces::Phase> phases;
   PackSettings settings;
   settings.progress = [&](std::uint64_t done, std::uint64_t total) {
     calls.emplace_back(done, total);
   };
+  settings.phase = [&](interfaces::Phase phase) { phases.push_back(phase); };
   ASSERT_EQ(
       PackToFile(dir / "out.zip", {dir / "one.bin", dir / "two.bin"}, settings).entries.size(), 2U);
   ASSERT_GE(calls.size(), 3U);
+  const std::uint64_t total = calls.front().second;
+  const std::uint64_t work = 1000000U + 2 * ArchiveBytes(dir / "out.zip");
+  EXPECT_GE(total, work);
+  EXPECT_LE(total, work + 2 * 2 * kBoundSlackPerFile);
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].second, 1000000U);
+    EXPECT_EQ(calls[i].second, total);
     if (i > 0) {
       EXPECT_GE(calls[i].first, calls[i - 1].first);
     }
   }
-  EXPECT_EQ(calls.back().first, 1000000U);
+  EXPECT_EQ(calls.back().first, total);
+  EXPECT_EQ(phases, (std::vector<interfaces::Phase>{interfaces::Phase::Sealing,
+                                                    interfaces::Phase::Writing}));
 }
 
 // A file the writer skips (here: its name is already packed) leaves the
@@ -424,8 +443,10 @@ TEST(WriterPack, ProgressEndsAtItsTotalWhenAFileIsSkipped) {
   ASSERT_EQ(packed.entries.size(), 1U);
   ASSERT_EQ(packed.skipped.size(), 1U);
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back().first, 400000U);
-  EXPECT_EQ(calls.back().second, 400000U);
+  const std::uint64_t work = 400000U + 2 * ArchiveBytes(dir / "out.zip");
+  EXPECT_EQ(calls.back().first, calls.back().second);
+  EXPECT_GE(calls.back().second, work);
+  EXPECT_LE(calls.back().second, work + 2 * kBoundSlackPerFile);
   for (const auto& [done, total] : calls) {
     EXPECT_LE(done, total);
   }

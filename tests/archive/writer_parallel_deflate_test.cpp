@@ -56,7 +56,8 @@ Compressed BlockDeflate(const std::string& path, unsigned threads) {
   Compressed result;
   uLong crc = crc32(0L, Z_NULL, 0);
   BlockDeflater deflater(6, threads, [&](const BlockDeflater::Block& block) {
-    result.data.append(reinterpret_cast<const char*>(block.out.data()), block.out.size());
+    const std::vector<unsigned char> stream = block.StreamBytes();
+    result.data.append(reinterpret_cast<const char*>(stream.data()), stream.size());
     crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.Size()));
     ++result.blocks;
   });
@@ -170,6 +171,8 @@ TEST(ParallelDeflate, OnlyBlocksThatWouldNotCompressAreStored) {
       {"random bytes of sixteen values", sixteenValues, true},
       {"a random 4 KiB run repeated", Repeated(4096, kBlock), true},
       {"a random 12 KiB run repeated", Repeated(12 * 1024, kBlock), true},
+      {"a random 20 KiB run repeated", Repeated(20 * 1024, kBlock), true},
+      {"a random 32000-byte run repeated", Repeated(32000, kBlock), true},
       // Farther apart than Deflate's 32 KiB window: no Deflate finds the
       // repeats (see below), so nothing is lost by storing.
       {"a random 64 KiB run repeated", Repeated(64 * 1024, kBlock), false},
@@ -180,11 +183,34 @@ TEST(ParallelDeflate, OnlyBlocksThatWouldNotCompressAreStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const auto* bytes = reinterpret_cast<const unsigned char*>(c.data.data());
-    EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), probe), c.worth);
-    EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), probe), c.worth) << "a second time";
+    EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), 0, probe), c.worth);
+    EXPECT_EQ(archive::WorthDeflating(bytes, c.data.size(), 0, probe), c.worth) << "a second time";
   }
   const std::string far = Repeated(64 * 1024, 4 * kBlock);
   EXPECT_GE(RawDeflate(far).size(), far.size());
+}
+
+// A block after the first is judged with the 32 KiB before it, as its
+// Deflate is primed: a repeat that reaches back into them is seen, one
+// that reaches back farther than Deflate's window is not.
+TEST(ParallelDeflate, TheStoreDecisionSeesTheWindowBeforeTheBlock) {
+  constexpr std::size_t kWindow = 32 * 1024;
+  struct Case {
+    std::size_t period;
+    bool worth;
+  };
+  const Case cases[] = {{1000, true},          {4096, true},      {16 * 1024, true},
+                        {16 * 1024 + 1, true}, {20 * 1024, true}, {24 * 1024, true},
+                        {30 * 1024, true},     {32000, true},     {40 * 1024, false},
+                        {64 * 1024, false}};
+  archive::ZlibDeflater probe(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.period);
+    // The block starts mid-run, as the blocks of a large file do.
+    const std::string data = Repeated(c.period, 3 * kWindow + kBlock).substr(2 * kWindow);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    EXPECT_EQ(archive::WorthDeflating(bytes + kWindow, kBlock, kWindow, probe), c.worth);
+  }
 }
 
 // Stored blocks cost no size: the stream stays within 1% of one zlib stream
@@ -290,7 +316,13 @@ TEST(ParallelDeflate, LargeEntriesWaitInAFileWithNoName) {
 
 TEST(ParallelDeflate, SpoolFolderThatCannotHoldTheDataFailsThePack) {
   TempDir sources;
-  WriteFile(sources / "big.bin", RandomBytes(std::size_t{3} << 20, 2));
+  // Bytes of half the alphabet: deflated (stored data are never spooled),
+  // and still more than the spool keeps in memory.
+  std::string big = RandomBytes(std::size_t{3} << 20, 2);
+  for (char& c : big) {
+    c = static_cast<char>(c & 0x7F);
+  }
+  WriteFile(sources / "big.bin", big);
   WatchingSink sink(sources.path());
   EXPECT_THROW(writer_test::Pack(sink, sources / "no-such-folder", {sources / "big.bin"}),
                archive::ESpoolFailed);

@@ -505,7 +505,9 @@ TEST_F(JobsTest, ProgressReachesTheEnd) {
 }
 
 // Packing and encryption are one pass: the progress runs once from the
-// start to the end over the same total, in small steps, never back.
+// start to the end over the same total, in small steps, never back. The
+// total counts the files read, the archive written and the archive settled
+// on the disk (a few hundred bytes of headers more).
 TEST_F(JobsTest, SealProgressMovesSteadilyOnce) {
   WriteFile(work_ / "one.bin", RandomBytes(std::size_t{3} << 20, 1));
   WriteFile(work_ / "two.bin", RandomBytes(std::size_t{1} << 20, 2));
@@ -518,8 +520,10 @@ TEST_F(JobsTest, SealProgressMovesSteadilyOnce) {
                                work_ / "c.orvlomre", false, services)
                 .outcome,
             JobOutcome::Done);
-  const std::uint64_t total = std::uint64_t{4} << 20;
   ASSERT_GE(calls.size(), 16U);
+  const std::uint64_t total = calls.front().second;
+  EXPECT_GE(total, 3 * (std::uint64_t{4} << 20));
+  EXPECT_LE(total, 3 * (std::uint64_t{4} << 20) + 4096);
   std::uint64_t before = 0;
   for (const auto& [done, all] : calls) {
     EXPECT_EQ(all, total);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "interfaces/progress.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/job_result.h"
 #include "test_support.h"
@@ -375,6 +376,61 @@ TEST_F(SealSystemTest, SourceThatChangesWhileItIsReadFailsTheJob) {
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lomre: cannot seal " + source + ": it changed while it was packed\r\n");
+    EXPECT_EQ(ReadFile(container), "older container");
+    EXPECT_EQ(ListFolder(work_.path()), before);
+    fs::remove(source);
+  }
+}
+
+// Stored data are read twice: once to decide and checksum them, once to
+// write them out. A byte rewritten in place between the two reads (the
+// size stays, so only the second checksum can tell) fails the job with the
+// same line: no container, an existing one unchanged.
+TEST_F(SealSystemTest, SourceRewrittenBeforeItsStoredDataAreWrittenFailsTheJob) {
+  constexpr std::size_t kSize = std::size_t{3} << 20;
+  struct Case {
+    const char* name;
+    bool duringTheDrain;  // else: the moment writing begins
+    std::size_t offset;   // the byte rewritten
+  };
+  const Case cases[] = {
+      {"as writing begins", false, 200000},
+      {"while the data are written", true, kSize - 1000},
+  };
+  const std::string container = work_ / "sealed.orvlomre";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = work_ / "photo.jpg";
+    std::string bytes = testing_support::RandomBytes(kSize, 11);
+    WriteFile(source, bytes);
+    WriteFile(container, "older container");
+    const std::vector<std::string> before = ListFolder(work_.path());
+    bool writing = false;
+    bool changed = false;
+    const auto rewrite = [&] {
+      if (changed) return;
+      changed = true;
+      bytes[c.offset] = static_cast<char>(bytes[c.offset] ^ 0x5A);
+      std::fstream file(source, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(c.offset));
+      file.put(bytes[c.offset]);
+    };
+    JobServices services;
+    services.phase = [&](interfaces::Phase phase) {
+      writing = phase == interfaces::Phase::Writing;
+      if (writing && !c.duringTheDrain) rewrite();
+    };
+    // Past the sources' bytes, the progress counts the archive's: a
+    // megabyte of the entry is out.
+    services.progress = [&](std::uint64_t done, std::uint64_t) {
+      if (writing && c.duringTheDrain && done > kSize + (std::size_t{1} << 20)) rewrite();
+    };
+    const JobResult job = jobs::EncryptFile("pw", source, container, false, services);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_EQ(job.outcome, JobOutcome::Failed);
+    EXPECT_EQ(job.detail,
+              "Kan ikke pakke filen " + source + " (filen ble endret mens den ble pakket)");
     EXPECT_EQ(ReadFile(container), "older container");
     EXPECT_EQ(ListFolder(work_.path()), before);
     fs::remove(source);

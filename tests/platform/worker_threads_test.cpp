@@ -13,13 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cpu_count.h"
 #include "scoped_env.h"
 
 namespace {
 
 TEST(WorkerThreadCount, ReadsTheEnvironmentAndFallsBackToTheCores) {
-  const unsigned cores =
-      std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1;
+  // The cores this process may use.
+  const unsigned cores = platform::CpusToUse(platform::ReadCpuLimits());
   struct Case {
     const char* value;  // nullptr: unset
     unsigned expected;

@@ -1,5 +1,6 @@
 // The installer script's check value is the one the gate accepts, and the
 // script leaves the rest of the settings file alone.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -120,8 +121,9 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   const std::string program = dir / "bin/lomre-gui";
   testing_support::ProcessOptions options;
   options.input = "Passord1\n";
+  // Without the package's group the system file is every user's to read.
   options.extraEnv = {"XDG_CONFIG_DIRS=" + (dir / "xdg") + ":/etc/xdg", "HOME=" + (dir / "home"),
-                      "XDG_CONFIG_HOME="};
+                      "XDG_CONFIG_HOME=", "LOMRE_SYSTEM_GROUP=no-such-group-of-lomre"};
   const auto asRoot = RunProcess({script}, options);
   ASSERT_EQ(asRoot.exitCode, 0) << asRoot.err;
   const std::string systemFile = dir / "xdg/orv-lomre/lomre-gui.ini";
@@ -129,6 +131,21 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   struct stat info {};
   ASSERT_EQ(stat(systemFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644U);
+
+  // With it (here the group "daemon", which every Debian system has), only
+  // root and the group's members read it, however an older copy was made.
+  const group* daemon = getgrnam("daemon");
+  ASSERT_NE(daemon, nullptr);
+  const gid_t daemonGid = daemon->gr_gid;
+  testing_support::ProcessOptions grouped = options;
+  grouped.extraEnv.back() = "LOMRE_SYSTEM_GROUP=daemon";
+  const auto withGroup = RunProcess({script}, grouped);
+  ASSERT_EQ(withGroup.exitCode, 0) << withGroup.err;
+  ASSERT_EQ(stat(systemFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+  EXPECT_EQ(info.st_uid, 0U);
+  EXPECT_EQ(info.st_gid, daemonGid);
+  EXPECT_EQ(ReadFile(systemFile), "[Password]\nhash=aOqlBJQfNXUCiKGUeBeF5w==\n");
 
   options.uid = testing_support::kNobody;
   options.input = "Annet1\n";

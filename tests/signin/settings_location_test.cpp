@@ -160,7 +160,9 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
     std::string accepted;  // what the gate gives for "Passord1"
     std::vector<std::string> messages;
   };
-  const std::string broken = signin::kSettingsBrokenMessage;
+  const std::string besideBroken = signin::kSettingsBrokenMessage;
+  // An installed program names the command that sets the check value.
+  const std::string broken = besideBroken + "\n\r" + signin::kSetPasswordHint;
   const std::string wrong = signin::kWrongPasswordMessage;
   const std::vector<Case> cases = {
       {"hash from the system file",
@@ -200,7 +202,7 @@ TEST_F(SettingsLocationTest, GateReadsTheFirstFileThatHoldsAHash) {
          t.Put(In(t.system1), "[Password]\nhash=na\n");
        },
        "",
-       {broken}},
+       {besideBroken}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,9 +365,13 @@ TEST_F(SettingsLocationTest, FifoOrHugeFileNeitherWaitsNorFillsMemory) {
           return false;
         }
       }();
+      // An installed program's message names the command that sets the check.
+      const std::string brokenMessage =
+          c.windowFile == beside
+              ? std::string(signin::kSettingsBrokenMessage)
+              : std::string(signin::kSettingsBrokenMessage) + "\n\r" + signin::kSetPasswordHint;
       const std::vector<std::string> messages =
-          c.broken ? std::vector<std::string>{signin::kSettingsBrokenMessage}
-                   : std::vector<std::string>{};
+          c.broken ? std::vector<std::string>{brokenMessage} : std::vector<std::string>{};
       return (location.windowFile == c.windowFile ? 0 : 1) + (accepted == c.accepted ? 0 : 2) +
              (prompts.Lines() == messages ? 0 : 4) + (saved == !c.broken ? 0 : 8);
     });

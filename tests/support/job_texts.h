@@ -21,5 +21,6 @@ inline const std::string kDecryptFolderMissing =
     "Mappe for å lagre dekryptert fil finnes ikke! Velg mappe.";
 inline const std::string kNoWriteAccess = "Har ikke skrivetilgang til valgt mappe! Velg mappe.";
 inline const std::string kOldFileQuestion = "Filen er gamlere enn en time, er det riktig fil?";
+inline const std::string kCancelled = "Avbrutt.";
 
 }  // namespace job_texts

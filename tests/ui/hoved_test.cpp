@@ -15,12 +15,16 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QtTest/QTest>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "crypto/crypt_component.h"
+#include "folder_snapshot.h"
 #include "forwarding_crypt.h"
 #include "job_texts.h"
 #include "jobs/encrypt_job.h"
@@ -47,6 +51,7 @@ using ui_testing::FakePrompts;
 
 const std::string kPassword = "Hemmelig passord";
 const std::string kOldQuestion = "[confirm] " + job_texts::kOldFileQuestion;
+const std::string kCloseQuestion = "En jobb kjører. Vil du avbryte den og lukke vinduet?";
 
 // A folder that exists but where nothing can be created, even by root.
 const std::string kUnwritableFolder = "/proc";
@@ -319,7 +324,7 @@ TEST_F(HovedTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowClosesAn
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(prompts.Lines(),
-            std::vector<std::string>{"[error] Unable to write to " + settingsPath});
+            std::vector<std::string>{"[error] Kan ikke skrive til " + settingsPath});
 }
 
 // ---------------------------------------------------------------- encrypt
@@ -419,10 +424,13 @@ TEST_F(HovedTest, CommandsAreDisabledWhileAJobRuns) {
                   !window->btnDecryptToFolder->isEnabled() &&
                   !window->txtEncryptedFile->isEnabled();
     sawProgress = window->progressBar->isVisible();
+    // Closing asks whether to stop the job; No keeps it and the window.
+    prompts.answers.push_back(interfaces::MessageAnswer::No);
     closeRefused = !window->close();
   };
   Click(*window, "btnEncrypt");
-  ASSERT_EQ(prompts.shown.size(), 1U);
+  ASSERT_EQ(prompts.shown.size(), 2U);
+  EXPECT_EQ(prompts.shown[1].text, kCloseQuestion);
   EXPECT_TRUE(sawDisabled);
   EXPECT_TRUE(sawProgress);
   EXPECT_TRUE(closeRefused);
@@ -789,6 +797,281 @@ TEST_F(HovedTest, DroppedFileFillsTheFieldOfItsGroup) {
   drop(MakeFolder("en mappe"));  // folders are no files to seal
   EXPECT_EQ(window->txtFileToEncrypt->text().toStdString(), plain);
   EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), sealed);
+}
+
+// ---------------------------------------------------------------- stopping a job
+
+// Runs `action` once, the first time the bar has passed a tenth of the job:
+// the person clicks or presses while the job still runs.
+void WhenBarPassesATenth(THoved& window, const std::function<void()>& action) {
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(window.progressBar, &QProgressBar::valueChanged, &window,
+                   [done, action](int value) {
+                     if (!*done && value >= 100) {
+                       *done = true;
+                       action();
+                     }
+                   });
+}
+
+TEST_F(HovedTest, CancelDuringASealLeavesTheFolderAndTheTargetAsTheyWere) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const std::string source = dir / "stor.bin";
+  WriteFile(source, testing_support::RandomBytes(std::size_t{8} << 20));
+  const std::string out = MakeFolder("ut");
+  // The name the seal would take, already there.
+  WriteFile(out + "/stor.bin_2024.03.07.09.05.03.orvlomre", "den gamle");
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(out));
+  const auto before = testing_support::SnapshotOf(out);
+  bool cancelShown = false;
+  WhenBarPassesATenth(*window, [&] {
+    cancelShown = window->btnCancel->isVisible() && window->btnCancel->isEnabled();
+    QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+  });
+  Click(*window, "btnEncrypt");
+  EXPECT_TRUE(cancelShown);
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{job_texts::kCancelled});
+  EXPECT_EQ(testing_support::SnapshotOf(out), before);
+  EXPECT_FALSE(window->btnCancel->isVisible());
+  EXPECT_TRUE(window->btnEncrypt->isEnabled());
+}
+
+TEST_F(HovedTest, EscapeDuringAnOpenLeavesTheFolderAsItWasAndOpensNoFolder) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  const std::string container =
+      MakeContainer("stor.bin", testing_support::RandomBytes(std::size_t{8} << 20));
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const std::string into = MakeFolder("inn");
+  WriteFile(into + "/annen.txt", "blir stående");
+  window->txtEncryptedFile->setText(QString::fromStdString(container));
+  window->txtDecryptToFolder->setText(QString::fromStdString(into));
+  const auto before = testing_support::SnapshotOf(into);
+  WhenBarPassesATenth(*window, [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+  Click(*window, "btnDecrypt");
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{job_texts::kCancelled});
+  EXPECT_EQ(testing_support::SnapshotOf(into), before);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(HovedTest, ClosingDuringAJobAsksAndYesStopsTheJobAndCloses) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const std::string source = dir / "stor.bin";
+  WriteFile(source, testing_support::RandomBytes(std::size_t{8} << 20));
+  const std::string out = MakeFolder("ut");
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(out));
+  const auto before = testing_support::SnapshotOf(out);
+  prompts.answers.push_back(interfaces::MessageAnswer::Yes);
+  bool closedAtOnce = true;
+  WhenBarPassesATenth(*window, [&] { closedAtOnce = window->close(); });
+  Click(*window, "btnEncrypt");
+  EXPECT_FALSE(closedAtOnce) << "the window closed under the running job";
+  ASSERT_EQ(prompts.shown.size(), 2U);
+  EXPECT_EQ(prompts.shown[0].text, kCloseQuestion);
+  EXPECT_EQ(prompts.shown[0].buttons, interfaces::MessageButtons::YesNo);
+  EXPECT_EQ(prompts.shown[1].text, job_texts::kCancelled);
+  EXPECT_EQ(testing_support::SnapshotOf(out), before);
+  EXPECT_FALSE(window->isVisible());
+  // Closed as any close: the paths were saved.
+  EXPECT_NE(ReadFile(settingsPath).find("FileToEncrypt=" + source), std::string::npos);
+}
+
+TEST_F(HovedTest, BarShowsPercentRateAndTimeLeft) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string source = dir / "stor.bin";
+  WriteFile(source, testing_support::RandomBytes(std::size_t{3} << 20));
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  std::vector<QString> texts;
+  QObject::connect(window->progressBar, &QProgressBar::valueChanged,
+                   [&] { texts.push_back(window->progressBar->text()); });
+  Click(*window, "btnEncrypt");
+  ASSERT_FALSE(texts.empty());
+  // "42 %  12,3 MiB/s  0:09 igjen": Norwegian decimal comma, as the meter.
+  const QRegularExpression format(
+      QStringLiteral("^\\d{1,3} %  \\d+,\\d MiB/s  (\\d+:\\d\\d(:\\d\\d)?|--:--) igjen$"));
+  for (const QString& text : texts) {
+    EXPECT_TRUE(format.match(text).hasMatch()) << text.toStdString();
+  }
+  EXPECT_TRUE(window->progressBar->isTextVisible());
+}
+
+// A person watching a long seal sees the bar move all the way: no stretch
+// of more than a tenth of the run without a step, and the last step shortly
+// before the job says it is done. Recorded on 1 GiB that does not compress,
+// where the held-back bytes are written out after the last source byte.
+TEST_F(HovedTest, BarKeepsMovingThroughALargeSeal_Slow) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const std::string source = dir / "stor.bin";
+  {
+    // The kernel's random bytes: made fast, and no block of them compresses.
+    std::FILE* in = std::fopen("/dev/urandom", "rb");
+    std::FILE* out = std::fopen(source.c_str(), "wb");
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    std::vector<char> chunk(std::size_t{8} << 20);
+    for (int i = 0; i < 128; ++i) {
+      ASSERT_EQ(std::fread(chunk.data(), 1, chunk.size(), in), chunk.size());
+      ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
+    }
+    std::fclose(in);
+    std::fclose(out);
+  }
+  window->txtFileToEncrypt->setText(QString::fromStdString(source));
+  window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> steps;
+  QObject::connect(window->progressBar, &QProgressBar::valueChanged,
+                   [&steps] { steps.push_back(Clock::now()); });
+  Clock::time_point end;
+  prompts.onShow = [&end] { end = Clock::now(); };
+  const Clock::time_point start = Clock::now();
+  Click(*window, "btnEncrypt");
+  ASSERT_EQ(prompts.shown.size(), 1U);
+  ASSERT_FALSE(steps.empty());
+  const double run = std::chrono::duration<double>(end - start).count();
+  Clock::time_point last = start;
+  double longest = 0;
+  for (const Clock::time_point step : steps) {
+    longest = std::max(longest, std::chrono::duration<double>(step - last).count());
+    last = step;
+  }
+  longest = std::max(longest, std::chrono::duration<double>(end - last).count());
+  EXPECT_LE(longest, run / 10) << "the bar stood still " << longest << " s of a " << run
+                               << " s run";
+  EXPECT_LE(std::chrono::duration<double>(end - steps.back()).count(), 0.5);
+}
+
+// ---------------------------------------------------------------- drops on the fields
+
+TEST_F(HovedTest, DropOnAnyFieldFillsTheFieldThatFitsAndReplacesItsText) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const std::string plain = MakeFile("notat.txt");
+  const std::string sealed = MakeFile("notat.txt_2024.03.07.09.05.03.orvlomre");
+  const std::string folder = MakeFolder("en mappe");
+  const std::string other = MakeFile("annen.txt");
+
+  // Drops `urls` on `target` as the desktop does: enter, then drop; true
+  // when both were taken.
+  const auto drop = [](QWidget* target, const QList<QUrl>& urls, const QString& text = {}) {
+    QMimeData data;
+    data.setUrls(urls);
+    if (!text.isEmpty()) {
+      data.setText(text);
+    }
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return enter.isAccepted() && dropped.isAccepted();
+  };
+  const auto url = [](const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+  };
+  QLineEdit* const fields[] = {window->txtEncryptedFile, window->txtDecryptToFolder,
+                               window->txtFileToEncrypt, window->txtEncryptToFolder};
+  const auto setAll = [&](const QString& text) {
+    for (QLineEdit* field : fields) {
+      field->setText(text);
+      field->setCursorPosition(3);
+    }
+  };
+  struct Case {
+    QWidget* target;
+    std::string path;
+    QLineEdit* filled;
+  };
+  const Case cases[] = {
+      // A container from any field goes to "Kryptert fil", any other file to
+      // "Fil som skal krypteres"; a folder to its group's folder field.
+      {window->txtEncryptedFile, sealed, window->txtEncryptedFile},
+      {window->txtFileToEncrypt, sealed, window->txtEncryptedFile},
+      {window->txtEncryptToFolder, plain, window->txtFileToEncrypt},
+      {window->txtDecryptToFolder, plain, window->txtFileToEncrypt},
+      {window->txtEncryptedFile, folder, window->txtDecryptToFolder},
+      {window->txtFileToEncrypt, folder, window->txtEncryptToFolder},
+      {window->GroupBox2, folder, window->txtDecryptToFolder},
+      {window->GroupBox1, folder, window->txtEncryptToFolder},
+      {window->Label1, plain, window->txtFileToEncrypt},
+      {window.get(), sealed, window->txtEncryptedFile},
+  };
+  for (const Case& c : cases) {
+    setAll(QStringLiteral("gammel tekst"));
+    // A label takes no drops: the desktop gives the drop to its group.
+    QWidget* target = c.target == window->Label1 ? window->GroupBox1 : c.target;
+    EXPECT_TRUE(drop(target, {url(c.path)}))
+        << c.path << " on " << c.target->objectName().toStdString();
+    for (QLineEdit* field : fields) {
+      EXPECT_EQ(field->text().toStdString(), field == c.filled ? c.path : "gammel tekst")
+          << c.path << " on " << c.target->objectName().toStdString() << ", "
+          << field->objectName().toStdString();
+    }
+  }
+
+  // Refused with no change: several files, something that is no local file,
+  // a name that is gone, text alone, a folder beside both groups.
+  const struct {
+    QWidget* target;
+    QList<QUrl> urls;
+    QString text;
+  } refused[] = {
+      {window->txtFileToEncrypt, {url(plain), url(other)}, {}},
+      {window->txtEncryptedFile, {url(sealed), url(other)}, {}},
+      {window->txtFileToEncrypt, {QUrl(QStringLiteral("https://eksempel.no/fil.txt"))}, {}},
+      {window->txtFileToEncrypt, {url(plain), QUrl(QStringLiteral("sftp://vert/fil.txt"))}, {}},
+      {window->txtFileToEncrypt, {url(dir / "borte.txt")}, {}},
+      {window->txtFileToEncrypt, {}, QStringLiteral("bare tekst")},
+      {window.get(), {url(folder)}, {}},
+  };
+  for (const auto& r : refused) {
+    setAll(QStringLiteral("gammel tekst"));
+    EXPECT_FALSE(drop(r.target, r.urls, r.text)) << r.target->objectName().toStdString();
+    for (QLineEdit* field : fields) {
+      EXPECT_EQ(field->text(), QStringLiteral("gammel tekst")) << field->objectName().toStdString();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- access
+
+TEST_F(HovedTest, EveryFieldHasANameAndABuddyAndEveryPickerSaysWhatItPicks) {
+  WriteFile(settingsPath, "[Password]\nhash=na\n");
+  auto window = MakeWindow();
+  const struct {
+    QLabel* label;
+    QLineEdit* field;
+    QPushButton* picker;
+    const char* pickerName;
+  } expected[] = {
+      {window->Label4, window->txtEncryptedFile, window->btnEncryptedFile, "Velg kryptert fil"},
+      {window->Label3, window->txtDecryptToFolder, window->btnDecryptToFolder,
+       "Velg mappe for dekryptert fil"},
+      {window->Label2, window->txtFileToEncrypt, window->btnFileToEncrypt,
+       "Velg fil som skal krypteres"},
+      {window->Label1, window->txtEncryptToFolder, window->btnEncryptToFolder,
+       "Velg mappe for kryptert fil"},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(e.label->buddy(), e.field) << e.label->text().toStdString();
+    EXPECT_EQ(e.field->accessibleName(), e.label->text());
+    EXPECT_EQ(e.picker->accessibleName().toStdString(), e.pickerName);
+  }
+  EXPECT_EQ(window->btnCancel->text(), "Avbryt");
+  EXPECT_FALSE(window->progressBar->accessibleName().isEmpty());
 }
 
 }  // namespace

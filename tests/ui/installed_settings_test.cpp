@@ -82,7 +82,7 @@ TEST_F(InstalledSettingsTest, UnwritableUserFolderIsReportedAndTheWindowStillClo
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] Unable to write to " + userFile});
+  EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[error] Kan ikke skrive til " + userFile});
 }
 
 }  // namespace

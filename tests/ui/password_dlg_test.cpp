@@ -42,20 +42,26 @@ void TypeAndPress(TPasswordDlg& dialog, const QString& text, Qt::Key key) {
 TEST(PasswordDlgTest, ControlsAsDesigned) {
   TPasswordDlg dialog;
   EXPECT_EQ(dialog.windowTitle(), " Orv Lomre: Oppgi passord");
-  EXPECT_EQ(dialog.size(), QSize(201, 70));
+  // At least the designed 201 pixels, wide enough for the whole title; the
+  // controls as designed, centred in the width.
+  EXPECT_GE(dialog.width(), 201);
+  EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+  EXPECT_EQ(dialog.height(), 70);
   EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  const int shift = (dialog.width() - 201) / 2;
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
   auto* field = dialog.findChild<QLineEdit*>("txtPassword");
   auto* ok = dialog.findChild<QPushButton*>("OKBtn");
   auto* cancel = dialog.findChild<QPushButton*>("CancelBtn");
   ASSERT_TRUE(field && ok && cancel);
   EXPECT_EQ(field->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(field->geometry(), QRect(25, 8, 156, 21));
+  EXPECT_EQ(field->geometry(), QRect(shift + 25, 8, 156, 21));
+  EXPECT_EQ(field->accessibleName(), "Passord");
   EXPECT_EQ(ok->text(), "Logg inn");
-  EXPECT_EQ(ok->geometry(), QRect(25, 35, 75, 25));
+  EXPECT_EQ(ok->geometry(), QRect(shift + 25, 35, 75, 25));
   EXPECT_TRUE(ok->isDefault());
   EXPECT_EQ(cancel->text(), "Avbryt");
-  EXPECT_EQ(cancel->geometry(), QRect(106, 35, 75, 25));
+  EXPECT_EQ(cancel->geometry(), QRect(shift + 106, 35, 75, 25));
   EXPECT_EQ(field->nextInFocusChain(), ok);
 }
 
@@ -155,7 +161,7 @@ TEST(QtPromptsTest, AgeQuestionDefaultsToYesAndEscapeAnswersNo) {
   SeenBox seen;
   AnswerNextBox(seen, Qt::Key_Return);
   EXPECT_EQ(prompts.Confirm("Gammel?"), interfaces::MessageAnswer::Yes);
-  EXPECT_EQ(seen.title, "Confirm");
+  EXPECT_EQ(seen.title, "Bekreft");
   EXPECT_EQ(seen.icon, QMessageBox::Question);
   EXPECT_EQ(seen.defaultButton, QApplication::translate("QPlatformTheme", "&Yes"));
   AnswerNextBox(seen, Qt::Key_Escape);

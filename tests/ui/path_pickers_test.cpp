@@ -102,8 +102,9 @@ TEST(QtPathPickersTest, FolderDialogCanMakeAndDeleteFoldersAndIsReused) {
   QFileDialog folders(&owner);
   ui::SetUpFolderDialog(folders);
   EXPECT_EQ(folders.objectName(), "selectfolder");
-  // Qt's own dialog, not read-only: it offers "New Folder" and "Delete".
-  EXPECT_TRUE(folders.testOption(QFileDialog::DontUseNativeDialog));
+  // The desktop's own dialog where it offers one; Qt's own, not read-only,
+  // elsewhere (as here): it offers "New Folder" and "Delete".
+  EXPECT_FALSE(folders.testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_FALSE(folders.testOption(QFileDialog::ReadOnly));
   EXPECT_TRUE(folders.testOption(QFileDialog::ShowDirsOnly));
   EXPECT_EQ(folders.fileMode(), QFileDialog::Directory);
