@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "app/failure_texts.h"
 #include "app/help_text.h"
@@ -34,10 +35,7 @@ constexpr const char* kUsage =
 
 // Batch output goes out one message per write, flushed at once, so that a
 // caller reading the stream sees each message whole.
-void WriteMessage(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
+void WriteMessage(std::FILE* stream, const std::string& text) { platform::WriteText(stream, text); }
 
 std::string WithoutQuotes(const std::string& text) {
   std::string out;
@@ -211,16 +209,29 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
     return kExitMissingFile;
   }
   if (options.mode == "list") {
-    // Only the directory is read: too quick for a meter.
-    std::string listing;
-    const jobs::JobResult result =
-        jobs::ListContainer(options.password, options.file, listing, services);
-    if (result.outcome == jobs::JobOutcome::Done) {
-      std::fwrite(listing.data(), 1, listing.size(), out);
-      // A listing cut short by a full disk or a closed pipe is no success.
-      if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw std::runtime_error("Cannot write the listing to standard output");
-      }
+    // Only the directory is read: too quick for a meter. The lines go out
+    // in pieces of at most 64 KiB as they are made, so a long listing is
+    // never held whole.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    bool written = true;
+    std::string piece;
+    const jobs::JobResult result = jobs::ListContainer(
+        options.password, options.file,
+        [out, &written, &piece](std::string_view line) {
+          piece += line;
+          if (piece.size() >= kPiece) {
+            written = platform::WriteText(out, piece) && written;
+            piece.clear();
+          }
+        },
+        services);
+    if (!piece.empty()) {
+      written = platform::WriteText(out, piece) && written;
+    }
+    // A listing cut short by a full disk or a closed pipe is no success.
+    if (result.outcome == jobs::JobOutcome::Done &&
+        (!written || std::fflush(out) != 0 || std::ferror(out) != 0)) {
+      throw std::runtime_error("Cannot write the listing to standard output");
     }
     return Finish(Task::List, result, err);
   }

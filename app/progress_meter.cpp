@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/terminal.h"
+
 namespace app {
 
 namespace {
@@ -127,8 +129,7 @@ interfaces::PhaseCallback ProgressMeter::PhaseCallback() {
 
 void ProgressMeter::Write(const std::string& bytes) {
   // A terminal that cannot be written to is no reason to fail the job.
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
-  std::fflush(out_);
+  platform::WriteText(out_, bytes);
 }
 
 }  // namespace app

@@ -33,7 +33,8 @@ class EIncompleteZip : public EArchiveError {
   EIncompleteZip() : EArchiveError("Incomplete Zip File") {}
 };
 
-// Neither the central directory nor any local header could be read.
+// Neither the central directory nor any local header could be read, or the
+// directory is larger than the reader takes (zip_directory.h).
 class EBadZipFile : public EArchiveError {
  public:
   EBadZipFile() : EArchiveError("Not a valid zip file!") {}

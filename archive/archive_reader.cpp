@@ -63,6 +63,12 @@ struct TArchiveReader::Impl {
     Forget();
     try {
       directory = ReadZipDirectory(input);
+      // The input is for this one operation; long names are read again
+      // through one of their own on the same archive.
+      directory.entries.SetNameReader([this](const HeaderPlace& place, TZipHeaderInfo& entry) {
+        ArchiveInput again = source != nullptr ? ArchiveInput(*source) : ArchiveInput(zipName);
+        ReadNamesAt(again, place, entry);
+      });
     } catch (const EIncompleteZip&) {
       // Not held: the next operation looks again, and raises if it must.
       if (incompleteIsEmpty) {
@@ -172,8 +178,6 @@ ExtractionResult TArchiveReader::ExtractInto(ArchiveInput& input, const std::str
                                       platform::WorkerThreadCount());
 }
 
-const std::vector<TZipHeaderInfo>& TArchiveReader::Entries() const {
-  return impl_->directory.entries;
-}
+const EntryList& TArchiveReader::Entries() const { return impl_->directory.entries; }
 
 }  // namespace archive

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_input.h"
+#include "archive/entry_list.h"
 #include "archive/folder_extraction.h"
 #include "archive/zip_records.h"
 #include "interfaces/byte_source.h"
@@ -62,7 +63,7 @@ class TArchiveReader {
   // threads: platform::WorkerThreadCount().
   ExtractionResult ExtractAllOrNothing();
 
-  const std::vector<TZipHeaderInfo>& Entries() const;
+  const EntryList& Entries() const;
 
  private:
   ExtractionResult ExtractInto(ArchiveInput& input, const std::string& folder);

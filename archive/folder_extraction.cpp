@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -105,15 +106,20 @@ class Staging {
   std::vector<std::unique_ptr<StagedEntry>>& Entries() { return entries_; }
 
   // A new temporary file for `target`, registered for removal on an
-  // interrupt before it exists. Empty when it cannot be created.
-  StagedEntry* Create(const std::string& target, bool readOnly) {
+  // interrupt before it exists. Empty when it cannot be created. With
+  // `checkOnly` (and always without a folder) no file: the entry is only
+  // checked.
+  StagedEntry* Create(const std::string& target, bool readOnly, bool checkOnly = false) {
     auto entry = std::make_unique<StagedEntry>();
-    entry->target = target;
-    entry->readOnly = readOnly;
-    if (folder_ == nullptr) {
+    if (folder_ == nullptr || checkOnly) {
+      // Only checked: the name is kept only by an entry that fails (see
+      // DecodeInto), and entries that passed are forgotten.
+      ForgetPassed();
       entries_.push_back(std::move(entry));
       return entries_.back().get();
     }
+    entry->target = target;
+    entry->readOnly = readOnly;
     platform::TemporaryFile temporary;
     const std::error_code error = platform::CreateTemporaryFile(*folder_, temporary);
     if (error == std::errc::too_many_files_open ||
@@ -129,6 +135,31 @@ class Staging {
     entry->file = std::make_shared<platform::File>(std::move(temporary.file));
     entries_.push_back(std::move(entry));
     return entries_.back().get();
+  }
+
+  // Drops the entries that were only checked, have passed and are with no
+  // worker any more, now and then (each time the list has doubled), so
+  // checking a million entries holds a few of them at a time.
+  void ForgetPassed() {
+    constexpr std::size_t kForgetFrom = 256;
+    if (entries_.size() < forgetAt_) {
+      return;
+    }
+    std::erase_if(entries_, [this](const std::unique_ptr<StagedEntry>& staged) {
+      const bool withWorker =
+          std::any_of(inFlight_.begin(), inFlight_.end(),
+                      [&staged](const InFlightEntry& busy) { return busy.entry == staged.get(); });
+      return !withWorker && staged->temporary.empty() && staged->result == DecodeResult::Passed;
+    });
+    forgetAt_ = std::max(kForgetFrom, 2 * entries_.size());
+  }
+
+  // Once every entry has passed: drops the entries that were only checked,
+  // so that only those with a file are installed.
+  void DropChecked() {
+    std::erase_if(entries_, [](const std::unique_ptr<StagedEntry>& staged) {
+      return staged->temporary.empty();
+    });
   }
 
   // Waits for every worker; the first failure raised by one is raised here
@@ -175,6 +206,7 @@ class Staging {
   platform::OpenFolder* folder_;
   std::vector<std::unique_ptr<StagedEntry>> entries_;
   std::deque<InFlightEntry> inFlight_;
+  std::size_t forgetAt_ = 256;
   platform::TaskPool pool_;
 };
 
@@ -198,6 +230,9 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
   };
   if (!staged.file) {
     staged.result = decode([](const unsigned char*, std::size_t) {});
+    if (staged.result != DecodeResult::Passed) {
+      staged.target = entry.fileName;
+    }
     return;
   }
   platform::File& file = *staged.file;
@@ -220,8 +255,7 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
 // reader cannot decode, a name too long for the folder, or a target that
 // cannot be replaced, fails the whole extraction at once. Without a folder
 // only the entries are checked.
-ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
-                           const platform::OpenFolder* folder) {
+ExtractionResult Preflight(const EntryList& entries, const platform::OpenFolder* folder) {
   ExtractionResult damaged{Outcome::DamagedEntry, {}};
   ExtractionResult blocked{Outcome::TargetFailed, {}};
   const std::size_t nameMax = folder != nullptr ? folder->NameMax() : 0;
@@ -257,9 +291,44 @@ ExtractionResult Preflight(const std::vector<TZipHeaderInfo>& entries,
   return {};
 }
 
+// For each entry, whether a later one has the same file name. Names are
+// grouped by 32 bits of their hash first (8 bytes an entry), so only the
+// names of one group are held at a time.
+std::vector<bool> SupersededEntries(const EntryList& entries) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byHash;  // hash, index
+  byHash.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = entries[i].fileName;
+    if (!name.empty()) {
+      // A directory within its cap has far fewer than 2^32 entries.
+      byHash.emplace_back(static_cast<std::uint32_t>(std::hash<std::string>{}(name)),
+                          static_cast<std::uint32_t>(i));
+    }
+  }
+  std::sort(byHash.begin(), byHash.end());
+  std::vector<bool> superseded(entries.size(), false);
+  for (std::size_t first = 0; first < byHash.size();) {
+    std::size_t last = first;
+    while (last + 1 < byHash.size() && byHash[last + 1].first == byHash[first].first) {
+      ++last;
+    }
+    if (last > first) {
+      // Latest first: every other entry of a name seen already is superseded.
+      std::set<std::string> seen;
+      for (std::size_t k = last + 1; k-- > first;) {
+        if (!seen.insert(entries[byHash[k].second].fileName).second) {
+          superseded[byHash[k].second] = true;
+        }
+      }
+    }
+    first = last + 1;
+  }
+  return superseded;
+}
+
 // The one engine: decodes and checks every entry, and when `folder` is
 // given stages each in it and installs them all once every one has passed.
-ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
                            platform::OpenFolder* folder,
                            const interfaces::ProgressCallback& progress, unsigned threads) {
   if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
@@ -311,12 +380,18 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
     return passed;
   };
 
-  for (const auto& entry : entries) {
+  const std::vector<bool> superseded =
+      folder != nullptr ? SupersededEntries(entries) : std::vector<bool>();
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const TZipHeaderInfo entry = entries[index];
     if (entry.fileName.empty()) {
       continue;
     }
+    // An entry whose name a later one takes is only checked: the later one
+    // is the file that opening leaves.
     StagedEntry* staged =
-        staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0);
+        staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0,
+                       !superseded.empty() && superseded[index]);
     if (staged == nullptr) {
       return {Outcome::TargetFailed, {PrintableEntryName(entry.fileName)}};
     }
@@ -334,7 +409,8 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
           return damagedSoFar();
         }
       }
-      auto task = [staged, &entry, bytes]() {
+      // The list makes each entry afresh, so the task keeps its own copy.
+      auto task = [staged, entry, bytes]() {
         std::size_t at = 0;
         const CompressedReader read = [&bytes, &at](unsigned char* buffer, std::size_t size) {
           std::copy_n(bytes->data() + at, size, buffer);
@@ -359,6 +435,7 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
   if (folder == nullptr) {
     return {};
   }
+  staging.DropChecked();
   if (const auto blocked = staging.Install()) {
     return {Outcome::TargetFailed, {PrintableEntryName(*blocked)}};
   }
@@ -367,15 +444,14 @@ ExtractionResult DecodeAll(ArchiveInput& input, const std::vector<TZipHeaderInfo
 
 }  // namespace
 
-ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
-                                     const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
                                      platform::OpenFolder& folder,
                                      const interfaces::ProgressCallback& progress,
                                      unsigned threads) {
   return DecodeAll(input, entries, &folder, progress, threads);
 }
 
-ExtractionResult CheckAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult CheckAll(ArchiveInput& input, const EntryList& entries,
                           const interfaces::ProgressCallback& progress, unsigned threads) {
   return DecodeAll(input, entries, nullptr, progress, threads);
 }

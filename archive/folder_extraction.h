@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_input.h"
+#include "archive/entry_list.h"
 #include "archive/zip_records.h"
 #include "interfaces/progress.h"
 #include "platform/open_folder.h"
@@ -33,8 +34,7 @@ struct ExtractionResult {
 // archive that ends inside an entry EFatalUnzipError, after the temporary
 // files are gone. With `threads` above 1 small entries are decoded on
 // several threads; the outcome and the files do not depend on it.
-ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
-                                     const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
                                      platform::OpenFolder& folder,
                                      const interfaces::ProgressCallback& progress,
                                      unsigned threads);
@@ -42,7 +42,7 @@ ExtractionResult ExtractAllOrNothing(ArchiveInput& input,
 // Decodes and checks `entries` as ExtractAllOrNothing does, writing
 // nothing: Done when every entry passed, else DamagedEntry with the
 // entries that did not. Raises as ExtractAllOrNothing does.
-ExtractionResult CheckAll(ArchiveInput& input, const std::vector<TZipHeaderInfo>& entries,
+ExtractionResult CheckAll(ArchiveInput& input, const EntryList& entries,
                           const interfaces::ProgressCallback& progress, unsigned threads);
 
 }  // namespace archive

@@ -11,7 +11,15 @@ bool IsCreatableFileName(std::string_view fileName) {
 }
 
 std::string PrintableEntryName(std::string_view fileName) {
-  std::string out(fileName);
+  std::string out(fileName.substr(0, kShownNameBytes + 1));
+  if (out.size() > kShownNameBytes) {
+    std::size_t cut = kShownNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+    out.resize(cut);
+    out += "...";
+  }
   std::replace(out.begin(), out.end(), '\0', '?');
   return out;
 }

@@ -28,14 +28,32 @@ std::uint32_t Signature(std::string_view bytes) {
   return zip::LoadLE32(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
+// The bytes of directory headers read so far, held to the cap.
+class HeaderBudget {
+ public:
+  explicit HeaderBudget(std::uint64_t cap) : left_(cap) {}
+  // Raises EBadZipFile once the headers come to more than the cap.
+  void Take(std::uint64_t bytes) {
+    if (bytes > left_) {
+      throw EBadZipFile();
+    }
+    left_ -= bytes;
+  }
+
+ private:
+  std::uint64_t left_;
+};
+
 // One central header at the current position, or nothing when it cannot be
 // read whole or its signature is wrong.
-std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input) {
+std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input, HeaderBudget& budget) {
   TZipHeaderInfo entry;
   const auto frame = zip::DecodeCentralHeader(input.ReadString(zip::kCentralHeaderSize), entry);
   if (!frame || frame->signature != kCentralHeaderSignature) {
     return std::nullopt;
   }
+  budget.Take(std::uint64_t{zip::kCentralHeaderSize} + frame->nameLength + frame->extraLength +
+              frame->commentLength);
   const std::string name = input.ReadString(frame->nameLength);
   const std::string extra = input.ReadString(frame->extraLength);
   const std::string comment = input.ReadString(frame->commentLength);
@@ -50,28 +68,28 @@ std::optional<TZipHeaderInfo> ReadCentralHeader(ArchiveInput& input) {
 
 // The central directory as the end record describes it, or nothing when a
 // header cannot be read or two entries share one local header.
-std::optional<std::vector<TZipHeaderInfo>> ReadCentralDirectory(ArchiveInput& input,
-                                                                const TEndCentral& end) {
-  std::vector<TZipHeaderInfo> entries;
+std::optional<EntryList> ReadCentralDirectory(ArchiveInput& input, const TEndCentral& end,
+                                              std::uint64_t cap) {
+  EntryList entries;
+  HeaderBudget budget(cap);
   input.Seek(end.centralDirectoryOffset);
-  // Each header takes at least 46 bytes, so a count no file could hold
-  // ends at the first short read; nothing is reserved by the count.
+  // Each header takes at least 46 bytes, so a count no file (and no
+  // directory within the cap) could hold ends at the first short read, and
+  // only as many entries are reserved as the bytes there could hold.
+  const std::uint64_t after =
+      input.Size() > end.centralDirectoryOffset ? input.Size() - end.centralDirectoryOffset : 0;
+  entries.Reserve(static_cast<std::size_t>(std::min(
+      {end.totalEntries, after / zip::kCentralHeaderSize, cap / zip::kCentralHeaderSize})));
   for (std::uint64_t i = 0; i < end.totalEntries; ++i) {
-    auto entry = ReadCentralHeader(input);
+    const HeaderPlace place{input.Position(), true};
+    auto entry = ReadCentralHeader(input, budget);
     if (!entry) {
       return std::nullopt;
     }
-    entries.push_back(std::move(*entry));
+    entries.Add(*entry, place);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.diskNumberStart, a.localHeaderOffset) <
-           std::tie(b.diskNumberStart, b.localHeaderOffset);
-  });
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (entries[i].diskNumberStart == entries[i - 1].diskNumberStart &&
-        entries[i].localHeaderOffset == entries[i - 1].localHeaderOffset) {
-      return std::nullopt;
-    }
+  if (entries.SortByLocalHeader()) {
+    return std::nullopt;
   }
   return entries;
 }
@@ -103,11 +121,15 @@ std::optional<std::uint64_t> FindFirstLocalHeader(ArchiveInput& input) {
 // The entries salvaged from the local headers, and the end record that
 // describes them; then central headers found after them fill in what
 // local headers lack (sizes of streamed entries, attributes).
-ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
+ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input, const TEndCentral& claimed,
+                                     std::uint64_t cap) {
   const auto first = FindFirstLocalHeader(input);
   if (!first) {
     throw EBadZipFile();
   }
+  // The local headers stand in for a directory, under the same bounds.
+  HeaderBudget budget(cap);
+  const std::uint64_t mostEntries = claimed.zip64 ? UINT64_MAX : kEntriesWithoutZip64;
   ZipDirectory directory;
   std::uint64_t position = *first;
   while (true) {
@@ -117,6 +139,10 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
     if (!frame || frame->signature != kLocalHeaderSignature) {
       break;
     }
+    if (directory.entries.size() == mostEntries) {
+      throw EBadZipFile();
+    }
+    budget.Take(std::uint64_t{zip::kLocalHeaderSize} + frame->nameLength + frame->extraLength);
     const std::string name = input.ReadString(frame->nameLength);
     const std::string extra = input.ReadString(frame->extraLength);
     if (name.size() != frame->nameLength || extra.size() != frame->extraLength) {
@@ -131,7 +157,7 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
     if ((entry.flags & kFlagDataDescriptor) != 0) {
       next = SaturatingAdd(next, kDataDescriptorSize);
     }
-    directory.entries.push_back(std::move(entry));
+    directory.entries.Add(entry, HeaderPlace{position, false});
     position = next;
   }
 
@@ -142,16 +168,22 @@ ZipDirectory SalvageFromLocalHeaders(ArchiveInput& input) {
 
   std::map<std::uint64_t, std::size_t> byOffset;
   for (std::size_t i = 0; i < directory.entries.size(); ++i) {
-    byOffset.emplace(directory.entries[i].localHeaderOffset, i);
+    byOffset.emplace(directory.entries.LocalHeaderOffset(i), i);
   }
   input.Seek(position);
-  while (auto central = ReadCentralHeader(input)) {
+  // These only fill in entries already held; a second budget bounds the
+  // reading.
+  HeaderBudget centralBudget(cap);
+  while (true) {
+    const HeaderPlace place{input.Position(), true};
+    auto central = ReadCentralHeader(input, centralBudget);
+    if (!central) {
+      break;
+    }
     const auto found = byOffset.find(central->localHeaderOffset);
     if (found != byOffset.end()) {
-      auto& entry = directory.entries[found->second];
-      const std::uint64_t offset = entry.localHeaderOffset;
-      entry = std::move(*central);
-      entry.localHeaderOffset = offset;
+      central->localHeaderOffset = directory.entries.LocalHeaderOffset(found->second);
+      directory.entries.Replace(found->second, *central, place);
     }
   }
   return directory;
@@ -199,9 +231,7 @@ std::optional<TEndCentral> FindEndRecord(ArchiveInput& input) {
   return end;
 }
 
-}  // namespace
-
-ZipDirectory ReadZipDirectory(ArchiveInput& input) {
+ZipDirectory ReadZipDirectoryOnce(ArchiveInput& input, std::uint64_t cap) {
   ZipDirectory directory;
   if (input.Size() == 0) {
     return directory;
@@ -213,11 +243,47 @@ ZipDirectory ReadZipDirectory(ArchiveInput& input) {
     throw EIncompleteZip();
   }
   directory.endCentral = *end;
-  if (auto entries = ReadCentralDirectory(input, *end)) {
+  if (auto entries = ReadCentralDirectory(input, *end, cap)) {
     directory.entries = std::move(*entries);
     return directory;
   }
-  return SalvageFromLocalHeaders(input);
+  return SalvageFromLocalHeaders(input, *end, cap);
+}
+
+}  // namespace
+
+void ReadNamesAt(ArchiveInput& input, const HeaderPlace& place, TZipHeaderInfo& entry) {
+  input.Seek(place.at);
+  std::optional<TZipHeaderInfo> read;
+  if (place.central) {
+    HeaderBudget any(UINT64_MAX);
+    read = ReadCentralHeader(input, any);
+  } else {
+    TZipHeaderInfo local;
+    const auto frame = zip::DecodeLocalHeader(input.ReadString(zip::kLocalHeaderSize), local);
+    if (frame && frame->signature == kLocalHeaderSignature) {
+      const std::string name = input.ReadString(frame->nameLength);
+      const std::string extra = input.ReadString(frame->extraLength);
+      if (name.size() == frame->nameLength && extra.size() == frame->extraLength) {
+        zip::DecodeHeaderTail(local, name, extra, {});
+        read = std::move(local);
+      }
+    }
+  }
+  // The archive changed under the reader since its directory was read.
+  if (!read) {
+    throw EBadZipFile();
+  }
+  entry.folderPart = std::move(read->folderPart);
+  entry.fileName = std::move(read->fileName);
+}
+
+ZipDirectory ReadZipDirectory(ArchiveInput& input, std::uint64_t cap) {
+  ZipDirectory directory = ReadZipDirectoryOnce(input, cap);
+  directory.entries.SetNameReader([&input](const HeaderPlace& place, TZipHeaderInfo& entry) {
+    ReadNamesAt(input, place, entry);
+  });
+  return directory;
 }
 
 std::uint32_t NormaliseDosDateTime(std::uint32_t dosDateTime) {

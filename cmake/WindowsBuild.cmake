@@ -7,6 +7,9 @@
 
 # Windows 7 and later: CNG and crypt32's Base64 without line breaks.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+# Source paths in the program (file names of assertions) relative to the
+# sources: a build from another folder gives the same bytes.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 # zlib from libz-mingw-w64-dev, the static library: lomre.exe imports only
 # Windows' own DLLs.
@@ -18,8 +21,15 @@ set(LOMRE_HAVE_ISAL OFF)
 set(LOMRE_CIPHER_SOURCE crypto/cng_library.cpp)
 set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
 lomre_console_layers()
-# wmain: the arguments arrive as UTF-16, whatever the code page.
-target_link_options(lomre PRIVATE -municode)
+# wmain: the arguments arrive as UTF-16, whatever the code page. No link
+# time stamp in the header, so the same sources give the same lomre.exe.
+target_link_options(lomre PRIVATE -municode -Wl,--no-insert-timestamp)
+# The application manifest, by windres: longPathAware, the supported
+# Windows versions, asInvoker.
+enable_language(RC)
+target_sources(lomre PRIVATE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc APPEND PROPERTY
+             OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.manifest)
 
 # The window, where a Qt 6 for Windows is found (CMAKE_PREFIX_PATH of a Qt
 # kit); Debian's mingw-w64 toolchain has none, so this cross-build leaves it

@@ -59,6 +59,8 @@ if(platform_win32_test_sources)
   add_executable(platform_win32_tests ${platform_win32_test_sources})
   target_link_libraries(platform_win32_tests PRIVATE lomre_test_support lomre_platform GTest::gtest_main)
   lomre_strict(platform_win32_tests)
+  # Some cases look at, or run, the console program.
+  add_dependencies(platform_win32_tests lomre)
   gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT 300)
   # Local time in a zone with summer time: Wine takes the zone from TZ.
@@ -66,4 +68,18 @@ if(platform_win32_test_sources)
            COMMAND platform_win32_tests --gtest_filter=Win32DosTimeInOslo.*)
   set_tests_properties(Win32DosTimeInOslo.UnderTZ PROPERTIES ENVIRONMENT TZ=Europe/Oslo
                        TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+
+# Under Wine a program has a console only when it runs on a terminal: the
+# console cases run once more on a pseudo-terminal made by script(1), whose
+# exit code is theirs.
+find_program(LOMRE_SCRIPT_PROGRAM script)
+if(LOMRE_SCRIPT_PROGRAM AND TARGET platform_win32_tests)
+  add_test(NAME ConsoleText.OnATerminal
+           COMMAND ${LOMRE_SCRIPT_PROGRAM} -qec
+                   "stty rows 40 cols 160; ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix $<TARGET_FILE:platform_win32_tests> --gtest_filter=ConsoleText.* --gtest_color=no"
+                   /dev/null)
+  # There a missing console fails the cases rather than skipping them.
+  set_tests_properties(ConsoleText.OnATerminal PROPERTIES TIMEOUT 300
+                       ENVIRONMENT LOMRE_TEST_CONSOLE=required)
 endif()

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/interrupt_registry.h"
+#include "platform/random_number.h"
 
 namespace platform {
 
@@ -44,16 +45,37 @@ void RemoveRegisteredForGood(void (*remove)(const InterruptEntry& entry)) {
   }
 }
 
+std::string InterruptEntry::Name() const {
+  return isFolder || !name.empty() ? name : TemporaryFileName(temporaryNumber);
+}
+
 RemoveOnInterrupt::RemoveOnInterrupt(const OpenFolder& folder, std::string name) {
+  InterruptEntry entry;
+  entry.folderHandle = folder.Handle();
+  entry.folderPath = &folder.Path();
+  entry.name = std::move(name);
   const std::lock_guard<std::mutex> lock(RegistryMutex());
   id_ = nextId++;
-  Registry().emplace(id_, InterruptEntry{folder.Handle(), folder.Path(), std::move(name), false});
+  Registry().emplace(id_, std::move(entry));
+}
+
+RemoveOnInterrupt::RemoveOnInterrupt(const OpenFolder& folder, std::uint64_t number) {
+  InterruptEntry entry;
+  entry.folderHandle = folder.Handle();
+  entry.folderPath = &folder.Path();
+  entry.temporaryNumber = number;
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  id_ = nextId++;
+  Registry().emplace(id_, std::move(entry));
 }
 
 RemoveOnInterrupt::RemoveOnInterrupt(FolderTag /*tag*/, std::string path) {
+  InterruptEntry entry;
+  entry.name = std::move(path);
+  entry.isFolder = true;
   // The caller holds the registry's lock.
   id_ = nextId++;
-  Registry().emplace(id_, InterruptEntry{kNoHandle, std::string(), std::move(path), true});
+  Registry().emplace(id_, std::move(entry));
 }
 
 std::unique_ptr<RemoveOnInterrupt> RemoveOnInterrupt::MakeFolder(const std::string& path) {

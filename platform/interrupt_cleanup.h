@@ -30,6 +30,9 @@ class RemoveOnInterrupt {
   // `name` is a file in the open `folder`, which must stay open while this
   // object lives.
   RemoveOnInterrupt(const OpenFolder& folder, std::string name);
+  // The file TemporaryFileName(number) (random_number.h) in `folder`; a
+  // registration of this kind keeps only the number.
+  RemoveOnInterrupt(const OpenFolder& folder, std::uint64_t number);
   ~RemoveOnInterrupt();
   RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
   RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;

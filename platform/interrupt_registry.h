@@ -2,6 +2,7 @@
 // interrupt cleanup of each system: for the platform layer's own sources.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/file_handle.h"
@@ -9,11 +10,18 @@
 namespace platform {
 
 // One registered name: a file in an open folder, or a folder made by path.
+// A job may register a file for each of tens of thousands of entries, so a
+// file's entry holds no path of its own: it points at its open folder's,
+// and a temporary file's name is kept as the number in it.
 struct InterruptEntry {
-  NativeHandle folderHandle;  // the open folder of a file; kNoHandle for a folder
-  std::string folderPath;     // that folder's path; empty for a folder
-  std::string name;           // the file's name in its folder, or the folder's path
-  bool isFolder;
+  NativeHandle folderHandle = kNoHandle;    // the open folder of a file; kNoHandle for a folder
+  const std::string* folderPath = nullptr;  // that folder's own path; null for a folder
+  std::uint64_t temporaryNumber = 0;  // the file is TemporaryFileName(this) when name is empty
+  std::string name;                   // the file's name in its folder, or the folder's path
+  bool isFolder = false;
+
+  // The name of the file in its folder, or the folder's path.
+  std::string Name() const;
 };
 
 // Takes the hold and the registry's lock for good, so no step that must

@@ -31,7 +31,10 @@ class OpenFolder {
   const std::string& Path() const { return path_; }
 
   enum class Kind { Missing, File, Link, Folder, Other };
-  // What is at `name` in the folder, the link itself when it is one.
+  // What is at `name` in the folder, the link itself when it is one. On
+  // Windows a name the system would change or refuse (a device name, a
+  // trailing dot or blank, <>:"|?*, a control character) and the short name
+  // of a file of another name are Other: nothing may be made there.
   Kind KindOf(const std::string& name) const;
   // A regular file (not a link) whose owner-write bit is clear (on Windows:
   // with the read-only attribute).

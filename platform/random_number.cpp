@@ -11,9 +11,11 @@ std::uint64_t RandomNumber() {
   return generator();
 }
 
-std::string TemporaryFileName() {
+std::string TemporaryFileName() { return TemporaryFileName(RandomNumber()); }
+
+std::string TemporaryFileName(std::uint64_t number) {
   char text[17] = {};
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(RandomNumber()));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(number));
   return std::string(".~lomre") + text + ".tmp";
 }
 

@@ -8,8 +8,9 @@
 namespace platform {
 
 std::error_code CreateTemporaryFile(const OpenFolder& folder, TemporaryFile& out) {
-  return WithFreshName([&](std::string name) -> std::optional<std::error_code> {
-    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(folder, name);
+  return WithFreshNumber([&](std::uint64_t number) -> std::optional<std::error_code> {
+    std::string name = TemporaryFileName(number);
+    auto onInterrupt = std::make_unique<RemoveOnInterrupt>(folder, number);
     File file;
     const std::error_code error = folder.CreateExclusive(name, file);
     if (error == std::errc::file_exists) {

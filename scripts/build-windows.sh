@@ -4,8 +4,13 @@
 #   dist/orv-lomre-<version>-windows-x64.zip
 #     lomre.exe       stripped; imports only Windows' own DLLs
 #     README.txt      for Windows users (packaging/windows/README.txt)
-#     COPYRIGHT.txt   the licence (docs/debian/copyright)
+#     LICENSE.txt     the program's licence and the notices of every library
+#                     linked into it (packaging/windows/LICENSE.txt)
 # The text files get CR LF line ends. Prints the zip's path on its last line.
+# The same sources give the same zip, byte for byte: every time in it is
+# SOURCE_DATE_EPOCH, or else the last commit's time (from a checkout; an
+# export without .git needs SOURCE_DATE_EPOCH), and lomre.exe holds no time
+# stamp and no build path.
 #
 #   scripts/build-windows.sh [BUILD_DIR]     (default build-windows-release)
 set -euo pipefail
@@ -20,6 +25,16 @@ if [ -z "$version" ]; then
   echo "build-windows: no version in CMakeLists.txt's project()" >&2
   exit 1
 fi
+
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  epoch=$SOURCE_DATE_EPOCH
+elif [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+  epoch=$(git log -1 --format=%ct)
+else
+  echo "build-windows: no .git here to take the last commit's time from; set SOURCE_DATE_EPOCH" >&2
+  exit 1
+fi
+export SOURCE_DATE_EPOCH=$epoch
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DLOMRE_BUILD_TESTS=OFF >/dev/null
@@ -41,16 +56,21 @@ for dll in "${dlls[@]}"; do
 done
 echo "lomre.exe imports: ${dlls[*]}" >&2
 
-sed 's/\r*$/\r/' packaging/windows/README.txt >"$stage/README.txt"
-sed 's/\r*$/\r/' docs/debian/copyright >"$stage/COPYRIGHT.txt"
+# The application manifest (longPathAware, asInvoker) is in its resources.
+if ! "$triple-objdump" -p "$stage/lomre.exe" | grep -qE 'Entry: ID: 0x0*18,'; then
+  echo "build-windows: lomre.exe has no manifest resource" >&2
+  exit 1
+fi
 
-# The same sources give the same zip: every file carries the time of the
-# last commit (or SOURCE_DATE_EPOCH), and zip stores no extra fields.
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+sed 's/\r*$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+sed 's/\r*$/\r/' packaging/windows/LICENSE.txt >"$stage/LICENSE.txt"
+
+# Every file with the same time and mode, and zip stores no extra fields.
+chmod 0644 "$stage"/*
 touch -d "@$epoch" "$stage"/*
 
 mkdir -p dist
 zip_path=$PWD/dist/orv-lomre-$version-windows-x64.zip
 rm -f "$zip_path"
-(cd "$stage" && TZ=UTC zip -X -q -9 "$zip_path" lomre.exe README.txt COPYRIGHT.txt)
+(cd "$stage" && TZ=UTC zip -X -q -9 "$zip_path" lomre.exe README.txt LICENSE.txt)
 echo "$zip_path"

@@ -7,7 +7,13 @@
 #  - every exit code from 0 to 5, with the same standard output bytes and
 #    the same reason on standard error;
 #  - Ctrl+C in the middle of a seal and of an open leaves no temporary file
-#    and no partial output;
+#    and no partial output, and no folder the open made;
+#  - names Windows treats specially (sealed on Linux): Linux opens them as
+#    plain names, lomre.exe refuses each with exit code 2 and the folder
+#    unchanged; two names that differ in letter case leave the later entry;
+#  - folder paths of 300 and 1,000 characters both ways, and a target
+#    folder with a trailing blank;
+#  - -list of "blåbær.txt" and "Ωmega.txt" to a pipe: the same UTF-8 bytes;
 #  - the time of each on a larger seal and open (for information only).
 # Fails on any difference.
 #
@@ -246,6 +252,146 @@ exit_case "5 no such container" 5 -decrypt -password=pw -file=missing.orvlomre -
 exit_case "5 no such file to seal" 5 -encrypt -password=pw -files=brev.txt\;missing.txt \
   -to_file=new.orvlomre
 
+# Names Windows changes or refuses: each is sealed on Linux beside a plain
+# file, and opened by both into a folder that holds "x" and "keep.txt".
+names_case() {
+  local label=$1 name=$2
+  local dir=$work/name-$((++case_number))
+  mkdir -p "$dir/src"
+  printf 'plain\n' >"$dir/src/plain.txt"
+  printf 'new\n' >"$dir/src/$name"
+  (cd "$dir/src" && "$linux" -encrypt -password=pw "-files=plain.txt;$name" \
+    -to_file=../names.orvlomre) >/dev/null
+  local who
+  for who in linux windows; do
+    mkdir -p "$dir/$who"
+    printf 'old x\n' >"$dir/$who/x"
+    printf 'keep\n' >"$dir/$who/keep.txt"
+  done
+  local before
+  before=$(listing "$dir/windows")
+  run_linux "$dir" "$dir/linux.out" -decrypt -password=pw -file=names.orvlomre -to_folder=linux
+  run_windows "$dir" "$dir/windows.out" -decrypt -password=pw -file=names.orvlomre \
+    -to_folder=windows
+  local lc wc verdict=DIFFERS wstate="changed"
+  lc=$(cat "$dir/linux.out.code")
+  wc=$(cat "$dir/windows.out.code")
+  [ "$before" = "$(listing "$dir/windows")" ] && wstate="folder as before"
+  if [ "$lc" = 0 ] && same_file "$dir/src/$name" "$dir/linux/$name" && [ "$wc" = 2 ] &&
+    [ "$wstate" = "folder as before" ]; then
+    verdict=ok
+  fi
+  row "name $label" "exit $lc, created" "exit $wc, $wstate" "$verdict"
+}
+names_case "CON" 'CON'
+names_case "NUL.txt" 'NUL.txt'
+names_case "com1" 'com1'
+names_case "LPT1.log" 'LPT1.log'
+names_case "aux" 'aux'
+names_case "CONOUT\$" 'CONOUT$'
+names_case "trailing dot" 'x.'
+names_case "trailing blank" 'x '
+names_case "stream x:stream" 'x:stream'
+names_case "stream ab::\$DATA" 'ab::$DATA'
+# (a double quote would be dropped from -files; the test suite has that one)
+names_case "< > | ? *" 'a<>|?*b'
+names_case "control character" $'a\x01b'
+
+# A.txt and a.txt: two files on Linux, one on Windows, holding the later.
+# Sealing refuses such a pair, so the archive comes from Python's zipfile,
+# sealed by openssl enc (the key is the SHA-256 of the password, the IV the
+# containers' fixed one).
+dir=$work/letter-case
+mkdir -p "$dir"
+python3 - "$dir/case.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.writestr(zipfile.ZipInfo("A.txt", (2024, 5, 17, 12, 30, 0)), "first\n")
+    archive.writestr(zipfile.ZipInfo("a.txt", (2024, 5, 17, 12, 30, 0)), "second\n")
+PY
+openssl enc -aes-256-cbc -K "$(printf pw | sha256sum | cut -c1-64)" \
+  -iv 36303238343035353631383730393436 -in "$dir/case.zip" -out "$dir/case.orvlomre"
+run_linux "$dir" "$dir/linux.out" -decrypt -password=pw -file=case.orvlomre -to_folder=linux
+run_windows "$dir" "$dir/windows.out" -decrypt -password=pw -file=case.orvlomre -to_folder=windows
+verdict=DIFFERS
+if [ "$(cat "$dir/linux.out.code")" = 0 ] && [ "$(cat "$dir/windows.out.code")" = 0 ] &&
+  [ "$(ls "$dir/linux" | tr '\n' ' ')" = "A.txt a.txt " ] &&
+  [ "$(ls "$dir/windows" | tr '\n' ' ')" = "a.txt " ] &&
+  [ "$(cat "$dir/windows/a.txt")" = second ]; then
+  verdict=ok
+fi
+row "names A.txt and a.txt" "exit $(cat "$dir/linux.out.code"), $(ls "$dir/linux" | wc -l) files" \
+  "exit $(cat "$dir/windows.out.code"), $(ls "$dir/windows" | tr '\n' ' ')" "$verdict"
+
+# Folder paths of 300 and 1,000 characters: each program seals in the deep
+# folder and opens the other's container there.
+for length in 300 1000; do
+  # A folder whose full path is that long.
+  deep=$work/deep-$length
+  while [ "${#deep}" -lt "$length" ]; do
+    left=$((length - ${#deep} - 1))
+    part=100
+    if [ "$left" -le 108 ]; then part=$((left > 100 ? left - 10 : left)); fi
+    deep=$deep/$(printf 'd%.0s' $(seq "$part"))
+  done
+  mkdir -p "$deep/linux" "$deep/windows"
+  cp -p "$inputs/brev.txt" "$deep/linux/"
+  cp -p "$inputs/brev.txt" "$deep/windows/"
+  # Run from the top, by relative paths: a current folder this long is more
+  # than Wine keeps for a Windows program.
+  rel=${deep#"$work"/}
+  run_linux "$work" "$deep/linux.out" -encrypt -password=pw "-files=$rel/linux/brev.txt" \
+    "-to_file=$rel/linux/deep.orvlomre"
+  run_windows "$work" "$deep/windows.out" -encrypt -password=pw "-files=$rel/windows/brev.txt" \
+    "-to_file=$rel/windows/deep.orvlomre"
+  run_linux "$work" "$deep/linux-open.out" -decrypt -password=pw "-file=$rel/windows/deep.orvlomre" \
+    "-to_folder=$rel/opened-by-linux"
+  run_windows "$work" "$deep/windows-open.out" -decrypt -password=pw \
+    "-file=$rel/linux/deep.orvlomre" "-to_folder=$rel/opened-by-windows"
+  verdict=DIFFERS
+  if same_file "$deep/linux/deep.orvlomre" "$deep/windows/deep.orvlomre" &&
+    same_file "$inputs/brev.txt" "$deep/opened-by-linux/brev.txt" &&
+    same_file "$inputs/brev.txt" "$deep/opened-by-windows/brev.txt"; then
+    verdict=ok
+  fi
+  row "folder path of $length characters" \
+    "exit $(cat "$deep/linux.out.code")/$(cat "$deep/linux-open.out.code"), seal+open" \
+    "exit $(cat "$deep/windows.out.code")/$(cat "$deep/windows-open.out.code"), seal+open" "$verdict"
+done
+
+# -to_folder with a trailing blank: Linux makes "out ", Windows opens into "out".
+dir=$work/trailing-blank
+mkdir -p "$dir/linux" "$dir/windows"
+cp "$cases/good.orvlomre" "$dir/linux/"
+cp "$cases/good.orvlomre" "$dir/windows/"
+run_linux "$dir/linux" "$dir/linux.out" -decrypt -password=pw -file=good.orvlomre '-to_folder=out '
+run_windows "$dir/windows" "$dir/windows.out" -decrypt -password=pw -file=good.orvlomre \
+  '-to_folder=out '
+verdict=DIFFERS
+if same_file "$cases/brev.txt" "$dir/linux/out /brev.txt" &&
+  same_file "$cases/brev.txt" "$dir/windows/out/brev.txt" && [ ! -e "$dir/windows/out " ]; then
+  verdict=ok
+fi
+row "-to_folder=\"out \"" "exit $(cat "$dir/linux.out.code"), into \"out \"" \
+  "exit $(cat "$dir/windows.out.code"), into \"out\"" "$verdict"
+
+# -list to a pipe: the same UTF-8 bytes from both.
+dir=$work/list-names
+mkdir -p "$dir"
+printf 'bær\n' >"$dir/blåbær.txt"
+printf 'Ω\n' >"$dir/Ωmega.txt"
+touch -d '2024-05-17 12:30:00' "$dir/blåbær.txt" "$dir/Ωmega.txt"
+(cd "$dir" && "$linux" -encrypt -password=pw '-files=blåbær.txt;Ωmega.txt' -to_file=names.orvlomre)
+run_linux "$dir" "$dir/linux.out" -list -password=pw -file=names.orvlomre
+run_windows "$dir" "$dir/windows.out" -list -password=pw -file=names.orvlomre
+verdict=DIFFERS
+if cmp -s "$dir/linux.out" "$dir/windows.out" && grep -q $'\tblåbær.txt$' "$dir/windows.out" &&
+  grep -q $'\tΩmega.txt$' "$dir/windows.out"; then
+  verdict=ok
+fi
+row "-list blåbær.txt, Ωmega.txt to a pipe" "$(cat "$dir/linux.out.code"): $(short "$dir/linux.out")" \
+  "$(cat "$dir/windows.out.code"): $(short "$dir/windows.out")" "$verdict"
+
 # Ctrl+C: the program is interrupted once its temporary file is there; then
 # the folder must be as it was. Wine turns SIGINT into Ctrl+C for a console
 # program (its console control handlers run); a job started with SIGINT
@@ -318,16 +464,11 @@ ctrl_c() {
     interrupt "$who" "$dir" "$@"
     after=$(listing "$dir")
     folders=$(find "$dir" -mindepth 1 -type d | wc -l)
+    # Under Wine, as on FAT32 and before Windows 10 1809, a removed file's
+    # name stays until its last handle closes: the program moves a file it
+    # still writes out of the folder it made, which then goes too.
     if [ "$before" = "$after" ] && ((folders == 0)); then
       cells+=("$interrupted, folder as before")
-    elif [ "$who" = windows ] && [ "$before" = "$after" ] &&
-      [ -z "$(find "$dir" -mindepth 1 -type d ! -empty)" ]; then
-      # Wine keeps the name of a deleted file until its last handle closes,
-      # so a folder the job made cannot go while the job's threads still
-      # hold their temporary files (Windows 10 and later, on NTFS, take the
-      # name away at once). No file is left; the made folder stays, empty.
-      cells+=("$interrupted, no file left, $folders empty made folder")
-      [ "$verdict" = ok ] && verdict="ok (Wine: empty folder)"
     else
       cells+=("$interrupted, $(comm -13 <(echo "$before") <(echo "$after") | wc -l) new files, $folders folders")
       verdict=DIFFERS

@@ -32,7 +32,7 @@ extern "C" void PassSignalOn(int signalNumber) {
 
 void RemoveEntry(const InterruptEntry& entry) {
   // A folder is registered by its path, a file by its open folder.
-  unlinkat(entry.isFolder ? AT_FDCWD : Fd(entry.folderHandle), entry.name.c_str(),
+  unlinkat(entry.isFolder ? AT_FDCWD : Fd(entry.folderHandle), entry.Name().c_str(),
            entry.isFolder ? AT_REMOVEDIR : 0);
 }
 

@@ -11,6 +11,11 @@ bool IsTerminal(std::FILE* stream) {
   return fd >= 0 && ::isatty(fd) == 1;
 }
 
+bool WriteText(std::FILE* stream, std::string_view text) {
+  const bool whole = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && whole && std::ferror(stream) == 0;
+}
+
 unsigned TerminalColumns(std::FILE* stream) {
   if (!IsTerminal(stream)) {
     return 0;

@@ -35,7 +35,7 @@ std::vector<FolderEntry> ReadFolderEntries(const std::string& folder) {
   std::vector<FolderEntry> entries;
   WIN32_FIND_DATAW found{};
   const HANDLE first =
-      ::FindFirstFileExW(Widen(JoinPath(folder, "*")).c_str(), FindExInfoBasic, &found,
+      ::FindFirstFileExW(WidePath(JoinPath(folder, "*")).c_str(), FindExInfoBasic, &found,
                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (first == INVALID_HANDLE_VALUE) {
     return entries;

@@ -26,7 +26,7 @@ AttributeHandle::AttributeHandle(const std::string& path, bool followLinks) {
   if (!followLinks) {
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  handle_ = ::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+  handle_ = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, flags, nullptr);
 }
@@ -69,7 +69,7 @@ DWORD LinkTagAt(const std::string& path) {
   if (path.empty()) {
     return 0;
   }
-  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return 0;
   }

@@ -31,7 +31,7 @@ std::error_code OpenUnnamed(const std::string& folder, HANDLE& out) {
   return WithFreshName([&](const std::string& name) -> std::optional<std::error_code> {
     // Windows deletes the file when its last handle closes, also when the
     // process dies.
-    out = ::CreateFileW(Widen(JoinPath(where, name)).c_str(), GENERIC_READ | GENERIC_WRITE,
+    out = ::CreateFileW(WidePath(JoinPath(where, name)).c_str(), GENERIC_READ | GENERIC_WRITE,
                         kShareAll, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     const std::error_code error =
@@ -68,7 +68,7 @@ std::error_code File::TryOpen(const std::string& path, Mode mode, File& out) {
     access = GENERIC_READ | GENERIC_WRITE;
     disposition = CREATE_NEW;
   }
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   handle = path.empty() ? INVALID_HANDLE_VALUE
                         : ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -15,7 +15,7 @@ bool CanOpenExclusively(const std::string& path) {
   // Share mode 0 fails with a sharing violation while anyone else has the
   // file open in any way; with nobody else holding it, nobody holds a
   // byte-range lock on it either.
-  HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;

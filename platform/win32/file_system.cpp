@@ -15,7 +15,7 @@ namespace {
 
 // The attributes of what is at `path` itself, links not followed.
 DWORD OwnAttributes(const std::string& path) {
-  return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Widen(path).c_str());
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(WidePath(path).c_str());
 }
 
 // The attributes SetFileAttributesW takes.
@@ -66,8 +66,8 @@ bool ApplyAttributes(const std::string& path, std::uint32_t attributes) {
       (own & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return false;
   }
-  return ::SetFileAttributesW(Widen(path).c_str(), (own & kSettable) | FILE_ATTRIBUTE_READONLY) !=
-         0;
+  return ::SetFileAttributesW(WidePath(path).c_str(),
+                              (own & kSettable) | FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 std::optional<FileTime> LastWriteTime(const std::string& path) {
@@ -91,7 +91,7 @@ bool RemoveFile(const std::string& path) {
   if (own == INVALID_FILE_ATTRIBUTES) {
     return false;
   }
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   if ((own & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     // A link to a folder goes as a folder does, leaving the folder it
     // names; a real folder stays.
@@ -116,15 +116,23 @@ bool RemoveEmptyFolder(const std::string& path) {
   if (path.empty() || LinkTagAt(path) != 0) {
     return false;
   }
-  return ::RemoveDirectoryW(Widen(path).c_str()) != 0;
+  return ::RemoveDirectoryW(WidePath(path).c_str()) != 0;
 }
 
 bool CreateDirectories(const std::string& path) {
   if (path.empty()) {
     return false;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(Widen(path)), ec);
+  if (DirectoryExists(path)) {
+    return true;
+  }
+  // Each missing folder from the top, by a path of any length.
+  const std::string at = WithoutTrailingSeparator(path);
+  const std::string parent = WithoutTrailingSeparator(FolderPart(at));
+  if (!parent.empty() && parent != at && !DirectoryExists(parent) && !CreateDirectories(parent)) {
+    return false;
+  }
+  ::CreateDirectoryW(WidePath(at).c_str(), nullptr);
   return DirectoryExists(path);
 }
 

@@ -54,6 +54,11 @@ std::error_code InstallStep::Place(const Staged& staged, const std::string& to) 
     if (kind == OpenFolder::Kind::Folder) {
       return std::make_error_code(std::errc::is_a_directory);
     }
+    // A name Windows would change, or the short name of another file, one
+    // this step put in place included: nothing may go there.
+    if (kind == OpenFolder::Kind::Other) {
+      return std::make_error_code(std::errc::invalid_argument);
+    }
     if (kind == OpenFolder::Kind::Missing) {
       // A new name is taken by a rename that never replaces.
       const std::error_code error = RenameInFolder(folder_, from, to, false);

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/win32/folder_entries.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/windows_names.h"
 
 namespace platform {
 
@@ -123,25 +125,10 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-// `path` made absolute against the current folder; as it is when that fails.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) {
-    return path;
-  }
-  std::wstring full(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) {
-    return path;
-  }
-  full.resize(length);
-  return full;
-}
-
 }  // namespace
 
 std::wstring PathInFolder(const std::string& folderPath, const std::string& name) {
-  return Widen(JoinName(folderPath, name));
+  return WidePath(JoinName(folderPath, name));
 }
 
 std::error_code RenameInFolder(const OpenFolder& folder, const std::string& from,
@@ -213,14 +200,18 @@ void ReleaseOpenFoldersForGood() {
   }
 }
 
-OpenFolder::OpenFolder(const std::string& path, Rights rights) : path_(path) {
+// The folder's files are named by the path Windows itself made of `path`:
+// a trailing blank or dot, which Windows drops from the last part of a path,
+// would stay inside every longer path joined to it.
+OpenFolder::OpenFolder(const std::string& path, Rights rights)
+    : path_(path.empty() ? path : Narrow(FullPath(Widen(path)))) {
   // Without FILE_SHARE_DELETE nobody can rename or remove the folder while
   // it is held, so a name joined to its path stays inside it. A link to a
   // folder is followed, here only.
   const DWORD access = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
                        (rights == Rights::Read ? FILE_LIST_DIRECTORY : 0);
   const std::lock_guard<std::mutex> lock(OpenFoldersMutex());
-  HANDLE folder = ::CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE folder = ::CreateFileW(WidePath(path_).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
     throw EFileError(LastWin32Error(), "Cannot open folder " + path);
@@ -243,10 +234,23 @@ OpenFolder::~OpenFolder() {
 }
 
 OpenFolder::Kind OpenFolder::KindOf(const std::string& name) const {
+  // A name Windows would change or refuse reaches some other file, a
+  // stream of one or a device, never a file of that name.
+  const std::wstring wideName = Widen(name);
+  if (!IsNameWindowsKeeps(wideName)) {
+    return Kind::Other;
+  }
+  const std::wstring path = PathInFolder(path_, name);
   // The attributes of a link are its own: it is not followed.
-  const DWORD attributes = ::GetFileAttributesW(PathInFolder(path_, name).c_str());
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return Kind::Missing;
+  }
+  // A short (8.3) name reaches the file of another, long name: what is
+  // there is not the file `name` would be.
+  const std::optional<std::wstring> listed = ListedNameAt(path);
+  if (!listed || !IsSameNameToWindows(*listed, wideName)) {
+    return Kind::Other;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return Kind::Link;

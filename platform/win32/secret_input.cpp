@@ -137,7 +137,7 @@ SecretLine ReadFirstLineOfDescriptor(int fd) {
 }
 
 SecretLine ReadFirstLineOfFile(const std::string& path) {
-  const Descriptor file(::_wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  const Descriptor file(::_wopen(WidePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   if (file.get() < 0) {
     return FailureFromErrno();
   }

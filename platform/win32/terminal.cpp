@@ -4,6 +4,11 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
+
+#include "platform/win32/wide_text.h"
+
 namespace platform {
 
 namespace {
@@ -28,6 +33,30 @@ HANDLE ConsoleOf(std::FILE* stream) {
 }  // namespace
 
 bool IsTerminal(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+  HANDLE console = ConsoleOf(stream);
+  if (console == nullptr) {
+    // Scripts read these bytes: UTF-8, as on every other system.
+    const bool whole = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && whole && std::ferror(stream) == 0;
+  }
+  // What the stream still holds goes first, in its order.
+  std::fflush(stream);
+  const std::wstring wide = Widen(text);
+  // A console takes a bounded amount of text per call.
+  constexpr std::size_t kMostPerCall = 8192;
+  for (std::size_t at = 0; at < wide.size();) {
+    const auto count = static_cast<DWORD>(std::min(kMostPerCall, wide.size() - at));
+    DWORD written = 0;
+    if (::WriteConsoleW(console, wide.data() + at, count, &written, nullptr) == FALSE ||
+        written == 0) {
+      return false;
+    }
+    at += written;
+  }
+  return true;
+}
 
 unsigned TerminalColumns(std::FILE* stream) {
   HANDLE console = ConsoleOf(stream);

@@ -35,4 +35,40 @@ std::string Narrow(std::wstring_view utf16) {
   return narrow;
 }
 
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return path;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) {
+    return path;
+  }
+  full.resize(length);
+  return full;
+}
+
+std::wstring WidePath(std::string_view path) {
+  // CreateDirectoryW's limit, a little below the one of the other
+  // functions: room for an 8.3 name in the folder.
+  constexpr std::size_t kOldLimit = MAX_PATH - 12;
+  std::wstring wide = Widen(path);
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) {
+    return wide;  // forms Windows takes as they are
+  }
+  // A short relative path can still be long once made full.
+  std::wstring full = FullPath(wide);
+  if (full.size() < kOldLimit) {
+    return wide;
+  }
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) {
+    return full;
+  }
+  if (full.rfind(L"\\\\", 0) == 0) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
 }  // namespace platform

@@ -76,7 +76,7 @@ WriteTarget ExamineWriteTarget(const std::string& path) {
       // Something there keeps even a look at its attributes out (a file
       // the system holds open): judged by what its folder lists.
       WIN32_FILE_ATTRIBUTE_DATA own{};
-      if (::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &own)) {
+      if (::GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &own)) {
         FileFacts facts;
         facts.disk = true;
         facts.attributes = own.dwFileAttributes;

@@ -200,6 +200,43 @@ TEST_F(CheckListCliTest, ListingBytesOfNames) {
   EXPECT_EQ(r.err, "");
 }
 
+// Characters that turn the direction of what follows them, or start a new
+// line or paragraph, are written out like control characters: no name can
+// show reversed ("evil" + U+202E + "txt.exe" shows as "evilexe.txt").
+TEST_F(CheckListCliTest, ListingWritesOutLayoutControls) {
+  LOMRE_SKIP_LINUX_PEER();
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"evil\xE2\x80\xAEtxt.exe", "evil\\u{202E}txt.exe"},  // right-to-left override
+      {"lrm\xE2\x80\x8E.txt", "lrm\\u{200E}.txt"},
+      {"rlm\xE2\x80\x8F.txt", "rlm\\u{200F}.txt"},
+      {"lre\xE2\x80\xAA.txt", "lre\\u{202A}.txt"},
+      {"rle\xE2\x80\xAB.txt", "rle\\u{202B}.txt"},
+      {"pdf\xE2\x80\xAC.txt", "pdf\\u{202C}.txt"},
+      {"lro\xE2\x80\xAD.txt", "lro\\u{202D}.txt"},
+      {"lri\xE2\x81\xA6.txt", "lri\\u{2066}.txt"},
+      {"rli\xE2\x81\xA7.txt", "rli\\u{2067}.txt"},
+      {"fsi\xE2\x81\xA8.txt", "fsi\\u{2068}.txt"},
+      {"pdi\xE2\x81\xA9.txt", "pdi\\u{2069}.txt"},
+      {"line\xE2\x80\xA8sep.txt", "line\\u{2028}sep.txt"},
+      {"para\xE2\x80\xA9sep.txt", "para\\u{2029}sep.txt"},
+      {"dash\xE2\x80\x93ok.txt", "dash\xE2\x80\x93ok.txt"},  // an en dash stays
+  };
+  std::vector<ZipEntry> entries;
+  std::string expected;
+  for (const auto& c : cases) {
+    entries.push_back({c.name, "x", "2020,1,2,3,4,6"});
+    expected += std::string("1\t2020-01-02 03:04:06\t") + c.shown + "\n";
+  }
+  SealWithOpenssl(MakeZip(entries), "bidi.orvlomre");
+  const ProcessResult r = Lomre({"-list", "-password=pw", "-file=bidi.orvlomre"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+}
+
 // A name that fits code page 850 is stored in it by the seal; the listing
 // gives it back as UTF-8, as opening would name the file.
 TEST_F(CheckListCliTest, ListingOfOwnSealDecodesStoredNames) {

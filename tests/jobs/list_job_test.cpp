@@ -54,6 +54,18 @@ TEST(ListJobTest, ControlCharactersTable) {
       {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},  // U+00A0 is no control
       {"cut\xC2", "cut\xC2"},
       {"", ""},
+      // Marks, embeddings, overrides, isolates and separators: a terminal
+      // would show the rest of the line reversed or on a line of its own.
+      {"evil\xE2\x80\xAEtxt.exe", "evil\\u{202E}txt.exe"},
+      {"\xE2\x80\x8E\xE2\x80\x8F", "\\u{200E}\\u{200F}"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u{202A}\\u{202B}\\u{202C}\\u{202D}"},
+      {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u{2066}\\u{2067}\\u{2068}\\u{2069}"},
+      {"line\xE2\x80\xA8para\xE2\x80\xA9", "line\\u{2028}para\\u{2029}"},
+      // Their neighbours are ordinary text: zero width joiner, en dash,
+      // ellipsis, narrow no-break space, word joiner, and a cut sequence.
+      {"\xE2\x80\x8D\xE2\x80\x93\xE2\x80\xA6\xE2\x80\xAF\xE2\x81\xA0",
+       "\xE2\x80\x8D\xE2\x80\x93\xE2\x80\xA6\xE2\x80\xAF\xE2\x81\xA0"},
+      {"cut\xE2\x80", "cut\xE2\x80"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(jobs::EscapeControlCharacters(c.name), c.shown) << c.shown;

@@ -11,6 +11,10 @@ namespace testing_support {
 // True when the process runs under Wine rather than on Windows itself.
 bool RunningUnderWine();
 
+// The short (8.3) name Windows gives the file at `path` (the last part
+// only); empty where the file has none, and always on POSIX systems.
+std::string ShortNameOf(const std::string& path);
+
 }  // namespace testing_support
 
 #ifdef _WIN32

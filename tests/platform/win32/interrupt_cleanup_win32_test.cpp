@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/interrupt_cleanup.h"
 #include "platform/open_folder.h"
@@ -136,12 +137,6 @@ class InterruptCleanupWin32 : public ::testing::TestWithParam<const char*> {};
 
 constexpr char kWineSendsNoBreak[] =
     "Wine's GenerateConsoleCtrlEvent does not send Ctrl+Break to a console's processes";
-// Windows 10 (1709 and later) removes a file's name at once, open or not;
-// Wine, like older Windows, only when the last handle closes, so a folder
-// still holds a file the job had open when the event came.
-constexpr char kWineKeepsOpenFilesNames[] =
-    "Wine keeps the name of a removed file that is still open, so the folder it is in "
-    "cannot go";
 
 TEST_P(InterruptCleanupWin32, RemovesRegisteredFilesAndFoldersAndEndsAsCtrlC) {
   ASSERT_FALSE(kIsChild);
@@ -161,16 +156,21 @@ TEST_P(InterruptCleanupWin32, RemovesRegisteredFilesAndFoldersAndEndsAsCtrlC) {
 }
 
 // The made folder goes even while a file in it is still being written.
+// Also where a removed file keeps its name until its last handle closes
+// (Windows before 10 1809, FAT32 and exFAT drives, Wine): the file moves out
+// of the made folder first.
 TEST_P(InterruptCleanupWin32, RemovesAMadeFolderWhoseFileIsStillOpen) {
-  if (testing_support::RunningUnderWine()) {
-    GTEST_SKIP() << kWineKeepsOpenFilesNames;
-  }
   const TempDir work;
   const auto exitCode = RunChildProcess("open-in-made", GetParam(), work);
   ASSERT_TRUE(exitCode);
+  if (*exitCode == kNoConsoleEvent && testing_support::RunningUnderWine()) {
+    GTEST_SKIP() << kWineSendsNoBreak;
+  }
   EXPECT_EQ(*exitCode, kControlCExit);
   EXPECT_FALSE(Exists(work / "made/inner.tmp"));
   EXPECT_FALSE(Exists(work / "made"));
+  // Nothing is left where the file went: only the file the child let go.
+  EXPECT_EQ(testing_support::ListFolder(work.path()), std::vector<std::string>{"released.tmp"});
 }
 
 TEST_P(InterruptCleanupWin32, HeldInterruptWaitsForTheStep) {

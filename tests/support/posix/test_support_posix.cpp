@@ -157,6 +157,8 @@ bool RunningAsRoot() { return geteuid() == 0; }
 
 bool RunningUnderWine() { return false; }
 
+std::string ShortNameOf(const std::string&) { return {}; }
+
 int RunInChild(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid < 0) {

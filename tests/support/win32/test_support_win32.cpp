@@ -240,6 +240,17 @@ bool RunningUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+std::string ShortNameOf(const std::string& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(platform::Widen(path).c_str(), FindExInfoStandard, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  FindClose(search);
+  return platform::Narrow(found.cAlternateFileName);
+}
+
 int RunInChild(const std::function<int()>&) { throw std::runtime_error("needs fork"); }
 
 bool BecomeNobody() { return false; }
