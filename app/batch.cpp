@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/failure_texts.h"
+#include "app/help_text.h"
 #include "app/password_source.h"
 #include "app/progress_meter.h"
 #include "jobs/decrypt_job.h"
@@ -60,12 +62,25 @@ struct Options {
 // Reads the arguments into `options`. Returns the exit code when an argument
 // ends the run, or -1 when all were taken.
 int ReadOptions(const std::vector<std::string>& args, Options& options, std::FILE* out) {
+  // "-password secret" (a blank for the "="): the word after it is the
+  // password, and is never echoed as an illegal parameter.
+  bool afterBarePassword = false;
   for (const std::string& arg : args) {
     const std::vector<std::string> pieces = jobs::SplitString(arg, "=");
+    const bool mayBePassword = afterBarePassword;
+    afterBarePassword = false;
     if (pieces.empty()) {
       continue;
     }
     const std::string key = platform::LowerAscii(pieces[0]);
+    if (IsHelpOption(key)) {
+      WriteMessage(out, HelpText());
+      return kExitDone;
+    }
+    if (IsVersionOption(key)) {
+      WriteMessage(out, VersionText());
+      return kExitDone;
+    }
     // A value option written without a value counts as given empty.
     const std::string value = pieces.size() > 1 ? WithoutQuotes(pieces[1]) : std::string();
     if (key == "-encrypt") {
@@ -79,6 +94,7 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
     } else if (key == "-password") {
       options.password = value;
       options.passwordSource.reset();
+      afterBarePassword = pieces.size() == 1;
     } else if (key == "-password_from") {
       options.passwordSource = value;
     } else if (key == "-file") {
@@ -90,7 +106,8 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
     } else if (key == "-to_file") {
       options.toFile = value;
     } else {
-      WriteMessage(out, "Illegal parameter:" + pieces[0] + kLineEnd + kLineEnd);
+      const std::string shown = mayBePassword ? std::string("<hidden>") : pieces[0];
+      WriteMessage(out, "Illegal parameter:" + shown + kLineEnd + kLineEnd);
       WriteMessage(out, kUsage);
       return kExitIllegalOption;
     }
@@ -98,7 +115,7 @@ int ReadOptions(const std::vector<std::string>& args, Options& options, std::FIL
   return -1;
 }
 
-// The batch path reports a job's outcome by its exit code alone.
+// A job's outcome as the exit code.
 int ExitCodeOf(const jobs::JobResult& result) {
   switch (result.outcome) {
     case jobs::JobOutcome::Done:
@@ -112,6 +129,15 @@ int ExitCodeOf(const jobs::JobResult& result) {
       break;
   }
   return kExitJobFailed;
+}
+
+// The exit code of a job's outcome; a job that did not finish says why on
+// `err`, in one line (standard output stays as it always was).
+int Finish(Task task, const jobs::JobResult& result, std::FILE* err) {
+  if (result.outcome != jobs::JobOutcome::Done) {
+    WriteMessage(err, FailureLine(task, result.failure));
+  }
+  return ExitCodeOf(result);
 }
 
 int MissingPassword(std::FILE* out) {
@@ -209,17 +235,19 @@ int RunOnContainer(const Options& options, std::FILE* out, std::FILE* err,
         (!written || std::fflush(out) != 0 || std::ferror(out) != 0)) {
       throw std::runtime_error("Cannot write the listing to standard output");
     }
-    return ExitCodeOf(result);
+    return Finish(Task::List, result, err);
   }
-  const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-  const jobs::JobServices metered =
-      WithMeter(services, meter.get(),
-                options.mode == "test" ? interfaces::Phase::Checking : interfaces::Phase::Opening);
-  if (options.mode == "test") {
-    return ExitCodeOf(jobs::TestContainer(options.password, options.file, metered));
-  }
-  return ExitCodeOf(
-      jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, metered));
+  std::unique_ptr<ProgressMeter> meter = MeterFor(err);
+  const bool check = options.mode == "test";
+  const jobs::JobServices metered = WithMeter(
+      services, meter.get(), check ? interfaces::Phase::Checking : interfaces::Phase::Opening);
+  const jobs::JobResult result =
+      check
+          ? jobs::TestContainer(options.password, options.file, metered)
+          : jobs::DecryptToFolder(options.password, options.file, options.toFolder, false, metered);
+  // The meter's line goes before a failure is said on the same stream.
+  meter.reset();
+  return Finish(check ? Task::Check : Task::Open, result, err);
 }
 
 int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
@@ -249,10 +277,12 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         return kExitMissingFile;
       }
     }
-    const std::unique_ptr<ProgressMeter> meter = MeterFor(err);
-    return ExitCodeOf(
+    std::unique_ptr<ProgressMeter> meter = MeterFor(err);
+    const jobs::JobResult result =
         jobs::EncryptFiles(options.password, options.files, options.toFile, false,
-                           WithMeter(services, meter.get(), interfaces::Phase::Sealing)));
+                           WithMeter(services, meter.get(), interfaces::Phase::Sealing));
+    meter.reset();
+    return Finish(Task::Seal, result, err);
   }
   WriteMessage(out, std::string("Missing parameter: -encrypt/-decrypt") + kLineEnd);
   WriteMessage(out, kUsage);
@@ -266,7 +296,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   try {
     return Run(args, out, err, services);
   } catch (const std::exception& e) {
-    WriteMessage(err, std::string(e.what()) + kLineEnd);
+    WriteMessage(err, UnhandledFailureLine(e));
   } catch (...) {
     WriteMessage(err, std::string("Unknown error") + kLineEnd);
   }

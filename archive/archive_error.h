@@ -14,10 +14,17 @@ class EArchiveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writing the archive stored fewer bytes than asked (disk full).
+// Writing the archive stored fewer bytes than asked (disk full); `code()`
+// says why the file took no more.
 class ENotEnoughRoom : public EArchiveError {
  public:
-  ENotEnoughRoom() : EArchiveError("Not enough room to write archive") {}
+  explicit ENotEnoughRoom(
+      std::error_code code = std::make_error_code(std::errc::no_space_on_device))
+      : EArchiveError("Not enough room to write archive"), code_(code) {}
+  const std::error_code& code() const { return code_; }
+
+ private:
+  std::error_code code_;
 };
 
 // No end of central directory record.
@@ -39,10 +46,20 @@ class EFatalUnzipError : public EArchiveError {
   EFatalUnzipError() : EArchiveError("Premature end of file reached") {}
 };
 
-// A write of an extracted file stored fewer bytes than asked.
+// A write of an extracted file stored fewer bytes than asked, or the file
+// could not be closed: `path()` is the file the entry was going to, `code()`
+// the cause (a short write is a full disk).
 class ECantWriteUCF : public EArchiveError {
  public:
   ECantWriteUCF() : EArchiveError("Cant write uncompressed file") {}
+  ECantWriteUCF(std::string path, std::error_code code)
+      : EArchiveError("Cant write uncompressed file"), path_(std::move(path)), code_(code) {}
+  const std::string& path() const { return path_; }
+  const std::error_code& code() const { return code_; }
+
+ private:
+  std::string path_;
+  std::error_code code_ = std::make_error_code(std::errc::no_space_on_device);
 };
 
 // No file could be opened to extract into: the process or the system has

@@ -7,6 +7,7 @@
 #include <deque>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "archive/archive_error.h"
@@ -90,8 +91,9 @@ class Packing {
   PackResult Run(const std::vector<std::string>& list);
 
  private:
-  void Skip(const std::string& path, SkipReason kind, std::string reason) {
-    result_.skipped.push_back({path, kind, std::move(reason)});
+  void Skip(const std::string& path, SkipReason kind, std::string reason,
+            std::error_code code = {}) {
+    result_.skipped.push_back({path, kind, std::move(reason), code});
   }
   // Work done: every source byte read, every archive byte written and
   // settled, and twice (once for writing, once for settling) what the
@@ -174,7 +176,7 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
   try {
     source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
-    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message());
+    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message(), error.code());
     return;
   }
   const auto stat = platform::DescribeOpenFile(source);

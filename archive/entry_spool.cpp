@@ -72,13 +72,13 @@ void EntrySpool::Store(const unsigned char* data, std::size_t size) {
   if (!file_.IsOpen()) {
     file_ = platform::File(folder_, platform::File::Mode::UnnamedInFolder);
     if (file_.Write(memory_.data(), memory_.size()) != memory_.size()) {
-      throw ENotEnoughRoom();
+      throw ENotEnoughRoom(file_.ShortWriteCause());
     }
     memory_.clear();
     memory_.shrink_to_fit();
   }
   if (file_.Write(data, size) != size) {
-    throw ENotEnoughRoom();
+    throw ENotEnoughRoom(file_.ShortWriteCause());
   }
 }
 

@@ -9,7 +9,7 @@ FileSink::FileSink(const std::string& path) : file_(path, platform::File::Mode::
 
 void FileSink::Write(const void* data, std::size_t size) {
   if (file_.Write(data, size) != size) {
-    throw ENotEnoughRoom();
+    throw ENotEnoughRoom(file_.ShortWriteCause());
   }
 }
 

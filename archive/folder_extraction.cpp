@@ -211,10 +211,10 @@ class Staging {
 };
 
 // Writes decoded output into the entry's file; a short write is a full disk.
-DecodeSink FileSink(platform::File& file) {
-  return [&file](const unsigned char* data, std::size_t size) {
+DecodeSink FileSink(platform::File& file, const std::string& target) {
+  return [&file, &target](const unsigned char* data, std::size_t size) {
     if (file.Write(data, size) != size) {
-      throw ECantWriteUCF();
+      throw ECantWriteUCF(target, file.ShortWriteCause());
     }
   };
 }
@@ -236,7 +236,7 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
     return;
   }
   platform::File& file = *staged.file;
-  staged.result = decode(FileSink(file));
+  staged.result = decode(FileSink(file, staged.target));
   if (staged.result != DecodeResult::Passed) {
     return;
   }
@@ -245,8 +245,8 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
   }
   try {
     file.Close();
-  } catch (const platform::EFileError&) {
-    throw ECantWriteUCF();
+  } catch (const platform::EFileError& error) {
+    throw ECantWriteUCF(staged.target, error.code());
   }
   staged.file.reset();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace archive {
@@ -22,11 +23,13 @@ enum class SkipReason {
   CannotOpen,
 };
 
-// A list entry that was left out, and why; `reason` says it in English.
+// A list entry that was left out, and why; `reason` says it in English,
+// `code` is the system's answer when the file could not be opened.
 struct SkippedFile {
   std::string path;
   SkipReason kind = SkipReason::NotFound;
   std::string reason;
+  std::error_code code = {};
 };
 
 struct PackList {

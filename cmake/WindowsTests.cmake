@@ -42,6 +42,9 @@ set(LOMRE_LEAVE_OUT_platform interrupt_cleanup_test.cpp terminal_width_test.cpp)
 set(LOMRE_LEAVE_OUT_jobs seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
                          lomre_open_test.cpp lomre_neighbours_test.cpp
                          lomre_signal_cleanup_test.cpp lomre_thread_limit_test.cpp)
+# terminal_prompt_test.cpp runs the prompt on a pseudo-terminal with job
+# control.
+set(LOMRE_LEAVE_OUT_app terminal_prompt_test.cpp)
 # set_password_script_test.cpp tests scripts/set-password.sh, a POSIX shell
 # script run by /bin/sh; settings_location_test.cpp the places Linux keeps
 # settings in (HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS).

@@ -21,8 +21,9 @@ constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 // Settling waits for the disk in steps this large, each reported.
 constexpr std::uint64_t kSettleStep = std::uint64_t{256} << 10;
 
-std::string WriteFailure(const std::error_code& code, const std::string& target) {
-  return crypto::FileFailureText(crypto::FileStage::Write, code, {}, target);
+EContainerWrite WriteFailure(const std::error_code& code, const std::string& target) {
+  return EContainerWrite(crypto::FileFailureText(crypto::FileStage::Write, code, {}, target),
+                         ECryptoError::Cause::CannotWrite, target, code);
 }
 
 class AesFileStream final : public IEncryptStream {
@@ -50,7 +51,7 @@ class AesFileStream final : public IEncryptStream {
         if (settled) settled(size);
       }
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target_));
+      throw WriteFailure(error.code(), target_);
     }
   }
 
@@ -67,7 +68,7 @@ class AesFileStream final : public IEncryptStream {
       // anything.
       file_->Commit(true);
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target_));
+      throw WriteFailure(error.code(), target_);
     }
   }
 
@@ -89,7 +90,7 @@ class AesFileStream final : public IEncryptStream {
       return std::make_unique<platform::AtomicFile>(target,
                                                     platform::AtomicFile::Visibility::Default);
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target));
+      throw WriteFailure(error.code(), target);
     }
   }
 
@@ -98,10 +99,11 @@ class AesFileStream final : public IEncryptStream {
     try {
       written = file_->Stream().Write(data, size);
     } catch (const platform::EFileError& error) {
-      throw EContainerWrite(WriteFailure(error.code(), target_));
+      throw WriteFailure(error.code(), target_);
     }
     if (written != size) {
-      throw EContainerWrite(crypto::NoRoomText(target_));
+      throw EContainerWrite(crypto::NoRoomText(target_), ECryptoError::Cause::CannotWrite, target_,
+                            file_->Stream().ShortWriteCause());
     }
     written_ += size;
     if (written_ - writebackFrom_ >= kWritebackStep) {

@@ -45,7 +45,8 @@ std::unique_ptr<ContainerView> ContainerView::Open(std::unique_ptr<AesCbc> aes,
   try {
     file = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
-    throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), path, {}));
+    throw ECryptoError(FileFailureText(FileStage::OpenSource, error.code(), path, {}),
+                       ECryptoError::Cause::CannotRead, path, error.code());
   }
   if (const auto opened = platform::DescribeOpenFile(file); !opened || !opened->regular) {
     throw ECryptoError(ReadFailureText(path));
@@ -54,26 +55,29 @@ std::unique_ptr<ContainerView> ContainerView::Open(std::unique_ptr<AesCbc> aes,
   const std::string damaged = WrongPasswordText(path);
   try {
     view->cipherSize_ = view->file_.Size();
-  } catch (const platform::EFileError&) {
-    throw ECryptoError(ReadFailureText(path));
+  } catch (const platform::EFileError& error) {
+    throw ECryptoError(ReadFailureText(path), ECryptoError::Cause::CannotRead, path, error.code());
   }
   if (view->cipherSize_ == 0 || view->cipherSize_ % kAesBlockSize != 0) {
-    throw ECryptoError(damaged);
+    throw ECryptoError(damaged, ECryptoError::Cause::WrongPassword, path);
   }
   unsigned char last[kAesBlockSize] = {};
   bool complete = false;
+  std::error_code readError = std::make_error_code(std::errc::io_error);
   try {
     complete = view->DecryptLastBlock(last);
+  } catch (const platform::EFileError& error) {
+    readError = error.code();
   } catch (const std::exception&) {
     complete = false;
   }
   if (!complete) {
-    throw ECryptoError(ReadFailureText(path));
+    throw ECryptoError(ReadFailureText(path), ECryptoError::Cause::CannotRead, path, readError);
   }
   const unsigned pad = PaddingLength(last);
   WipeBytes(last, sizeof last);
   if (pad == 0) {
-    throw ECryptoError(damaged);
+    throw ECryptoError(damaged, ECryptoError::Cause::WrongPassword, path);
   }
   view->plainSize_ = view->cipherSize_ - pad;
   return view;

@@ -14,6 +14,7 @@
 #include "crypto/crypto_error.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/made_folders.h"
 
@@ -61,7 +62,7 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   if (!crypt) {
     const std::string message = CipherUnavailableMessage();
     show(message);
-    return {JobOutcome::CipherUnavailable, message};
+    return {JobOutcome::CipherUnavailable, message, {FailureKind::CipherUnavailable}};
   }
 
   // The archive is read straight from the container through a decrypting
@@ -73,11 +74,11 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     view = crypt->OpenDecryptView(containerFile);
   } catch (const crypto::ECryptoError& failure) {
     if (!interactive) {
-      return {JobOutcome::Failed, failure.what()};
+      return {JobOutcome::Failed, failure.what(), FailureOf(failure, containerFile)};
     }
     show(JoinLines({kDecryptFailed, kDecryptFailedDetail + std::string(failure.what())}));
     show(damaged);
-    return {JobOutcome::Failed, damaged};
+    return {JobOutcome::Failed, damaged, FailureOf(failure, containerFile)};
   }
 
   // Extracting into "" would mean the root of the file system.
@@ -86,23 +87,29 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
   reader.SetSource(view.get());
   reader.SetDestDir(folder);
   reader.SetProgress(ReportedProgress(services));
-  bool sound = false;
+  // What a wrong password makes of an archive whose padding happened to
+  // look right, unless the container could not be read.
+  JobFailure unsound{FailureKind::None, containerFile};
   try {
     reader.ReadDirectory();
-    sound = reader.EntryCount() > 0;
+    if (reader.EntryCount() == 0) {
+      unsound.kind = FailureKind::WrongPassword;
+    }
+  } catch (const platform::EFileError& error) {
+    unsound = {FailureKind::CannotRead, containerFile, error.code()};
   } catch (const std::exception&) {
-    sound = false;
+    unsound.kind = FailureKind::WrongPassword;
   }
-  if (!sound) {
+  if (unsound.kind != FailureKind::None) {
     show(damaged);
-    return {JobOutcome::Failed, damaged};
+    return {JobOutcome::Failed, damaged, unsound};
   }
 
   if (interactive) {
     const std::optional<bool> existing = CheckExistingFiles(reader, folder, *services.prompts);
     if (!existing) {
       show(kStillLocked);
-      return {JobOutcome::Stopped, kStillLocked};
+      return {JobOutcome::Stopped, kStillLocked, {FailureKind::StillLocked}};
     }
     if (*existing && services.prompts->SystemMessageBox(kOverwriteQuestion, kOverwriteCaption,
                                                         interfaces::MessageButtons::YesNo) !=
@@ -123,9 +130,13 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     // The folders made for the files go before the user hears of it.
     made.reset();
     show(kJobCancelled);
-    return {JobOutcome::Cancelled, kJobCancelled};
-  } catch (const archive::ECantWriteUCF&) {
-    throw;
+    return {JobOutcome::Cancelled, kJobCancelled, {FailureKind::Cancelled}};
+  } catch (const archive::ECantWriteUCF& failure) {
+    if (failure.path().empty()) {
+      throw;
+    }
+    // Named by its path, not by its name in the folder.
+    throw archive::ECantWriteUCF(platform::JoinPath(folder, failure.path()), failure.code());
   } catch (const archive::ETooManyOpenFiles&) {
     throw;
   } catch (const archive::EArchiveError&) {
@@ -138,13 +149,18 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
       break;
     case archive::ExtractionResult::Outcome::DamagedEntry:
       show(damaged);
-      return {JobOutcome::Failed, damaged};
+      return {JobOutcome::Failed, damaged, {FailureKind::DamagedEntry, containerFile}};
     case archive::ExtractionResult::Outcome::TargetFailed: {
       std::vector<std::string> lines{kNotExtracted};
       lines.insert(lines.end(), result.failed.begin(), result.failed.end());
       const std::string message = JoinLines(lines);
       show(message);
-      return {JobOutcome::Failed, message};
+      JobFailure failure{FailureKind::NotExtracted};
+      if (!result.failed.empty()) {
+        failure.file = platform::JoinPath(folder, result.failed.front());
+        failure.others = result.failed.size() - 1;
+      }
+      return {JobOutcome::Failed, message, failure};
     }
   }
   show(kDecryptDone);

@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_error.h"
 #include "archive/archive_writer.h"
 #include "crypto/cipher_errors.h"
+#include "crypto/crypto_error.h"
 #include "crypto/encrypt_stream.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
@@ -19,48 +21,65 @@ namespace jobs {
 
 namespace {
 
-// Why nothing may be sealed, or empty when every file of the list was packed.
-std::string PackingProblem(const std::vector<std::string>& files, std::size_t packed,
-                           const std::vector<archive::SkippedFile>& skipped) {
+// Why nothing was sealed: the window's text and the facts behind it. An
+// empty text means there is no problem.
+struct Problem {
+  std::string detail;
+  JobFailure failure;
+};
+
+// Why nothing may be sealed, or no problem when every file of the list was
+// packed.
+Problem PackingProblem(const std::vector<std::string>& files, std::size_t packed,
+                       const std::vector<archive::SkippedFile>& skipped) {
   if (!skipped.empty()) {
     std::vector<std::string> lines;
     lines.reserve(skipped.size());
     for (const auto& file : skipped) {
       lines.push_back(CannotPackLine(file.path, file.kind));
     }
-    return JoinLines(lines);
+    JobFailure failure{FailureKind::NotPacked, skipped.front().path, skipped.front().code};
+    failure.skip = skipped.front().kind;
+    failure.others = skipped.size() - 1;
+    return {JoinLines(lines), failure};
   }
   // An archive without entries could never be opened again.
   if (files.empty() || packed == 0) {
-    return kNothingToEncrypt;
+    return {kNothingToEncrypt, {FailureKind::NothingToSeal}};
   }
   return {};
 }
 
 // Packs the list through the cipher into the container, in one pass.
-// Returns why nothing was sealed, or empty when the container is in place.
-std::string Seal(crypto::IEncryptStream& container, const std::vector<std::string>& files,
-                 const std::string& spoolFolder, const std::string& targetFile,
-                 const JobServices& services) {
+// Returns why nothing was sealed, or no problem when the container is in
+// place.
+Problem Seal(crypto::IEncryptStream& container, const std::vector<std::string>& files,
+             const std::string& spoolFolder, const std::string& targetFile,
+             const JobServices& services) {
+  const auto cannotWrite = [&targetFile](std::string detail, std::error_code code) {
+    return Problem{std::move(detail), {FailureKind::CannotWrite, targetFile, code}};
+  };
   try {
     archive::PackSettings settings;
     settings.progress = ReportedProgress(services);
     settings.phase = services.phase;
     const archive::PackResult packed =
         archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
-    std::string problem = PackingProblem(files, packed.entries.size(), packed.skipped);
-    if (problem.empty()) {
+    Problem problem = PackingProblem(files, packed.entries.size(), packed.skipped);
+    if (problem.detail.empty()) {
       container.Commit();
     }
     return problem;
   } catch (const crypto::EContainerWrite& failure) {
-    return failure.what();
-  } catch (const archive::ENotEnoughRoom&) {
-    return crypto::NoRoomText(targetFile);
+    return {failure.what(), FailureOf(failure, targetFile)};
+  } catch (const archive::ENotEnoughRoom& failure) {
+    return cannotWrite(crypto::NoRoomText(targetFile), failure.code());
   } catch (const archive::ESourceChanged& failure) {
-    return SourceChangedLine(failure.path());
+    return {SourceChangedLine(failure.path()), {FailureKind::SourceChanged, failure.path()}};
   } catch (const archive::ESpoolFailed& failure) {
-    return crypto::FileFailureText(crypto::FileStage::Write, failure.code(), {}, targetFile);
+    return cannotWrite(
+        crypto::FileFailureText(crypto::FileStage::Write, failure.code(), {}, targetFile),
+        failure.code());
   }
 }
 
@@ -68,21 +87,23 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
                       const std::string& targetFile, bool interactive,
                       const JobServices& services) {
   RequirePromptsWhenInteractive(interactive, services);
-  const auto report = [&](JobOutcome outcome, const std::string& detail,
-                          const std::string& message) {
+  const auto report = [&](JobOutcome outcome, const std::string& detail, const std::string& message,
+                          JobFailure failure) {
     if (interactive) {
       services.prompts->ShowMessage(message);
     }
-    return JobResult{outcome, detail};
+    return JobResult{outcome, detail, std::move(failure)};
   };
-  const auto fail = [&](const std::string& reason) {
-    return report(JobOutcome::Failed, reason, kEncryptFailed + reason);
+  const auto fail = [&](const Problem& problem) {
+    return report(JobOutcome::Failed, problem.detail, kEncryptFailed + problem.detail,
+                  problem.failure);
   };
 
   std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
     const std::string message = CipherUnavailableMessage();
-    return report(JobOutcome::CipherUnavailable, message, message);
+    return report(JobOutcome::CipherUnavailable, message, message,
+                  {FailureKind::CipherUnavailable});
   }
   if (files.empty()) {
     return fail(PackingProblem(files, 0, {}));
@@ -91,7 +112,9 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
   // file it names is replaced.
   const platform::WriteTarget target = platform::ExamineWriteTarget(targetFile);
   if (std::string refusal = TargetRefusal(target, targetFile); !refusal.empty()) {
-    return fail(refusal);
+    JobFailure failure{FailureKind::TargetRefused, targetFile};
+    failure.target = target.kind;
+    return fail({refusal, failure});
   }
 
   // The container's temporary file, with any entry data waiting for their
@@ -101,21 +124,21 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
     crypt->SetContainerPassword(password);
     container = crypt->OpenEncryptStream(target.path);
   } catch (const crypto::ECryptoError& failure) {
-    return fail(failure.what());
+    return fail({failure.what(), FailureOf(failure, targetFile)});
   }
-  std::string problem;
+  Problem problem;
   try {
     problem = Seal(*container, files, platform::FolderPart(target.path), targetFile, services);
   } catch (const interfaces::EStopRequested&) {
     // The uncommitted container goes before the user hears of it.
     container.reset();
-    return report(JobOutcome::Cancelled, kJobCancelled, kJobCancelled);
+    return report(JobOutcome::Cancelled, kJobCancelled, kJobCancelled, {FailureKind::Cancelled});
   }
   container.reset();
-  if (!problem.empty()) {
+  if (!problem.detail.empty()) {
     return fail(problem);
   }
-  return report(JobOutcome::Done, {}, kEncryptDone + targetFile);
+  return report(JobOutcome::Done, {}, kEncryptDone + targetFile, {});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "crypto/crypto_error.h"
+
 namespace jobs {
 
 void RequirePromptsWhenInteractive(bool interactive, const JobServices& services) {
@@ -28,6 +30,27 @@ interfaces::ProgressCallback ReportedProgress(const JobServices& services) {
 
 std::unique_ptr<crypto::ICryptComponent> MakeCryptComponent(const JobServices& services) {
   return services.cryptFactory ? services.cryptFactory() : crypto::CreateCryptComponent();
+}
+
+JobFailure FailureOf(const crypto::ECryptoError& error, const std::string& file) {
+  JobFailure failure;
+  failure.file = error.file().empty() ? file : error.file();
+  failure.code = error.code();
+  switch (error.cause()) {
+    case crypto::ECryptoError::Cause::Cipher:
+      failure.kind = FailureKind::Cipher;
+      break;
+    case crypto::ECryptoError::Cause::CannotRead:
+      failure.kind = FailureKind::CannotRead;
+      break;
+    case crypto::ECryptoError::Cause::CannotWrite:
+      failure.kind = FailureKind::CannotWrite;
+      break;
+    case crypto::ECryptoError::Cause::WrongPassword:
+      failure.kind = FailureKind::WrongPassword;
+      break;
+  }
+  return failure;
 }
 
 }  // namespace jobs

@@ -1,13 +1,17 @@
 // What a job reports back to its caller, and what it needs from it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "archive/pack_list.h"
 #include "crypto/crypt_component.h"
 #include "interfaces/progress.h"
 #include "interfaces/prompts.h"
+#include "platform/write_target.h"
 
 namespace jobs {
 
@@ -19,11 +23,47 @@ enum class JobOutcome {
   Cancelled,          // the caller asked the job to stop; nothing it wrote is left
 };
 
+// What failed and why, as facts rather than words, for a caller that says it
+// in a language of its own (the console build speaks English, the window
+// shows `JobResult::detail`).
+enum class FailureKind {
+  None,
+  CipherUnavailable,
+  Cipher,         // the cipher library failed
+  WrongPassword,  // `file`: the container; or the container is damaged
+  DamagedEntry,   // `file`: the container, an entry of which fails its check
+  CannotRead,     // `file` could not be read, for `code`
+  CannotWrite,    // `file` could not be written, for `code`
+  TargetRefused,  // `file`: the container's target, which is `target`
+  NothingToSeal,  // the list names no file
+  NotPacked,      // `file` was left out of the seal because of `skip` (and `code`)
+  SourceChanged,  // `file` changed while it was packed
+  NotExtracted,   // `file` (a path in the target folder) cannot be created or replaced
+  StillLocked,    // `file` stayed locked by another program
+  Cancelled,      // the caller asked the job to stop
+};
+
+struct JobFailure {
+  FailureKind kind = FailureKind::None;
+  std::string file = {};
+  std::error_code code = {};
+  archive::SkipReason skip = archive::SkipReason::NotFound;
+  platform::WriteTarget::Kind target = platform::WriteTarget::Kind::New;
+  // How many more files failed the same way besides `file`.
+  std::size_t others = 0;
+};
+
 struct JobResult {
   JobOutcome outcome = JobOutcome::Done;
-  // What went wrong, in words a user can act on (empty on success).
-  std::string detail;
+  // What went wrong, in words a user of the window can act on (empty on
+  // success).
+  std::string detail = {};
+  JobFailure failure = {};
 };
+
+// The failure a cipher error stands for, `file` the one it names when it
+// names none of its own.
+JobFailure FailureOf(const crypto::ECryptoError& error, const std::string& file);
 
 // What the caller hands to a job besides its parameters.
 struct JobServices {

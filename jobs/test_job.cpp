@@ -22,7 +22,9 @@ JobResult TestContainer(const std::string& password, const std::string& containe
     passed = false;
   }
   if (!passed) {
-    return {JobOutcome::Failed, JoinLines({kArchiveDamaged, kArchiveDamagedAdvice})};
+    return {JobOutcome::Failed,
+            JoinLines({kArchiveDamaged, kArchiveDamagedAdvice}),
+            {FailureKind::DamagedEntry, containerFile}};
   }
   return {};
 }

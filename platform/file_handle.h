@@ -84,6 +84,10 @@ class File {
   // `size` only when the device is full or the file too large.
   // Raises EFileError on any other write error.
   std::size_t Write(const void* buffer, std::size_t size);
+  // Why the last short write came up short (a full disk, a quota, a
+  // file-size limit); no_space_on_device when the device took nothing
+  // without saying why.
+  const std::error_code& ShortWriteCause() const { return shortWrite_; }
   // Reads from `offset` until `size` bytes are in or the file ends; returns
   // the count. Where the next plain Read starts afterwards is unspecified.
   // Raises EFileError on a read error.
@@ -118,6 +122,7 @@ class File {
 
   NativeHandle handle_ = kNoHandle;
   std::string path_;
+  std::error_code shortWrite_;
 };
 
 }  // namespace platform

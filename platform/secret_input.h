@@ -32,7 +32,11 @@ SecretLine ReadFirstLineOfDescriptor(int fd);
 // Asks on the controlling terminal (on Windows the console): writes `prompt`
 // to it and reads one line with echo off, then puts the terminal back as it
 // was (also when a signal or Ctrl+C ends the wait, which is then delivered as
-// it would have been).
+// it would have been; when a handler of the process takes it, as the
+// interrupt cleanup does, the call waits for the process to end rather than
+// report the read as failed). On POSIX systems a stop (Ctrl+Z) puts echo
+// back while the process is stopped, and it goes off again when the process
+// continues.
 SecretLine AskOnTerminal(const std::string& prompt);
 
 }  // namespace platform

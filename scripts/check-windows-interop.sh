@@ -4,7 +4,8 @@
 #  - the same files, times, password and LOMRE_THREADS=2 give byte-identical
 #    containers, and each program opens the other's into identical files;
 #  - the same for passwords with "ø" (Windows-1252) and "Ω" (UTF-8);
-#  - every exit code from 0 to 5, with the same standard output bytes;
+#  - every exit code from 0 to 5, with the same standard output bytes and
+#    the same reason on standard error;
 #  - Ctrl+C in the middle of a seal and of an open leaves no temporary file
 #    and no partial output, and no folder the open made;
 #  - names Windows treats specially (sealed on Linux): Linux opens them as
@@ -202,10 +203,18 @@ exit_case() {
   lc=$(cat "$dir/linux.out.code")
   wc=$(cat "$dir/windows.out.code")
   if [ "$lc" = "$expected" ] && [ "$wc" = "$expected" ] &&
-    cmp -s "$dir/linux.out" "$dir/windows.out"; then
+    cmp -s "$dir/linux.out" "$dir/windows.out" &&
+    cmp -s "$dir/linux.out.err" "$dir/windows.out.err"; then
     verdict=ok
   fi
   row "$label" "$lc: $(short "$dir/linux.out")" "$wc: $(short "$dir/windows.out")" "$verdict"
+  # A failed job's reason on standard error, the same words on both.
+  if [ -s "$dir/linux.out.err" ] || [ -s "$dir/windows.out.err" ]; then
+    local same=ok
+    cmp -s "$dir/linux.out.err" "$dir/windows.out.err" || same="differs (counted above)"
+    row "  its standard error" "$(short "$dir/linux.out.err")" "$(short "$dir/windows.out.err")" \
+      "$same"
+  fi
 }
 case_number=0
 windows_env=()
@@ -219,6 +228,13 @@ exit_case "1 password source unset" 1 -test -password_from=env:LOMRE_INTEROP_UNS
   -file=good.orvlomre
 exit_case "2 wrong password, open" 2 -decrypt -password=wrong -file=good.orvlomre -to_folder=out
 exit_case "2 wrong password, test" 2 -test -password=wrong -file=good.orvlomre
+exit_case "2 target is a folder" 2 -encrypt -password=pw -files=brev.txt -to_file=.
+exit_case "2 no -to_file" 2 -encrypt -password=pw -files=brev.txt
+exit_case "2 the same file twice" 2 -encrypt -password=pw -files='brev.txt;brev.txt' \
+  -to_file=new.orvlomre
+exit_case "0 help" 0 --help
+exit_case "0 version" 0 --version
+exit_case "4 a password after a blank" 4 -decrypt -password secret -file=good.orvlomre
 # No AES in the cipher library: OpenSSL with only its base provider; under
 # Wine, bcrypt without GnuTLS (a library that does not load in its place).
 mkdir -p "$work/no-aes"

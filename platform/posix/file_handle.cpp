@@ -142,6 +142,7 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
       continue;
     }
     if (n == 0 || IsNoRoom(error)) {
+      shortWrite_ = n == 0 ? std::make_error_code(std::errc::no_space_on_device) : error;
       break;
     }
     throw EFileError(error, "Cannot write file " + path_);

@@ -2,10 +2,13 @@
 #include "platform/secret_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -45,7 +48,121 @@ class Descriptor {
 // Set by the handlers that AskOnTerminal installs while echo is off.
 volatile std::sig_atomic_t pendingSignal = 0;
 
-extern "C" void RememberSignal(int signal) { pendingSignal = signal; }
+// What the handlers need while a prompt waits: the terminal, its settings
+// before the prompt and with echo off, and the pipe that wakes the reader.
+int promptTerminal = -1;
+termios promptSaved{};
+termios promptQuiet{};
+int promptWake = -1;
+
+extern "C" void RememberSignal(int signal) {
+  const int savedErrno = errno;
+  pendingSignal = signal;
+  // The reader waits on this pipe as well as on the terminal: a signal that
+  // comes just before it starts to wait, or on another thread, still wakes it.
+  [[maybe_unused]] const ssize_t written = ::write(promptWake, "", 1);
+  errno = savedErrno;
+}
+
+// The signals that stop it (Ctrl+Z, and a read or a change of the terminal
+// from the background): the terminal gets echo back while the process is
+// stopped and loses it again when it continues.
+constexpr std::array<int, 3> kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+struct sigaction stopCatcher {};
+
+extern "C" void StopWithEchoOn(int signal) {
+  const int savedErrno = errno;
+  ::tcsetattr(promptTerminal, TCSANOW, &promptSaved);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);  // the process stops here, and goes on after SIGCONT
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(signal, &stopCatcher, nullptr);
+  ::tcsetattr(promptTerminal, TCSANOW, &promptQuiet);
+  errno = savedErrno;
+}
+
+// Also after a stop that could not be caught (SIGSTOP), when the shell may
+// have put echo back.
+extern "C" void QuietAgain(int /*signal*/) {
+  const int savedErrno = errno;
+  ::tcsetattr(promptTerminal, TCSANOW, &promptQuiet);
+  errno = savedErrno;
+}
+
+// Installs `handler` for each of `signals`, keeping what was there in
+// `previous` (as many).
+template <typename Signals, typename Previous>
+void Catch(const Signals& signals, const struct sigaction& handler, Previous& previous) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    ::sigaction(signals[i], &handler, &previous[i]);
+  }
+}
+
+template <typename Signals, typename Previous>
+void Restore(const Signals& signals, const Previous& previous) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    ::sigaction(signals[i], &previous[i], nullptr);
+  }
+}
+
+// Hands a signal that came during the prompt on as it would have come.
+// When a handler of the process takes it (the interrupt cleanup ends the
+// process from its own thread), this waits for the end, so the failed read
+// is never reported as if the user had typed something wrong.
+void DeliverPending(int signal, const struct sigaction& previous) {
+  ::raise(signal);
+  const bool handled = (previous.sa_flags & SA_SIGINFO) != 0 ||
+                       (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
+  if (!handled) {
+    return;
+  }
+  // Ten seconds at most: a handler that lets the process go on gets the
+  // failed read after all.
+  for (int i = 0; i < 100; ++i) {
+    timespec tenth{0, 100L * 1000 * 1000};
+    ::nanosleep(&tenth, nullptr);
+  }
+}
+
+// The answer typed on `terminal`; a signal that RememberSignal took ends the
+// wait at once.
+SecretLine ReadAnswer(int terminal, int wake) {
+  return ReadFirstLine([terminal, wake](char& byte, std::string& reason) {
+    for (;;) {
+      if (pendingSignal != 0) {
+        reason = std::strerror(EINTR);
+        return -1;
+      }
+      std::array<pollfd, 2> ready{pollfd{terminal, POLLIN, 0}, pollfd{wake, POLLIN, 0}};
+      if (::poll(ready.data(), ready.size(), -1) < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        reason = std::strerror(errno);
+        return -1;
+      }
+      if (ready[1].revents != 0) {
+        continue;  // a signal came: seen at the top
+      }
+      const ssize_t n = ::read(terminal, &byte, 1);
+      if (n >= 0) {
+        return static_cast<int>(n);
+      }
+      if (errno != EINTR) {
+        reason = std::strerror(errno);
+        return -1;
+      }
+    }
+  });
+}
 
 // Reads `fd` one byte at a time; an interrupted read is tried again unless
 // a signal that AskOnTerminal caught is waiting to be delivered.
@@ -135,28 +252,49 @@ SecretLine AskOnTerminal(const std::string& prompt) {
   if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &saved) != 0) {
     return Failure("no terminal");
   }
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+  quiet.c_lflag |= ICANON;
+
+  std::array<int, 2> wake{-1, -1};
+  if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    return FailureFromErrno();
+  }
+  const Descriptor wakeRead(wake[0]);
+  const Descriptor wakeWrite(wake[1]);
 
   // A signal that would end the process while the user types is caught
   // just long enough to turn echo back on; one that is ignored stays so.
   pendingSignal = 0;
-  std::vector<int> caught;
+  std::vector<int> ending;
   for (const int signalNumber : EndingSignals()) {
     if (!IsIgnored(signalNumber)) {
-      caught.push_back(signalNumber);
+      ending.push_back(signalNumber);
     }
   }
-  std::vector<struct sigaction> previous(caught.size());
+  promptTerminal = terminal.get();
+  promptSaved = saved;
+  promptQuiet = quiet;
+  promptWake = wakeWrite.get();
+  std::vector<struct sigaction> previous(ending.size());
   struct sigaction catcher {};
   catcher.sa_handler = RememberSignal;
   sigemptyset(&catcher.sa_mask);
   catcher.sa_flags = 0;  // no SA_RESTART: the read returns when a signal comes
-  for (std::size_t i = 0; i < caught.size(); ++i) {
-    ::sigaction(caught[i], &catcher, &previous[i]);
-  }
+  Catch(ending, catcher, previous);
+  std::array<struct sigaction, kStopSignals.size()> previousStop{};
+  stopCatcher = {};
+  stopCatcher.sa_handler = StopWithEchoOn;
+  sigemptyset(&stopCatcher.sa_mask);
+  stopCatcher.sa_flags = SA_RESTART;
+  Catch(kStopSignals, stopCatcher, previousStop);
+  std::array<struct sigaction, 1> previousContinue{};
+  struct sigaction continueCatcher {};
+  continueCatcher.sa_handler = QuietAgain;
+  sigemptyset(&continueCatcher.sa_mask);
+  continueCatcher.sa_flags = SA_RESTART;
+  Catch(std::array<int, 1>{SIGCONT}, continueCatcher, previousContinue);
 
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
-  quiet.c_lflag |= ICANON;
   // Echo goes off before the prompt shows, so nothing typed after it is
   // echoed; TCSANOW, not TCSAFLUSH, since what was typed ahead is the answer.
   SecretLine result;
@@ -166,18 +304,24 @@ SecretLine AskOnTerminal(const std::string& prompt) {
     if (::write(terminal.get(), prompt.data(), prompt.size()) < 0) {
       result = FailureFromErrno();
     } else {
-      result = ReadFirstLine(BytesOf(terminal.get()));
+      result = ReadAnswer(terminal.get(), wakeRead.get());
       // The user's Enter was not echoed; end the prompt's line for them.
       (void)!::write(terminal.get(), "\n", 1);
     }
     ::tcsetattr(terminal.get(), TCSANOW, &saved);
   }
 
-  for (std::size_t i = 0; i < caught.size(); ++i) {
-    ::sigaction(caught[i], &previous[i], nullptr);
-  }
-  if (pendingSignal != 0) {
-    ::raise(pendingSignal);
+  Restore(std::array<int, 1>{SIGCONT}, previousContinue);
+  Restore(kStopSignals, previousStop);
+  Restore(ending, previous);
+  promptTerminal = -1;
+  promptWake = -1;
+  if (const int signal = pendingSignal; signal != 0) {
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+      if (ending[i] == signal) {
+        DeliverPending(signal, previous[i]);
+      }
+    }
   }
   return result;
 }

@@ -118,6 +118,7 @@ std::size_t File::Write(const void* buffer, std::size_t size) {
     }
     // A full disk (or quota) ends the write short, as ENOSPC does elsewhere.
     if (ok || IsNoRoom(error)) {
+      shortWrite_ = ok ? std::make_error_code(std::errc::no_space_on_device) : error;
       break;
     }
     throw EFileError(error, "Cannot write file " + path_);

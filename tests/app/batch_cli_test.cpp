@@ -209,7 +209,7 @@ TEST_F(BatchCliTest, UnhandledFailureGoesToStandardErrorWithExitCodeOne) {
 }
 
 // A full disk while the container is written is the job failing: exit code
-// 2, nothing said, nothing left.
+// 2, nothing on standard output, the cause on standard error, nothing left.
 TEST_F(BatchCliTest, FullDiskIsAFailedJob) {
   LOMRE_SKIP_ON_WINDOWS("prlimit");
   if (!testing_support::HaveProgram("prlimit")) {
@@ -224,26 +224,40 @@ TEST_F(BatchCliTest, FullDiskIsAFailedJob) {
           "' -encrypt -password=x -files=big.bin -to_file=out.orvlomre",
       options);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "lomre: cannot write out.orvlomre: File too large\r\n");
   EXPECT_FALSE(platform::PathExists(work_ / "out.orvlomre"));
   EXPECT_TRUE(ListFolder(tmp_.path()).empty());
 }
 
-// A job that fails reports by its exit code alone: nothing on either stream.
-TEST_F(BatchCliTest, FailedJobsSayNothing) {
-  const std::vector<CliCase> cases = {
+// A job that fails reports by its exit code and one line on standard error;
+// standard output stays empty.
+TEST_F(BatchCliTest, FailedJobsSayWhyOnStandardErrorOnly) {
+  struct FailedCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    int exitCode;
+  };
+  const std::vector<FailedCase> cases = {
       {"container folder missing",
        {"-encrypt", "-password=x", "-files=a.txt", "-to_file=no/c"},
-       "",
+       "lomre: cannot write no/c: No such file or directory\r\n",
        2},
-      {"same file twice", {"-encrypt", "-password=x", "-files=a.txt;a.txt", "-to_file=c"}, "", 2},
-      {"not a container", {"-decrypt", "-password=x", "-file=a.txt", "-to_folder=out"}, "", 2},
+      {"same file twice",
+       {"-encrypt", "-password=x", "-files=a.txt;a.txt", "-to_file=c"},
+       "lomre: cannot seal a.txt: it is listed twice\r\n",
+       2},
+      {"not a container",
+       {"-decrypt", "-password=x", "-file=a.txt", "-to_folder=out"},
+       "lomre: cannot open a.txt: wrong password or damaged container\r\n",
+       2},
   };
   for (const auto& c : cases) {
     const ProcessResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
   }
   EXPECT_TRUE(ListFolder(tmp_.path()).empty());
 }

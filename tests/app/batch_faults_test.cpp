@@ -100,33 +100,39 @@ TEST_F(BatchFaultsTest, ExitCodesOfFaults) {
   const std::vector<std::string> fileArgs = {"-password=pw", "-file=" + container};
   const std::string readError = std::error_code(EIO, std::generic_category()).message();
 
+  // A failed job's one line on standard error.
+  const std::string cannotWrite = "lomre: cannot write " + (work_ / "sealed.orvlomre") + ": ";
+  const std::string cannotRead = "lomre: cannot read " + container + ": Input/output error\r\n";
   struct Case {
     const char* name;
     std::string mode;
     FaultPlan plan;
     int exitCode;
     bool errNamesTheReadError;
+    std::string err;  // when it does not
   };
   const std::vector<Case> cases = {
       {"seal, disk full in the data", "-encrypt", fullAfter(4096, ENOSPC), app::kExitJobFailed,
-       false},
+       false, cannotWrite + "No space left on device\r\n"},
       {"seal, write error in the data", "-encrypt", fullAfter(4096, EIO), app::kExitJobFailed,
-       false},
+       false, cannotWrite + "Input/output error\r\n"},
       {"seal, disk full at the commit", "-encrypt",
        [] {
          FaultPlan plan;
          plan.commitError = ENOSPC;
          return plan;
        }(),
-       app::kExitJobFailed, false},
+       app::kExitJobFailed, false, cannotWrite + "No space left on device\r\n"},
       {"open, the directory unreadable", "-decrypt", unreadable(containerSize - 40, containerSize),
-       app::kExitJobFailed, false},
-      {"open, entry data unreadable", "-decrypt", unreadable(200000, 200001), app::kExitUsage,
-       true},
+       app::kExitJobFailed, false, cannotRead},
+      {"open, entry data unreadable", "-decrypt", unreadable(200000, 200001), app::kExitUsage, true,
+       ""},
       {"check, the directory unreadable", "-test", unreadable(containerSize - 40, containerSize),
-       app::kExitJobFailed, false},
-      {"check, entry data unreadable", "-test", unreadable(200000, 200001), app::kExitUsage, true},
-      {"list, entry data unreadable", "-list", unreadable(200000, 200001), app::kExitDone, false},
+       app::kExitJobFailed, false, cannotRead},
+      {"check, entry data unreadable", "-test", unreadable(200000, 200001), app::kExitUsage, true,
+       ""},
+      {"list, entry data unreadable", "-list", unreadable(200000, 200001), app::kExitDone, false,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +145,7 @@ TEST_F(BatchFaultsTest, ExitCodesOfFaults) {
     if (c.errNamesTheReadError) {
       EXPECT_NE(run.err.find(readError), std::string::npos) << run.err;
     } else {
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, c.err);
     }
     // A folder's time changes with a temporary file made and removed in it.
     auto after = SnapshotOf(work_.path());

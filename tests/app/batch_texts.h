@@ -12,4 +12,12 @@ inline const std::string kUsage =
 inline const std::string kNoMode = "Missing parameter: -encrypt/-decrypt\r\n" + kUsage;
 inline const std::string kNoPassword = "Missing parameter: -password\r\n" + kUsage;
 
+// A failed job's report on standard error: one line, "lomre: cannot ...",
+// that names `file` (the exact texts are in failure_lines_test.cpp).
+inline bool IsFailureLineNaming(const std::string& err, const std::string& file) {
+  return err.rfind("lomre: cannot ", 0) == 0 && err.find(file) != std::string::npos &&
+         err.size() >= 2 && err.compare(err.size() - 2, 2, "\r\n") == 0 &&
+         err.find('\n') == err.size() - 1;
+}
+
 }  // namespace batch_texts

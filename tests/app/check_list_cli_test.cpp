@@ -159,7 +159,18 @@ TEST_F(CheckListCliTest, ExitCodesAndOutputTable) {
     const ProcessResult r = Lomre(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    if (c.exitCode == 2) {
+      // The container named by the last -file.
+      std::string file;
+      for (const std::string& arg : c.args) {
+        if (arg.rfind("-file=", 0) == 0 || arg.rfind("-FILE=", 0) == 0) {
+          file = arg.substr(6);
+        }
+      }
+      EXPECT_TRUE(batch_texts::IsFailureLineNaming(r.err, file)) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
   }
   // Neither mode writes anything, in the working folder beside the
   // containers or in $TMPDIR.

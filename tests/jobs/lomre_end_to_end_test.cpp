@@ -259,7 +259,8 @@ TEST_F(LomreTest, CipherUnavailableExitsWithThree) {
                                       "-to_file=" + (work_ / "new.orvlomre")},
                                      options);
   EXPECT_EQ(sealed.exitCode, 3) << sealed.out << sealed.err;
-  EXPECT_EQ(sealed.out + sealed.err, "");
+  EXPECT_EQ(sealed.out, "");
+  EXPECT_EQ(sealed.err, "lomre: cannot seal: the cipher component cannot be created\r\n");
   EXPECT_FALSE(Exists(work_ / "new.orvlomre"));
   const ProcessResult opened =
       Lomre({"-decrypt", "-password=pw", "-file=" + (work_ / "good.orvlomre"),

@@ -245,23 +245,24 @@ TEST_F(SealTest, TargetsTable) {
   struct Case {
     const char* target;
     int exitCode;
-    const char* written;  // the file that gets the container, or null
+    const char* written;      // the file that gets the container, or null
+    const char* reason = "";  // why it was refused, on standard error
   };
   const mode_t newMode = 0644;  // 0666 less the umask of 022 that the tests run with
   const Case cases[] = {
       {"new-name", 0, "new-name"},
       {"ordinary", 0, "ordinary"},
-      {"read-only", 2, nullptr},
+      {"read-only", 2, nullptr, "the file is read-only"},
       {"link-to-new", 0, "made-by-link"},
       {"link-to-ordinary", 0, "ordinary-behind-link"},
-      {"link-to-read-only", 2, nullptr},
-      {"fifo", 2, nullptr},
-      {"link-to-fifo", 2, nullptr},
-      {"folder", 2, nullptr},
-      {"link-to-folder", 2, nullptr},
-      {"loop-one", 2, nullptr},
-      {"socket", 2, nullptr},
-      {"device", 2, nullptr},
+      {"link-to-read-only", 2, nullptr, "the file is read-only"},
+      {"fifo", 2, nullptr, "it is not a regular file"},
+      {"link-to-fifo", 2, nullptr, "it is not a regular file"},
+      {"folder", 2, nullptr, "it is a folder"},
+      {"link-to-folder", 2, nullptr, "it is a folder"},
+      {"loop-one", 2, nullptr, "the link leads to no file"},
+      {"socket", 2, nullptr, "it is not a regular file"},
+      {"device", 2, nullptr, "it is not a regular file"},
   };
   ::umask(022);
   for (const auto& c : cases) {
@@ -273,7 +274,9 @@ TEST_F(SealTest, TargetsTable) {
     const std::vector<std::string> namesBefore = ListFolder(scratch);
     const ProcessResult r = Encrypt(work_ / "a.txt", target);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.exitCode == 0 ? std::string()
+                                     : "lomre: cannot write " + target + ": " + c.reason + "\r\n");
     const Mode after = ModeOf(target);
     // The name itself keeps its kind: a link stays a link, a FIFO a FIFO.
     if (before.exists) {
@@ -333,7 +336,8 @@ TEST_F(SealTest, WildcardCharactersInNamesOfExistingFiles) {
   EXPECT_EQ(Encrypt(src + "/report?.txt", work_ / "pattern.orvlomre").exitCode, 5);
 }
 
-// A file-size limit is a full disk: exit code 2, nothing said, nothing left.
+// A file-size limit is a full disk: exit code 2, the cause on standard
+// error, nothing left.
 TEST_F(SealTest, FileSizeLimitFailsTheJobAndLeavesNothing) {
   if (!HaveProgram("prlimit")) GTEST_SKIP() << "prlimit missing";
   WriteFile(work_ / "random.bin", RandomBytes(std::size_t{3} << 20, 3));
@@ -347,7 +351,8 @@ TEST_F(SealTest, FileSizeLimitFailsTheJobAndLeavesNothing) {
                    Options());
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lomre: cannot write " + (work_ / "sealed.orvlomre") + ": File too large\r\n");
     EXPECT_EQ(ReadFile(work_ / "sealed.orvlomre"), "older container");
     EXPECT_EQ(ListFolder(work_.path()),
               (std::vector<std::string>{"random.bin", "sealed.orvlomre"}));

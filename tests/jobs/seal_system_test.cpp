@@ -197,7 +197,8 @@ TEST_F(SealSystemTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould) {
       continue;
     }
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lomre: cannot write " + link + ": the system refuses to follow the link\r\n");
     EXPECT_EQ(Take(linked), linkedBefore);
     EXPECT_EQ(ListFolder(work_.path()), workBefore);
     const JobResult job = jobs::EncryptFile("pw", work_ / "a.txt", link, false, JobServices{});
@@ -373,7 +374,8 @@ TEST_F(SealSystemTest, SourceThatChangesWhileItIsReadFailsTheJob) {
     if (watcher.joinable()) watcher.join();
     ASSERT_TRUE(changedWhileOpen) << "the file was not changed while the job read it";
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lomre: cannot seal " + source + ": it changed while it was packed\r\n");
     EXPECT_EQ(ReadFile(container), "older container");
     EXPECT_EQ(ListFolder(work_.path()), before);
     fs::remove(source);

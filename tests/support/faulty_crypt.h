@@ -57,21 +57,22 @@ class FaultyEncryptStream final : public crypto::IEncryptStream {
     try {
       limited_.Write(data, size);
     } catch (const platform::EFileError& error) {
-      throw crypto::EContainerWrite(WriteFailure(error.code()));
+      throw WriteFailure(error.code());
     }
   }
 
   void Commit() override {
     if (plan_.commitError) {
-      throw crypto::EContainerWrite(
-          WriteFailure(std::error_code(*plan_.commitError, std::generic_category())));
+      throw WriteFailure(std::error_code(*plan_.commitError, std::generic_category()));
     }
     real_->Commit();
   }
 
  private:
-  std::string WriteFailure(const std::error_code& code) const {
-    return crypto::FileFailureText(crypto::FileStage::Write, code, {}, target_);
+  crypto::EContainerWrite WriteFailure(const std::error_code& code) const {
+    return crypto::EContainerWrite(
+        crypto::FileFailureText(crypto::FileStage::Write, code, {}, target_),
+        crypto::ECryptoError::Cause::CannotWrite, target_, code);
   }
 
   std::unique_ptr<crypto::IEncryptStream> real_;
