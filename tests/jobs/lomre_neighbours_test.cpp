@@ -296,6 +296,8 @@ TEST_F(LomreNeighboursTest, FilePlantedInAStickyFolderIsRefused) {
                : Run({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + shared},
                      c.uid);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.seal ? "backup.orvlomre" : "secret.txt"), std::string::npos)
+        << "the refused file is not named: " << r.err;
     EXPECT_TRUE(SnapshotOf(shared) == before) << "the folder changed";
   }
 }
