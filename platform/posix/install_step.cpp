@@ -59,25 +59,39 @@ std::error_code OpenStaged(int folder, const InstallStep::Staged& staged, File& 
 
 // Gives the job's file what it takes over from `target` (nothing there:
 // null), on its descriptor.
+// `current` is what the file's owner and mode are now; it follows what this
+// call changes, so a call that has nothing to change makes no call at all.
 std::error_code Finish(const File& file, const InstallStep::Staged& staged,
-                       const struct stat& folder, const struct stat* target) {
+                       const struct stat& folder, const struct stat* target, struct stat& current) {
   const int fd = Fd(file.Handle());
   mode_t mode = staged.ownerOnly ? (S_IRUSR | S_IWUSR) : ModeInPlaceOf(target);
   if (target != nullptr && S_ISREG(target->st_mode) && !staged.ownerOnly) {
-    if (KeepsOwnerOf(folder, *target)) {
+    const bool sameOwner = target->st_uid == current.st_uid && target->st_gid == current.st_gid;
+    if (sameOwner) {
+      // Nothing to hand over.
+    } else if (KeepsOwnerOf(folder, *target)) {
       if (::fchown(fd, target->st_uid, target->st_gid) != 0) {
         return LastError();
       }
-    } else if (target->st_uid == ::geteuid()) {
+      current.st_uid = target->st_uid;
+      current.st_gid = target->st_gid;
+      current.st_mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);  // as chown clears them
+    } else if (target->st_uid == EffectiveUser()) {
       // The caller's own file keeps its group where the caller may give it.
-      (void)!::fchown(fd, static_cast<uid_t>(-1), target->st_gid);
+      if (::fchown(fd, static_cast<uid_t>(-1), target->st_gid) == 0) {
+        current.st_gid = target->st_gid;
+        current.st_mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+      }
     }
   }
   if (staged.readOnly) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   }
-  if (::fchmod(fd, mode) != 0) {
-    return LastError();
+  if ((current.st_mode & 07777) != mode) {
+    if (::fchmod(fd, mode) != 0) {
+      return LastError();
+    }
+    current.st_mode = (current.st_mode & ~static_cast<mode_t>(07777)) | mode;
   }
   return {};
 }
@@ -105,7 +119,11 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
   if (const std::error_code error = OpenStaged(fd, from, file, made)) {
     return error;
   }
-  const auto undoFinish = [&file, &made]() { Restore(file, made); };
+  struct stat current = made;
+  const auto undoFinish = [&file, &made, &current]() {
+    Restore(file, made);
+    current = made;
+  };
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     struct stat folder {};
     if (::fstat(fd, &folder) != 0) {
@@ -123,7 +141,7 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
         undoFinish();
         return std::make_error_code(std::errc::operation_not_permitted);
       }
-      if (const std::error_code error = Finish(file, from, folder, &at)) {
+      if (const std::error_code error = Finish(file, from, folder, &at, current)) {
         undoFinish();
         return error;
       }
@@ -150,7 +168,7 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
       }
       return error;
     }
-    if (const std::error_code error = Finish(file, from, folder, nullptr)) {
+    if (const std::error_code error = Finish(file, from, folder, nullptr, current)) {
       undoFinish();
       return error;
     }

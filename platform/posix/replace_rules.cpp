@@ -26,7 +26,7 @@ constexpr mode_t kPermissionBits = 0777;
 // the folder: its owner, when that is another user, or its group or
 // everyone by the write bits.
 bool OthersMayWrite(const struct stat& folder) {
-  return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return folder.st_uid != EffectiveUser() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // The program never changes its capabilities: asked once.
@@ -48,10 +48,15 @@ bool MayActForAnyOwner() {
   return may;
 }
 
+uid_t EffectiveUser() {
+  static const uid_t self = ::geteuid();
+  return self;
+}
+
 mode_t NewFileMode() { return static_cast<mode_t>(0666) & ~kUmaskAtStart; }
 
 bool MayReplaceFileOf(const struct stat& folder, const struct stat& target) {
-  const uid_t self = ::geteuid();
+  const uid_t self = EffectiveUser();
   const bool ownersOwn = target.st_uid == self || target.st_uid == folder.st_uid;
   if ((folder.st_mode & S_ISVTX) != 0) {
     // The kernel's own rule for renaming in a sticky folder...

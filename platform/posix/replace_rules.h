@@ -11,6 +11,9 @@ namespace platform {
 // CAP_FOWNER in the effective set: the right to act on files of any owner.
 bool MayActForAnyOwner();
 
+// The effective user: the program never changes it, so it is asked once.
+uid_t EffectiveUser();
+
 // The mode a new file normally gets: 0666 less the umask the program
 // started with.
 mode_t NewFileMode();
