@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "jobs/progress_figures.h"
 #include "platform/terminal.h"
 
 namespace app {
@@ -17,21 +18,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 std::string Printed(const char* format, double a, double b = 0) {
   char text[64];
   std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
-
-std::string Duration(double seconds) {
-  // Past 99 hours the figure says nothing a person can use.
-  if (!(seconds >= 0) || seconds > 99.0 * 3600) {
-    return "--:--";
-  }
-  const auto whole = static_cast<unsigned long>(std::lround(seconds));
-  char text[32];
-  if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%lu:%02lu", whole / 60, whole % 60);
-  }
   return text;
 }
 
@@ -56,7 +42,7 @@ std::string FormatProgressLine(std::uint64_t done, std::uint64_t total, double s
   line += Printed("  %.1f MiB/s", rate);
   if (total > 0) {
     const double left = static_cast<double>(total - std::min(done, total)) / kMiB;
-    line += "  " + (rate > 0 ? Duration(left / rate) : std::string("--:--")) + " left";
+    line += "  " + (rate > 0 ? jobs::ClockText(left / rate) : std::string("--:--")) + " left";
   }
   return line;
 }
