@@ -175,8 +175,8 @@ std::unique_ptr<ProgressMeter> MeterFor(std::FILE* err) {
   return std::make_unique<ProgressMeter>(err, [width] { return width->Columns(); });
 }
 
-// The caller's services with the meter added to its progress and phase
-// callbacks; the meter starts out naming `phase`.
+// The caller's services with the meter added to its progress, phase and
+// waiting callbacks; the meter starts out naming `phase`.
 jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* meter,
                             interfaces::Phase phase) {
   if (meter == nullptr) {
@@ -196,6 +196,12 @@ jobs::JobServices WithMeter(const jobs::JobServices& services, ProgressMeter* me
       caller(done, total);
     }
     draw(done, total);
+  };
+  metered.waiting = [caller = services.waiting, meter] {
+    if (caller) {
+      caller();
+    }
+    meter->Refresh(ProgressMeter::Clock::now());
   };
   return metered;
 }

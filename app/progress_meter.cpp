@@ -68,8 +68,25 @@ std::size_t ProgressMeter::Room() const {
   return columns > 0 ? columns - 1 : SIZE_MAX;
 }
 
+void ProgressMeter::Refresh(Clock::time_point now) {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!reported_) {
+      return;
+    }
+    done = done_;
+    total = total_;
+  }
+  Report(done, total, now);
+}
+
 void ProgressMeter::Report(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  reported_ = true;
+  done_ = done;
+  total_ = total;
   // A new phase is drawn at once, but never in a job's first interval.
   const bool due =
       now - lastDrawn_ >= kInterval || (phaseChanged_ && shown_ > 0 && now - start_ >= kInterval);

@@ -49,6 +49,11 @@ class ProgressMeter {
   // A callback for the jobs that reports at the time it is called.
   interfaces::ProgressCallback Callback();
 
+  // Takes the last report again at `now`, for a job that waits with nothing
+  // new to report: the rate and the time left go on with the clock. Nothing
+  // before the first report. Safe to call from any thread.
+  void Refresh(Clock::time_point now);
+
   // Names what the job is doing at the end of the line from now on
   // ("sealing", "writing", "checking", "opening"); a change is drawn with
   // the next report, without waiting for the interval. Safe to call from
@@ -68,6 +73,9 @@ class ProgressMeter {
   Clock::time_point lastDrawn_;
   std::size_t shown_ = 0;  // the most characters drawn on the line
   std::string phase_;      // empty until a phase is set
+  bool reported_ = false;  // the figures of a report are below
+  std::uint64_t done_ = 0;
+  std::uint64_t total_ = 0;
   bool phaseChanged_ = false;
 };
 

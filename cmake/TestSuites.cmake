@@ -8,6 +8,11 @@
 # gives them the label "slow", so `ctest -LE slow` (scripts/test.sh --quick)
 # leaves them out.
 set(LOMRE_SLOW_TESTS "*Slow*")
+# Cases that time what they watch (a bar that must keep moving through a
+# long seal) end their names in "_Alone": they run with no other
+# case beside them, so another case's gigabytes on the same disk are not
+# what they measure.
+set(LOMRE_ALONE_TESTS "*_Alone")
 
 # Shared test helpers: temporary folders, running processes, reading files.
 # What calls the system is in tests/support/<SYSTEM>/ (posix or win32).
@@ -38,11 +43,15 @@ endif()
 # Registers the GoogleTest cases of `target` with ctest, the slow ones
 # labelled. Further arguments are ctest properties for every case.
 function(lomre_discover_tests target)
-  gtest_discover_tests(${target} TEST_FILTER "-${LOMRE_SLOW_TESTS}" TEST_LIST ${target}_quick
-                       DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT} PROPERTIES ${ARGN})
-  gtest_discover_tests(${target} TEST_FILTER "${LOMRE_SLOW_TESTS}" TEST_LIST ${target}_slow
-                       DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
+  gtest_discover_tests(${target} TEST_FILTER "-${LOMRE_SLOW_TESTS}:${LOMRE_ALONE_TESTS}"
+                       TEST_LIST ${target}_quick DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
+                       PROPERTIES ${ARGN})
+  gtest_discover_tests(${target} TEST_FILTER "${LOMRE_SLOW_TESTS}-${LOMRE_ALONE_TESTS}"
+                       TEST_LIST ${target}_slow DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
                        PROPERTIES LABELS slow ${ARGN})
+  gtest_discover_tests(${target} TEST_FILTER "${LOMRE_ALONE_TESTS}" TEST_LIST ${target}_alone
+                       DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
+                       PROPERTIES LABELS slow RUN_SERIAL TRUE ${ARGN})
 endfunction()
 
 # One test program per layer: tests/<layer>/*.cpp becomes <layer>_tests, but

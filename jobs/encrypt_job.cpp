@@ -12,6 +12,7 @@
 #include "crypto/cipher_errors.h"
 #include "crypto/crypto_error.h"
 #include "crypto/encrypt_stream.h"
+#include "jobs/beside_work.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
 #include "platform/file_system.h"
@@ -67,7 +68,7 @@ Problem Seal(crypto::IEncryptStream& container, const std::vector<std::string>& 
         archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
     Problem problem = PackingProblem(files, packed.entries.size(), packed.skipped);
     if (problem.detail.empty()) {
-      container.Commit();
+      RunWithBeats([&container] { container.Commit(); }, services.waiting);
     }
     return problem;
   } catch (const crypto::EContainerWrite& failure) {

@@ -75,6 +75,11 @@ struct JobServices {
   // Asked after each progress report; true stops the job at that point,
   // with JobOutcome::Cancelled. Never asked when empty.
   std::function<bool()> cancelRequested;
+  // Called on the calling thread about every jobs::kWaitBeat while the job
+  // waits for the disk with nothing new to count (the container's sync and
+  // rename at the end of a seal), so a window stays drawn and a meter moves.
+  // Cancelling is not asked then: what it waits for finishes either way.
+  std::function<void()> waiting;
   // Makes the cipher component; the OpenSSL one when empty.
   crypto::CryptFactory cryptFactory;
 };

@@ -447,6 +447,8 @@ void THoved::SetBusy(bool busy) {
   busy_ = busy;
   cancelRequested_ = false;
   jobStart_ = std::chrono::steady_clock::now();
+  lastDone_ = 0;
+  lastTotal_ = 0;
   // The job reads the fields it was given and the current folder; pickers,
   // edits and drops must not change either while it runs.
   GroupBox1->setEnabled(!busy);
@@ -472,6 +474,8 @@ QString THoved::ProgressText(std::uint64_t done, std::uint64_t total) const {
 }
 
 void THoved::ShowProgress(std::uint64_t done, std::uint64_t total) {
+  lastDone_ = done;
+  lastTotal_ = total;
   if (!progressBar->isVisible()) {
     progressBar->setVisible(true);
     btnCancel->setVisible(true);
@@ -504,6 +508,9 @@ jobs::JobServices THoved::JobServicesForCommand() {
     ShowProgress(done, total);
   };
   services.cancelRequested = [this] { return cancelRequested_; };
+  // While the job waits for the disk the bar's figures go on with the clock,
+  // and the window is drawn and takes clicks as during the work.
+  services.waiting = [this] { ShowProgress(lastDone_, lastTotal_); };
   return services;
 }
 

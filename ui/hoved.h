@@ -147,6 +147,9 @@ class THoved : public QWidget {
   // Closing was asked for while a job ran: the window closes once it stopped.
   bool closeAfterJob_ = false;
   std::chrono::steady_clock::time_point jobStart_;
+  // The last figures shown, shown again while the job waits.
+  std::uint64_t lastDone_ = 0;
+  std::uint64_t lastTotal_ = 0;
 };
 
 // "Orv Lomre" containers go to the decrypt group, every other file to the

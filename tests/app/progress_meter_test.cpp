@@ -106,6 +106,24 @@ TEST(ProgressMeterTest, DrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
             "\r" + first + "\r" + last + "\r" + std::string(last.size(), ' ') + "\r");
 }
 
+TEST(ProgressMeterTest, RefreshTakesTheLastReportAgainAtItsTime) {
+  Screen screen;
+  const auto start = ProgressMeter::Clock::time_point{};
+  const std::string done = "100%  10.0 of 10.0 MiB  10.0 MiB/s  0:00 left";
+  const std::string waited = "100%  10.0 of 10.0 MiB  5.0 MiB/s  0:00 left";
+  {
+    ProgressMeter meter(screen.file(), 80, start);
+    meter.Refresh(start + milliseconds(500));
+    EXPECT_EQ(screen.Bytes(), "");  // nothing reported, nothing to draw again
+    meter.Report(10 * kMiB, 10 * kMiB, start + milliseconds(1000));
+    meter.Refresh(start + milliseconds(1050));
+    EXPECT_EQ(screen.Bytes(), "\r" + done);  // within the interval: not yet
+    // The job waits for the disk: the rate goes on with the clock.
+    meter.Refresh(start + milliseconds(2000));
+    EXPECT_EQ(screen.Bytes(), "\r" + done + "\r" + waited + " ");
+  }
+}
+
 TEST(ProgressMeterTest, ShorterLineCoversTheLongerOne) {
   Screen screen;
   const auto start = ProgressMeter::Clock::time_point{};

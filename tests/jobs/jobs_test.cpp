@@ -10,11 +10,14 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/aes_file_stream.h"
@@ -22,6 +25,7 @@
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
 #include "fake_prompts.h"
+#include "forwarding_crypt.h"
 #include "job_texts.h"
 #include "jobs/container.h"
 #include "jobs/decrypt_job.h"
@@ -532,6 +536,66 @@ TEST_F(JobsTest, SealProgressMovesSteadilyOnce) {
     before = done;
   }
   EXPECT_EQ(before, total);
+}
+
+// The container's sync and rename at the commit report nothing: the caller
+// is called on its own thread while they run, and only then, so a window
+// stays drawn and a meter goes on. A commit that waits until it has been
+// heard three times stands for a slow disk.
+TEST_F(JobsTest, CallerHearsFromTheSealWhileItsCommitWaits) {
+  // Hands every call to the real stream; its commit first waits for beats.
+  class WaitingStream final : public crypto::IEncryptStream {
+   public:
+    WaitingStream(std::unique_ptr<crypto::IEncryptStream> real, const std::atomic<int>& heard)
+        : real_(std::move(real)), heard_(heard) {}
+    void Write(const void* data, std::size_t size) override { real_->Write(data, size); }
+    void Settle(const Settled& settled) override { real_->Settle(settled); }
+    void Commit() override {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (heard_.load() < 3 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      real_->Commit();
+    }
+
+   private:
+    std::unique_ptr<crypto::IEncryptStream> real_;
+    const std::atomic<int>& heard_;
+  };
+  class WaitingCrypt final : public testing_support::ForwardingCrypt {
+   public:
+    WaitingCrypt(const std::atomic<int>& heard)
+        : ForwardingCrypt(crypto::CreateCryptComponent()), heard_(heard) {}
+    std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string& target) override {
+      return std::make_unique<WaitingStream>(Real().OpenEncryptStream(target), heard_);
+    }
+
+   private:
+    const std::atomic<int>& heard_;
+  };
+
+  WriteFile(work_ / "one.bin", RandomBytes(std::size_t{1} << 20, 1));
+  std::atomic<int> heard{0};
+  bool progressAfterWaiting = false;
+  std::vector<std::thread::id> waitedOn;
+  JobServices services;
+  services.cryptFactory = [&heard] { return std::make_unique<WaitingCrypt>(heard); };
+  services.progress = [&](std::uint64_t, std::uint64_t) { progressAfterWaiting = heard > 0; };
+  services.waiting = [&] {
+    waitedOn.push_back(std::this_thread::get_id());
+    ++heard;
+  };
+  ASSERT_EQ(
+      jobs::EncryptFiles("pw", work_ / "one.bin", work_ / "c.orvlomre", false, services).outcome,
+      JobOutcome::Done);
+  EXPECT_GE(heard.load(), 3);
+  EXPECT_FALSE(progressAfterWaiting) << "waiting is for the commit, after the last byte";
+  for (const std::thread::id thread : waitedOn) {
+    EXPECT_EQ(thread, std::this_thread::get_id());
+  }
+  ASSERT_EQ(jobs::DecryptToFolder("pw", work_ / "c.orvlomre", work_ / "out", false, {}).outcome,
+            JobOutcome::Done);
+  EXPECT_EQ(ReadFile(work_ / "out/one.bin"), RandomBytes(std::size_t{1} << 20, 1));
 }
 
 // A target that is no ordinary writable file is refused, and the window

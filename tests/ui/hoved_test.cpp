@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest/QTest>
 #include <chrono>
@@ -910,7 +911,7 @@ TEST_F(HovedTest, BarShowsPercentRateAndTimeLeft) {
 // of more than a tenth of the run without a step, and the last step shortly
 // before the job says it is done. Recorded on 1 GiB that does not compress,
 // where the held-back bytes are written out after the last source byte.
-TEST_F(HovedTest, BarKeepsMovingThroughALargeSeal_Slow) {
+TEST_F(HovedTest, BarKeepsMovingThroughALargeSeal_Slow_Alone) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   auto window = MakeWindow();
   const std::string source = dir / "stor.bin";
@@ -930,28 +931,52 @@ TEST_F(HovedTest, BarKeepsMovingThroughALargeSeal_Slow) {
   window->txtFileToEncrypt->setText(QString::fromStdString(source));
   window->txtEncryptToFolder->setText(QString::fromStdString(MakeFolder("ut")));
   using Clock = std::chrono::steady_clock;
+  // What the user sees of the bar, its value and its text, looked at as
+  // often as the window takes events; a step is a look that differs from
+  // the one before.
   std::vector<Clock::time_point> steps;
-  QObject::connect(window->progressBar, &QProgressBar::valueChanged,
-                   [&steps] { steps.push_back(Clock::now()); });
+  std::vector<QString> seens;
+  QString shown;
+  QTimer look;
+  look.setInterval(10);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    const QString seen = QString::number(window->progressBar->value()) + QLatin1Char(' ') +
+                         window->progressBar->text();
+    if (!window->progressBar->isHidden() && seen != shown) {
+      shown = seen;
+      steps.push_back(Clock::now());
+      seens.push_back(seen);
+    }
+  });
+  look.start();
   Clock::time_point end;
   prompts.onShow = [&end] { end = Clock::now(); };
   const Clock::time_point start = Clock::now();
   Click(*window, "btnEncrypt");
+  look.stop();
   ASSERT_EQ(prompts.shown.size(), 1U);
   ASSERT_FALSE(steps.empty());
   const double run = std::chrono::duration<double>(end - start).count();
   Clock::time_point last = start;
   double longest = 0;
-  for (const Clock::time_point step : steps) {
-    longest = std::max(longest, std::chrono::duration<double>(step - last).count());
-    last = step;
+  QString from = QStringLiteral("the start");
+  QString to;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const double still = std::chrono::duration<double>(steps[i] - last).count();
+    if (still > longest) {
+      longest = still;
+      from = i > 0 ? seens[i - 1] : QStringLiteral("the start");
+      to = seens[i];
+    }
+    last = steps[i];
   }
-  longest = std::max(longest, std::chrono::duration<double>(end - last).count());
   EXPECT_LE(longest, run / 10) << "the bar stood still " << longest << " s of a " << run
-                               << " s run";
-  // The last stretch, after the last step, is the container's sync at the
-  // commit: its length is the disk's, not the program's, and it is held to
-  // the same tenth of the run above rather than to a fixed time.
+                               << " s run, from \"" << from.toStdString() << "\" to \""
+                               << to.toStdString() << '"';
+  // The container's sync and rename come after the last byte is counted:
+  // the bar's figures go on through them, up to the message.
+  const double tail = std::chrono::duration<double>(end - last).count();
+  EXPECT_LE(tail, 0.5) << "the bar's last change came " << tail << " s before the end";
 }
 
 // ---------------------------------------------------------------- drops on the fields
