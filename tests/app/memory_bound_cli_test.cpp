@@ -25,25 +25,13 @@ namespace {
 
 constexpr long long kMostKiB = 64 * 1024;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 class MemoryBoundCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LOMRE_SKIP_LINUX_PEER();
-    if (kSanitized) {
+    if (testing_support::kSanitized) {
       GTEST_SKIP() << "peak memory means nothing under the address sanitizer";
     }
   }

@@ -43,18 +43,6 @@ namespace fs = std::filesystem;
 
 const std::string kNoThread = "Cannot start a thread: Resource temporarily unavailable\r\n";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A value of /proc/PID/status ("VmSize", "Threads"), as its number; -1 when
 // it cannot be read.
 long StatusValue(pid_t pid, const std::string& key) {
@@ -233,7 +221,7 @@ TEST_F(LomreThreadLimitTest, AddressSpaceLimitEndsTheJobWithItsReason) {
       ExpectNothingLeft(before);
     }
   }
-  if (kSanitized || !testing_support::HaveProgram("prlimit")) {
+  if (testing_support::kSanitized || !testing_support::HaveProgram("prlimit")) {
     return;
   }
   for (const unsigned kib : {30000U, 45000U, 60000U}) {

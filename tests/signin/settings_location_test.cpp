@@ -5,7 +5,6 @@
 #include "signin/settings_location.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,33 +259,6 @@ TEST_F(SettingsLocationTest, LinkAtTheUserFileIsReplacedNeverFollowed) {
   EXPECT_EQ(ReadFile(In(configHome)), "[Placement]\nTop=4\n");
 }
 
-// Runs `body` in a forked child; its exit code (the negated signal when it
-// was killed) and its peak resident size in KiB, from wait4.
-struct ChildRun {
-  int code = 0;
-  long peakKiB = 0;
-};
-ChildRun RunMeasured(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid < 0) {
-    return {-1, 0};
-  }
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), usage.ru_maxrss};
-}
-
 // This process's resident size in KiB (a forked child starts with as much).
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -349,7 +321,7 @@ TEST_F(SettingsLocationTest, FifoOrHugeFileNeitherWaitsNorFillsMemory) {
       return;
     }
     const long before = ResidentKiB();
-    const ChildRun run = RunMeasured([&] {
+    const testing_support::ChildRun run = testing_support::RunMeasuredInChild([&] {
       alarm(20);
       const SettingsLocation location = signin::LocateSettings(program);
       OneAttempt dialog("Passord1");

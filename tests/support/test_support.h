@@ -102,6 +102,28 @@ bool RunningAsRoot();
 // Limits and identity changed in the child leave this process alone.
 int RunInChild(const std::function<int()>& body);
 
+// Whether this build runs under AddressSanitizer, which reserves terabytes
+// of address space and starts threads of its own: limits on either mean
+// something else there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// What RunInChild returns, with the child's peak resident size in KiB.
+struct ChildRun {
+  int code = 0;
+  long peakKiB = 0;
+};
+ChildRun RunMeasuredInChild(const std::function<int()>& body);
+
 // For a child: drops to the unprivileged user when running as root, since
 // root ignores permission bits. False when that fails.
 bool BecomeNobody();

@@ -160,7 +160,7 @@ bool RunningUnderWine() { return false; }
 
 std::string ShortNameOf(const std::string&) { return {}; }
 
-int RunInChild(const std::function<int()>& body) {
+ChildRun RunMeasuredInChild(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -175,10 +175,13 @@ int RunInChild(const std::function<int()>& body) {
     _exit(code);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), usage.ru_maxrss};
 }
+
+int RunInChild(const std::function<int()>& body) { return RunMeasuredInChild(body).code; }
 
 bool BecomeNobody() {
   if (!RunningAsRoot()) {

@@ -253,6 +253,8 @@ std::string ShortNameOf(const std::string& path) {
 
 int RunInChild(const std::function<int()>&) { throw std::runtime_error("needs fork"); }
 
+ChildRun RunMeasuredInChild(const std::function<int()>&) { throw std::runtime_error("needs fork"); }
+
 bool BecomeNobody() { return false; }
 
 bool LimitFileSize(std::uint64_t) { return false; }
