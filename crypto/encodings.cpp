@@ -24,6 +24,17 @@ int HexValue(char c) {
   return -1;
 }
 
+// Whether every character of `text` is one of Base64's 64.
+bool IsBase64Alphabet(std::string_view text) {
+  for (const char c : text) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '+' && c != '/') {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ToHex(const unsigned char* data, std::size_t size) {
@@ -65,6 +76,13 @@ std::optional<std::string> FromBase64(const std::string& text) {
     return std::string();
   }
   if (text.size() % 4 != 0) {
+    return std::nullopt;
+  }
+  // The library's decoder skips blanks at the end and takes "=" anywhere in
+  // the last group ("l==D", "===="): only the alphabet is taken, with at
+  // most two "=" and only at the very end.
+  const std::size_t body = text.find_last_not_of('=') + 1;
+  if (text.size() - body > 2 || !IsBase64Alphabet(std::string_view(text).substr(0, body))) {
     return std::nullopt;
   }
   return DecodeBase64(text);

@@ -182,4 +182,15 @@ TEST_F(CipherLibraryTest, Base64ReadsAlikeInEitherLibrary) {
   EXPECT_EQ(crypto::FromBase64("AAAA"), std::string(3, '\0'));
 }
 
+// Padding is only at the very end and at most two characters; blanks after
+// the text are no part of it. The library's own decoder takes each of these.
+TEST_F(CipherLibraryTest, Base64RefusesPaddingOutOfPlaceAndTrailingBlanks) {
+  for (const char* text :
+       {"l==D", "====", "Z===", "Zg==Zm9v", "Zm8=    ", "Zm9v\t\t\t\t", "Zm9v=Zg="}) {
+    EXPECT_EQ(crypto::FromBase64(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(crypto::FromBase64("Zm8="), "fo");
+  EXPECT_EQ(crypto::FromBase64("Zm9vYg=="), "foob");
+}
+
 }  // namespace
