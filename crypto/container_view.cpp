@@ -18,7 +18,12 @@ namespace crypto {
 namespace {
 
 // Decrypted in windows of this size: long runs for the cipher, little memory.
+// The fuzz build makes it small, so that small inputs cross windows.
+#ifdef LOMRE_VIEW_WINDOW
+constexpr std::size_t kWindowSize = LOMRE_VIEW_WINDOW;
+#else
 constexpr std::size_t kWindowSize = std::size_t{256} * 1024;
+#endif
 
 // Deciphers whole blocks, chained from `chain`; a failure of the library is
 // the view's own.

@@ -3,8 +3,9 @@
 // archive engine has a target of its own). Aborts, a finding, when the view
 // and a plain OpenSSL decryption of the whole input disagree on whether the
 // padding checks or on any byte, when a refusal does not say why, or when
-// reads at the edges, across block boundaries or in odd pieces give other
-// bytes than the whole.
+// reads at the edges, across block boundaries, in odd pieces or at offsets
+// the input chooses (forward and back) give other bytes than the whole. The
+// fuzz build gives the view a small window, so small inputs cross it.
 
 #include <openssl/evp.h>
 
@@ -125,5 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectRead(*view, plain, at, piece);
   }
   ExpectRead(*view, plain, 0, static_cast<std::size_t>(n) + 16);
+
+  // A fresh view read as the reader reads it: at offsets the input chooses,
+  // forward and back, in small pieces and in runs longer than the view's
+  // window, so every window starts somewhere else and is chained from the
+  // block before it.
+  const std::unique_ptr<interfaces::IByteSource> seeking = crypt->OpenDecryptView(container);
+  const std::uint64_t span = n + 32;
+  for (std::size_t i = 0; i + 2 < size && i < 3 * 64; i += 3) {
+    const std::uint64_t at = ((std::uint64_t{data[i]} << 8) | data[i + 1]) * span / 65536;
+    const std::uint8_t shape = data[i + 2];
+    // Mostly short reads; one in eight as long as the whole.
+    const std::size_t length =
+        (shape & 7) == 0 ? static_cast<std::size_t>(n) : std::size_t{1} + shape % 61;
+    ExpectRead(*seeking, plain, at, length);
+  }
   return 0;
 }

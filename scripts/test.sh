@@ -6,7 +6,8 @@
 #  - the Windows cross-build (build-windows/) and its tests under Wine, and
 #    lomre.exe under Wine against the Linux lomre (same containers, exit
 #    codes and messages);
-#  - a short bounded run of the archive fuzzer;
+#  - a short bounded run of the fuzzers, and the view's fuzzer shown to find
+#    a fault planted in a copy of the tree;
 #  - clang-format, clang-tidy and the layer check over our sources.
 # This is what CI runs.
 #
@@ -153,6 +154,8 @@ if [ "$quick" -eq 0 ]; then
   begin "fuzzing"
   echo "   (the archive reader)"
   LOMRE_FUZZ_SECONDS=${LOMRE_FUZZ_SECONDS:-60} bash scripts/run-fuzz.sh
+  echo "   (the view's fuzzer finds a fault planted in a copy of the tree)"
+  bash scripts/fuzz-planted-fault.sh 60
   passed
 
   begin "Debian package"
