@@ -174,7 +174,6 @@ std::vector<Shown> RecordOnTerminal(const std::vector<std::string>& argv, const 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   return shown;
 }
-#endif
 
 // A person watching the meter through a long seal of incompressible data
 // sees it move all the way: no stretch of more than a tenth of the run
@@ -183,7 +182,6 @@ std::vector<Shown> RecordOnTerminal(const std::vector<std::string>& argv, const 
 // 1 MiB random run repeated, further apart than Deflate can see, so every
 // block is stored.
 TEST_F(ProgressMeterCliTest, MeterKeepsMovingThroughA1GiBIncompressibleSeal_Slow_Alone) {
-  LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
   const std::string run = RandomBytes(std::size_t{1} << 20, 23);
   {
     std::ofstream big(work_ / "big.bin", std::ios::binary);
@@ -214,6 +212,7 @@ TEST_F(ProgressMeterCliTest, MeterKeepsMovingThroughA1GiBIncompressibleSeal_Slow
   EXPECT_TRUE(IsBlank(Screen(all))) << all;
   std::filesystem::remove(work_ / "big.bin");
 }
+#endif  // a pseudo-terminal
 
 // A job on a terminal leaves it blank whether or not it lasted long enough
 // for a line; with LOMRE_PROGRESS=0 nothing at all reaches the terminal.
