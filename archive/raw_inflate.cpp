@@ -1,6 +1,8 @@
 // Chooses the inflater of the reader.
 #include "archive/raw_inflate.h"
 
+#include <atomic>
+
 #include "archive/zlib_inflate.h"
 #include "platform/environment.h"
 
@@ -18,14 +20,22 @@ bool IsalBuiltIn() {
 #endif
 }
 
-Inflater ReaderInflater() {
-  static const Inflater chosen = [] {
-    if (!IsalBuiltIn() || platform::EnvironmentVariable("LOMRE_INFLATE") == "zlib") {
-      return Inflater::Zlib;
-    }
-    return Inflater::Isal;
-  }();
+namespace {
+
+// The environment's choice, read once; then the one a caller made.
+std::atomic<Inflater>& Chosen() {
+  static std::atomic<Inflater> chosen{
+      !IsalBuiltIn() || platform::EnvironmentVariable("LOMRE_INFLATE") == "zlib" ? Inflater::Zlib
+                                                                                 : Inflater::Isal};
   return chosen;
+}
+
+}  // namespace
+
+Inflater ReaderInflater() { return Chosen().load(std::memory_order_relaxed); }
+
+void ChooseReaderInflater(Inflater kind) {
+  Chosen().store(IsalBuiltIn() ? kind : Inflater::Zlib, std::memory_order_relaxed);
 }
 
 std::unique_ptr<IRawInflater> MakeInflater(Inflater kind) {

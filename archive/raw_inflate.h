@@ -40,6 +40,11 @@ bool IsalBuiltIn();
 // reader case with either inflater).
 Inflater ReaderInflater();
 
+// Makes ReaderInflater() return `kind` from now on, whatever the environment
+// says: for a caller that runs the reader with each inflater in turn and
+// compares them. Not for use while the reader runs; ISA-L only where built in.
+void ChooseReaderInflater(Inflater kind);
+
 // A new inflater of that kind; nullptr for ISA-L when it is not built in.
 // Raises EZCompressionError when the library cannot set the stream up.
 std::unique_ptr<IRawInflater> MakeInflater(Inflater kind);

@@ -9,7 +9,11 @@
 //   decodes to, a file not named by an entry changed, or a stray file is
 //   there;
 // - a test of every entry (TestAll) that writes anything or disagrees with
-//   the open (checked on one input in four: it decodes every entry again).
+//   the open (checked on one input in four: it decodes every entry again);
+// - the two inflaters disagreeing: each input is opened with zlib's and,
+//   where the build has it, with ISA-L's; what zlib opens ISA-L must open to
+//   the same files (ISA-L alone taking a stream zlib refuses is known, and
+//   its files have then passed the size and CRC checks).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +36,7 @@
 #include "archive/archive_input.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_decoder.h"
+#include "archive/raw_inflate.h"
 #include "archive/safe_names.h"
 #include "fuzz/scratch_folder.h"
 #include "interfaces/byte_source.h"
@@ -121,10 +126,15 @@ void Clear(const std::string& dest) {
   }
 }
 
-}  // namespace
+// What a successful open left in the target folder: each file's bytes by
+// its name.
+using Files = std::map<std::string, std::string>;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fuzzing::ScratchFolder scratch("lomre-fuzz-open-");
+// Opens the input into the scratch folder with the reader's inflater as it
+// is chosen now, checks all of the above, and clears the folder again. The
+// files the open left, or nothing when it did not succeed.
+std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::uint8_t* data,
+                              std::size_t size) {
   const std::string dest = scratch / "dest";
   MemorySource source(data, size);
   // Most inputs run on one thread, which is fastest to fuzz; one in eight
@@ -203,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Finding("an open that did not succeed changed the folder");
     }
     Clear(dest);
-    return 0;
+    return std::nullopt;
   }
 
   // A file of an entry's name holds what the last entry of that name
@@ -243,5 +253,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Finding("a file is missing from the target folder");
   }
   Clear(dest);
+  return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const fuzzing::ScratchFolder scratch("lomre-fuzz-open-");
+  archive::ChooseReaderInflater(archive::Inflater::Zlib);
+  const std::optional<Files> withZlib = OpenOnce(scratch, data, size);
+  if (!archive::IsalBuiltIn()) {
+    return 0;
+  }
+  archive::ChooseReaderInflater(archive::Inflater::Isal);
+  const std::optional<Files> withIsal = OpenOnce(scratch, data, size);
+  // ISA-L takes some streams zlib refuses (incomplete code sets); what it
+  // makes of them has passed the open's size and CRC checks. The other way
+  // round, or other files from the same entries, is a fault of one of them.
+  if (withZlib && !withIsal) {
+    Finding("zlib's inflater opened what ISA-L's refused");
+  }
+  if (withZlib && withIsal && *withZlib != *withIsal) {
+    Finding("the two inflaters left other files");
+  }
   return 0;
 }
