@@ -78,6 +78,20 @@ std::string OneLine(const std::string& value) {
   return result;
 }
 
+// The value as it is written: reading trims blanks at either end and takes
+// enclosing quotes off, so a value that either would change is written in
+// quotes, which reading takes off again.
+std::string Written(const std::string& value) {
+  if (value.empty()) {
+    return value;
+  }
+  const bool blankAtAnEnd = kBlanks.find(value.front()) != std::string_view::npos ||
+                            kBlanks.find(value.back()) != std::string_view::npos;
+  const bool enclosed = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+  return blankAtAnEnd || enclosed ? '"' + value + '"' : value;
+}
+
 }  // namespace
 
 ESettingsWriteError::ESettingsWriteError(const std::string& path)
@@ -117,6 +131,12 @@ SettingsFile::SettingsFile(std::string path, Kind kind) : path_(std::move(path))
     if (end == std::string::npos) {
       line.text = content->substr(start);
       start = content->size();
+      // A CR at the very end is the start of a CR LF a write would finish:
+      // the line reads as it will once it has its LF.
+      if (!line.text.empty() && line.text.back() == '\r') {
+        line.text.pop_back();
+        line.ending = "\r";
+      }
     } else {
       line.text = content->substr(start, end - start);
       line.ending = "\n";
@@ -205,13 +225,21 @@ int SettingsFile::ReadInteger(const std::string& section, const std::string& key
   return value;
 }
 
+void SettingsFile::EndLine(Line& line) const {
+  if (line.ending.empty()) {
+    line.ending = newline_;
+  } else if (line.ending == "\r") {
+    line.ending = "\r\n";
+  }
+}
+
 void SettingsFile::WriteString(const std::string& section, const std::string& key,
                                const std::string& value) {
-  const std::string text = key + "=" + OneLine(value);
+  const std::string text = key + "=" + Written(OneLine(value));
   const Place place = Locate(section, key);
   if (place.header == std::string::npos) {
-    if (!lines_.empty() && lines_.back().ending.empty()) {
-      lines_.back().ending = newline_;
+    if (!lines_.empty()) {
+      EndLine(lines_.back());
     }
     lines_.push_back({"[" + section + "]", newline_});
     lines_.push_back({text, newline_});
@@ -223,9 +251,7 @@ void SettingsFile::WriteString(const std::string& section, const std::string& ke
   }
   // After the last line of the section that is not blank, so blank lines
   // that part it from the next section stay where they are.
-  if (lines_[place.last].ending.empty()) {
-    lines_[place.last].ending = newline_;
-  }
+  EndLine(lines_[place.last]);
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.last + 1), Line{text, newline_});
 }
 

@@ -96,6 +96,9 @@ class SettingsFile {
     std::size_t last = std::string::npos;
   };
   Place Locate(const std::string& section, const std::string& key) const;
+  // Gives a line that something will follow its line end: the file's when
+  // it has none, the LF a lone CR at the end of the file lacks.
+  void EndLine(Line& line) const;
 
   std::string path_;
   Kind kind_;

@@ -177,6 +177,10 @@ TEST(SettingsFileTest, EditsTable) {
        "\xEF\xBB\xBF[Password]\nhash=na\n",
        {{"Password", "note", "x"}, {"Placement", "Top", 1}},
        "\xEF\xBB\xBF[Password]\nhash=na\nnote=x\n[Placement]\nTop=1\n"},
+      {"a lone CR at the end reads as the CR LF a new line finishes",
+       "[Placement]\nTop=1\n[Password\r",
+       {{"Password", "hash", "nb"}},
+       "[Placement]\nTop=1\n[Password\r\nhash=nb\n"},
       {"a file that is only a byte-order mark",
        "\xEF\xBB\xBF",
        {{"Password", "hash", "na"}},
@@ -207,6 +211,38 @@ TEST(SettingsFileTest, LineBreaksInAValueCannotSplitTheFile) {
   const SettingsFile reread(dir / "a.ini");
   EXPECT_EQ(reread.ReadString("LastUsedPaths", "FileToEncrypt", ""), "a b  [Password]");
   EXPECT_EQ(reread.ReadString("Password", "hash", "none"), "none");
+}
+
+// Reading trims blanks at the ends of a value and takes enclosing quotes
+// off; a value that either would change is written in quotes and reads back
+// as it was written, the others are written as they are.
+TEST(SettingsFileTest, ValuesWithBlanksAtTheEndsOrInQuotesRoundTrip) {
+  const struct {
+    std::string value;
+    std::string line;
+  } cases[] = {
+      {"/home/kari/mappe ", "v=\"/home/kari/mappe \""},
+      {" ledende", "v=\" ledende\""},
+      {"\"sitert\"", "v=\"\"sitert\"\""},
+      {"'enkel'", "v=\"'enkel'\""},
+      {"\t", "v=\"\t\""},
+      {" \"", "v=\" \"\""},
+      {"\"", "v=\""},
+      {"a\"b\"", "v=a\"b\""},
+      {"", "v="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    TempDir dir;
+    {
+      SettingsFile settings(dir / "a.ini");
+      settings.WriteString("S", "v", c.value);
+      EXPECT_EQ(settings.ReadString("S", "v", "none"), c.value);
+      settings.Save();
+    }
+    EXPECT_EQ(ReadFile(dir / "a.ini"), "[S]\n" + c.line + "\n");
+    EXPECT_EQ(SettingsFile(dir / "a.ini").ReadString("S", "v", "none"), c.value);
+  }
 }
 
 TEST(SettingsFileTest, UnicodeTextRoundTrips) {
