@@ -3,8 +3,9 @@
 # bounded time: plain archives through the engine both programs open with,
 # seeded with the hostile archives in tests/data, and the decrypting
 # container view alone, seeded with the same archives sealed with the
-# fuzzer's fixed key, and the window's settings file, seeded with the files
-# in tests/data/settings. The time is shared between the targets. The
+# fuzzer's fixed key, the window's settings file, seeded with the files in
+# tests/data/settings, and hex and Base64. The time is shared between the
+# targets. The
 # targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
@@ -16,7 +17,7 @@ set -eu
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
-targets="archive_open_fuzzer container_view_fuzzer settings_file_fuzzer"
+targets="archive_open_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
@@ -59,6 +60,9 @@ run container_view_fuzzer "$sealed"/*.orvlomre
 # The window's settings file; a seed's first three bytes choose the value
 # written and where it goes, the rest is the file.
 run settings_file_fuzzer "$root"/tests/data/settings/*.ini
+
+# Hex and Base64, as keys and vectors are read in them.
+run encodings_fuzzer "$root"/tests/data/encodings/*.txt
 
 # The two inflaters of the reader side by side on the same raw Deflate data,
 # where the build has ISA-L; its own time (LOMRE_FUZZ_INFLATE_SECONDS, else
