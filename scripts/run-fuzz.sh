@@ -5,8 +5,8 @@
 # container view alone, seeded with the same archives sealed with the
 # fuzzer's fixed key, the window's settings file, seeded with the files in
 # tests/data/settings, and hex and Base64. The time is shared between the
-# targets. The
-# targets keep their scratch files on /dev/shm when there is one.
+# targets. The targets keep their scratch files on /dev/shm when there is
+# one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
