@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "archive/archive_error.h"
 #include "archive/archive_input.h"
@@ -38,6 +39,7 @@
 #include "archive/entry_decoder.h"
 #include "archive/raw_inflate.h"
 #include "archive/safe_names.h"
+#include "fuzz/folder_checks.h"
 #include "fuzz/scratch_folder.h"
 #include "interfaces/byte_source.h"
 #include "platform/file_handle.h"
@@ -50,26 +52,6 @@ namespace fs = std::filesystem;
   std::fprintf(stderr, "archive_open_fuzzer: %s %s\n", what, detail.c_str());
   std::abort();
 }
-
-// The fuzzer's bytes as an archive, without a file.
-class MemorySource final : public interfaces::IByteSource {
- public:
-  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint64_t Size() const override { return size_; }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
-    if (offset >= size_) {
-      return 0;
-    }
-    const auto count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(size, size_ - static_cast<std::size_t>(offset)));
-    std::memcpy(buffer, data_ + offset, count);
-    return count;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
 
 // How an operation ended.
 enum class Ending { Returned, ArchiveError, EFileError };
@@ -86,42 +68,18 @@ Ending Run(Op op) {
   return Ending::Returned;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Everything in the scratch folder, by path below it: kind and mode, and
-// for a file its time and bytes.
+// The scratch folder as it is now.
 std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    const std::string path = item.path().string();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      Finding("vanished while listed:", path);
-    }
-    std::string what = std::to_string(st.st_mode);
-    if (S_ISREG(st.st_mode)) {
-      what += " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-              " " + ReadWhole(path);
-    }
-    out[path.substr(root.size())] = what;
+  std::optional<std::map<std::string, std::string>> taken = fuzzing::Snapshot(root);
+  if (!taken) {
+    Finding("a file vanished while the folder was listed");
   }
-  return out;
+  return std::move(*taken);
 }
 
 // Removes the target folder and what is in it, for the next input.
 void Clear(const std::string& dest) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(dest, ec))) {
-    return;
-  }
-  for (const auto& item : fs::directory_iterator(dest, ec)) {
-    fs::remove(item.path(), ec);
-  }
-  fs::remove(dest, ec);
-  if (fs::exists(fs::symlink_status(dest, ec))) {
+  if (!fuzzing::Clear(dest)) {
     Finding("cannot clear the target folder");
   }
 }
@@ -136,7 +94,7 @@ using Files = std::map<std::string, std::string>;
 std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::uint8_t* data,
                               std::size_t size) {
   const std::string dest = scratch / "dest";
-  MemorySource source(data, size);
+  fuzzing::MemorySource source(data, size);
   // Most inputs run on one thread, which is fastest to fuzz; one in eight
   // takes the path where workers decode small entries (the engine reads
   // the count each time it runs).
@@ -176,7 +134,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   std::map<std::string, std::string> expected;  // what each file should hold
   if (!newFolder) {
     for (const auto& item : fs::directory_iterator(dest)) {
-      expected[item.path().filename().string()] = ReadWhole(item.path().string());
+      expected[item.path().filename().string()] = fuzzing::ReadWhole(item.path().string());
     }
   }
 
@@ -244,7 +202,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
     if (it == expected.end() || item.is_symlink() || !item.is_regular_file()) {
       Finding("a stray file in the target folder:", name);
     }
-    if (ReadWhole(item.path().string()) != it->second) {
+    if (fuzzing::ReadWhole(item.path().string()) != it->second) {
       Finding("a file differs from what its entry decodes to:", name);
     }
     seen.insert(name);

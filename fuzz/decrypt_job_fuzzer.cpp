@@ -1,0 +1,217 @@
+// Feeds arbitrary bytes, as the archive inside a container, to the job that
+// opens containers: the input is sealed with the fuzzer's fixed key and
+// opened by jobs::DecryptToFolder into a folder that already holds files
+// named like some of the entries (one read-only, which the job must not
+// replace), or into a folder that does not exist yet. Each input runs with
+// zlib's inflater and, where the build has it, with ISA-L's. Aborts, a
+// finding, when:
+// - anything escapes the job but a file error (a full disk, which the job
+//   leaves to its caller), or a failure comes without a reason;
+// - a job that did not succeed changed anything (names, bytes, modes, times)
+//   or left a temporary file;
+// - after a job that succeeded a file differs from what its entry decodes
+//   to, a file not named by an entry changed, or a stray file is there;
+// - what zlib's inflater opens, ISA-L's does not open to the same files.
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/archive_error.h"
+#include "archive/archive_input.h"
+#include "archive/archive_reader.h"
+#include "archive/entry_decoder.h"
+#include "archive/raw_inflate.h"
+#include "archive/safe_names.h"
+#include "crypto/crypt_component.h"
+#include "fuzz/folder_checks.h"
+#include "fuzz/scratch_folder.h"
+#include "jobs/decrypt_job.h"
+#include "platform/file_handle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "decrypt_job_fuzzer: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// The container's password, and its SHA-256 digest: the key.
+constexpr const char* kPassword = "pw";
+const std::vector<std::uint8_t> kKey = {
+    0x30, 0xc9, 0x52, 0xfa, 0xb1, 0x22, 0xc3, 0xf9, 0x75, 0x9f, 0x02, 0xa6, 0xd9, 0x5c, 0x37, 0x58,
+    0xb2, 0x46, 0xb4, 0xfe, 0xe2, 0x39, 0x95, 0x7b, 0x2d, 0x4f, 0xee, 0x46, 0xe2, 0x61, 0x70, 0xc4};
+
+// The input sealed as a container: AES-256-CBC with PKCS#7 padding.
+std::string Sealed(const std::uint8_t* data, std::size_t size) {
+  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+  const auto* iv = reinterpret_cast<const unsigned char*>(crypto::kContainerIv);
+  std::string out(size + 32, '\0');
+  auto* to = reinterpret_cast<unsigned char*>(out.data());
+  int written = 0;
+  int last = 0;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, kKey.data(), iv) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), to, &written, data, static_cast<int>(size)) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), to + written, &last) != 1) {
+    Finding("the cipher cannot seal the input");
+  }
+  out.resize(static_cast<std::size_t>(written + last));
+  return out;
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::optional<std::map<std::string, std::string>> taken = fuzzing::Snapshot(root);
+  if (!taken) {
+    Finding("a file vanished while the folder was listed");
+  }
+  return std::move(*taken);
+}
+
+using Files = std::map<std::string, std::string>;
+
+// Runs the job on the container with the reader's inflater as chosen now,
+// checks all of the above and clears the target folder. The files a job
+// that succeeded left, or nothing.
+std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::string& container,
+                              const std::uint8_t* data, std::size_t size) {
+  const std::string dest = scratch / "dest";
+  fuzzing::MemorySource source(data, size);
+  archive::TArchiveReader reader;
+  reader.SetSource(&source);
+  try {
+    reader.ReadDirectory();
+  } catch (const archive::EArchiveError&) {
+  } catch (const platform::EFileError&) {
+  }
+
+  const bool newFolder = size % 7 == 0;
+  Files expected;
+  if (!newFolder) {
+    fs::create_directory(dest);
+    std::ofstream(dest + "/keep.txt", std::ios::binary) << "not in the archive\n";
+    const auto& entries = reader.Entries();
+    for (std::size_t i = 0; i < entries.size() && i < 16; i += 2) {
+      const std::string& name = entries[i].fileName;
+      if (!archive::IsCreatableFileName(name) || name == "keep.txt") {
+        continue;
+      }
+      const std::string path = dest + "/" + name;
+      std::ofstream(path, std::ios::binary) << "old " << i << "\n";
+      if (i % 8 == 6) {
+        ::chmod(path.c_str(), 0444);
+      }
+    }
+    for (const auto& item : fs::directory_iterator(dest)) {
+      expected[item.path().filename().string()] = fuzzing::ReadWhole(item.path().string());
+    }
+  }
+  const auto before = Snapshot(scratch.Path());
+
+  jobs::JobResult result;
+  bool raised = false;
+  try {
+    result = jobs::DecryptToFolder(kPassword, container, dest, false);
+  } catch (const platform::EFileError&) {
+    raised = true;
+  } catch (const std::exception& escaped) {
+    Finding("escaped the job:", escaped.what());
+  } catch (...) {
+    Finding("something that is no exception escaped the job");
+  }
+  if (raised || result.outcome != jobs::JobOutcome::Done) {
+    if (!raised && (result.outcome != jobs::JobOutcome::Failed || result.detail.empty())) {
+      Finding("a job that did not open the container says no reason:", result.detail);
+    }
+    if (Snapshot(scratch.Path()) != before) {
+      Finding("a job that did not succeed changed the folder:", result.detail);
+    }
+    if (!fuzzing::Clear(dest)) {
+      Finding("cannot clear the target folder");
+    }
+    return std::nullopt;
+  }
+
+  archive::ArchiveInput input(source);
+  for (const auto& entry : reader.Entries()) {
+    if (entry.fileName.empty()) {
+      continue;
+    }
+    std::string bytes;
+    const auto sink = [&bytes](const unsigned char* out, std::size_t count) {
+      bytes.append(reinterpret_cast<const char*>(out), count);
+    };
+    if (archive::DecodeEntry(input, entry, sink, {}) != archive::DecodeResult::Passed) {
+      Finding("the job opened an entry that does not decode:", entry.fileName);
+    }
+    expected[entry.fileName] = std::move(bytes);
+  }
+  for (const auto& item : fs::directory_iterator(scratch.Path())) {
+    const std::string name = item.path().filename().string();
+    if (name != "dest" && item.path().string() != container) {
+      Finding("a file outside the target folder:", name);
+    }
+  }
+  std::set<std::string> seen;
+  for (const auto& item : fs::directory_iterator(dest)) {
+    const std::string name = item.path().filename().string();
+    const auto it = expected.find(name);
+    if (it == expected.end() || item.is_symlink() || !item.is_regular_file()) {
+      Finding("a stray file in the target folder:", name);
+    }
+    if (fuzzing::ReadWhole(item.path().string()) != it->second) {
+      Finding("a file differs from what its entry decodes to:", name);
+    }
+    seen.insert(name);
+  }
+  if (seen.size() != expected.size()) {
+    Finding("a file is missing from the target folder");
+  }
+  if (!fuzzing::Clear(dest)) {
+    Finding("cannot clear the target folder");
+  }
+  return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const fuzzing::ScratchFolder scratch("lomre-fuzz-job-");
+  static const std::string container = scratch / "in.orvlomre";
+  {
+    const std::string sealed = Sealed(data, size);
+    std::ofstream(container, std::ios::binary | std::ios::trunc)
+        .write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+  }
+  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
+  archive::ChooseReaderInflater(archive::Inflater::Zlib);
+  const std::optional<Files> withZlib = OpenOnce(scratch, container, data, size);
+  if (!archive::IsalBuiltIn()) {
+    return 0;
+  }
+  archive::ChooseReaderInflater(archive::Inflater::Isal);
+  const std::optional<Files> withIsal = OpenOnce(scratch, container, data, size);
+  if (withZlib && !withIsal) {
+    Finding("zlib's inflater opened what ISA-L's refused");
+  }
+  if (withZlib && withIsal && *withZlib != *withIsal) {
+    Finding("the two inflaters left other files");
+  }
+  return 0;
+}
