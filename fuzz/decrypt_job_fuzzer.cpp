@@ -13,7 +13,6 @@
 //   to, a file not named by an entry changed, or a stray file is there;
 // - what zlib's inflater opens, ISA-L's does not open to the same files.
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -37,9 +36,9 @@
 #include "archive/entry_decoder.h"
 #include "archive/raw_inflate.h"
 #include "archive/safe_names.h"
-#include "crypto/crypt_component.h"
 #include "fuzz/folder_checks.h"
 #include "fuzz/scratch_folder.h"
+#include "fuzz/sealed_input.h"
 #include "jobs/decrypt_job.h"
 #include "platform/file_handle.h"
 
@@ -50,30 +49,6 @@ namespace fs = std::filesystem;
 [[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "decrypt_job_fuzzer: %s %s\n", what, detail.c_str());
   std::abort();
-}
-
-// The container's password, and its SHA-256 digest: the key.
-constexpr const char* kPassword = "pw";
-const std::vector<std::uint8_t> kKey = {
-    0x30, 0xc9, 0x52, 0xfa, 0xb1, 0x22, 0xc3, 0xf9, 0x75, 0x9f, 0x02, 0xa6, 0xd9, 0x5c, 0x37, 0x58,
-    0xb2, 0x46, 0xb4, 0xfe, 0xe2, 0x39, 0x95, 0x7b, 0x2d, 0x4f, 0xee, 0x46, 0xe2, 0x61, 0x70, 0xc4};
-
-// The input sealed as a container: AES-256-CBC with PKCS#7 padding.
-std::string Sealed(const std::uint8_t* data, std::size_t size) {
-  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
-  const auto* iv = reinterpret_cast<const unsigned char*>(crypto::kContainerIv);
-  std::string out(size + 32, '\0');
-  auto* to = reinterpret_cast<unsigned char*>(out.data());
-  int written = 0;
-  int last = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, kKey.data(), iv) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), to, &written, data, static_cast<int>(size)) != 1 ||
-      EVP_EncryptFinal_ex(ctx.get(), to + written, &last) != 1) {
-    Finding("the cipher cannot seal the input");
-  }
-  out.resize(static_cast<std::size_t>(written + last));
-  return out;
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& root) {
@@ -127,7 +102,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   jobs::JobResult result;
   bool raised = false;
   try {
-    result = jobs::DecryptToFolder(kPassword, container, dest, false);
+    result = jobs::DecryptToFolder(fuzzing::kPassword, container, dest, false);
   } catch (const platform::EFileError&) {
     raised = true;
   } catch (const std::exception& escaped) {
@@ -194,11 +169,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzzing::ScratchFolder scratch("lomre-fuzz-job-");
   static const std::string container = scratch / "in.orvlomre";
-  {
-    const std::string sealed = Sealed(data, size);
-    std::ofstream(container, std::ios::binary | std::ios::trunc)
-        .write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
-  }
+  fuzzing::WriteSealed(data, size, container);
   ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
   archive::ChooseReaderInflater(archive::Inflater::Zlib);
   const std::optional<Files> withZlib = OpenOnce(scratch, container, data, size);

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds the fuzzers with clang (libFuzzer, ASan, UBSan) and runs each for a
-# bounded time: plain archives through the engine both programs open with
-# and through the whole job that opens containers, seeded with the hostile
-# archives in tests/data, and the decrypting
-# container view alone, seeded with the same archives sealed with the
-# fuzzer's fixed key, the window's settings file, seeded with the files in
-# tests/data/settings, and hex and Base64. The time is shared between the
-# targets. The targets keep their scratch files on /dev/shm when there is
-# one.
+# bounded time, the time shared between them:
+#  - plain archives through the engine both programs open with, and sealed
+#    through the whole jobs that open, check and list containers, seeded
+#    with the hostile archives in tests/data;
+#  - the decrypting container view alone, seeded with the same archives
+#    sealed with the fuzzer's fixed key;
+#  - the window's settings file, seeded with tests/data/settings;
+#  - hex and Base64, seeded with tests/data/encodings.
+# The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
@@ -18,7 +19,7 @@ set -eu
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
-targets="archive_open_fuzzer decrypt_job_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer"
+targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
@@ -48,6 +49,7 @@ run() {
 run archive_open_fuzzer "$root"/tests/data/*.zip
 # The same archives, sealed by the target itself, through the whole job.
 run decrypt_job_fuzzer "$root"/tests/data/*.zip
+run test_list_fuzzer "$root"/tests/data/*.zip
 
 # Key: SHA-256 of "pw"; the fixed vector of every container.
 key=30c952fab122c3f9759f02a6d95c3758b246b4fee239957b2d4fee46e26170c4
