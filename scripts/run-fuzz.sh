@@ -7,7 +7,9 @@
 #  - the decrypting container view alone, seeded with the same archives
 #    sealed with the fuzzer's fixed key;
 #  - the window's settings file, seeded with tests/data/settings;
-#  - hex and Base64, seeded with tests/data/encodings.
+#  - hex and Base64, seeded with tests/data/encodings;
+#  - the writer, from files the input describes (tests/data/writer), with
+#    one thread and several, read back.
 # The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
@@ -19,7 +21,7 @@ set -eu
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
-targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer"
+targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer writer_round_trip_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
@@ -68,6 +70,9 @@ run settings_file_fuzzer "$root"/tests/data/settings/*.ini
 
 # Hex and Base64, as keys and vectors are read in them.
 run encodings_fuzzer "$root"/tests/data/encodings/*.txt
+
+# The writer, from files the input describes, read back.
+run writer_round_trip_fuzzer "$root"/tests/data/writer/*
 
 # The two inflaters of the reader side by side on the same raw Deflate data,
 # where the build has ISA-L; its own time (LOMRE_FUZZ_INFLATE_SECONDS, else
