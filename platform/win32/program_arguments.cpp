@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "platform/win32/command_line.h"
@@ -30,15 +31,15 @@ namespace platform {
 
 namespace {
 
-// The runtime's UTF-16 arguments: made once, on the first call, and kept by
-// the runtime for the life of the process, so that each call sees the same
-// copy. Called with the settings of the startup's own call, so they stay
-// as they were.
 struct WideArguments {
   int count = 0;
-  wchar_t** values = nullptr;
+  wchar_t** values = nullptr;  // null when the runtime could not make them
 };
 
+// The runtime's UTF-16 arguments: made on the first call, with the settings
+// of the startup code's own call, so that those stay as they were, and kept
+// by the runtime for the life of the process, so that every call sees the
+// same copy.
 WideArguments RuntimeWideArguments() {
   static const WideArguments arguments = [] {
     WideArguments made;
@@ -81,7 +82,8 @@ void HideSecretOptions(int argc, char** argv, IsSecretOption isSecret) {
   if (commandLine != nullptr) {
     std::wstring line(commandLine);
     HideSecretsInCommandLine(line, wide.count, wide.values, isSecret);
-    std::wmemcpy(commandLine, line.data(), line.size());
+    // Of the same length: its terminator stays where it is.
+    std::copy(line.begin(), line.end(), commandLine);
   }
   for (int i = 1; i < wide.count; ++i) {
     wchar_t* arg = wide.values[i];
