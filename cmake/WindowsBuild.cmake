@@ -21,9 +21,10 @@ set(LOMRE_HAVE_ISAL OFF)
 set(LOMRE_CIPHER_SOURCE crypto/cng_library.cpp)
 set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
 lomre_console_layers()
-# wmain: the arguments arrive as UTF-16, whatever the code page. No link
-# time stamp in the header, so the same sources give the same lomre.exe.
-target_link_options(lomre PRIVATE -municode -Wl,--no-insert-timestamp)
+# No link time stamp in the header, so the same sources give the same
+# lomre.exe. (The arguments are taken as UTF-16 from the C runtime by
+# platform/win32/program_arguments.cpp, whatever the code page.)
+target_link_options(lomre PRIVATE -Wl,--no-insert-timestamp)
 # The application manifest, by windres: longPathAware, the supported
 # Windows versions, asInvoker.
 enable_language(RC)

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/ascii_case.h"
-#include "platform/folder_reading.h"
+#include "platform/dir_search_internal.h"
 
 namespace platform {
 

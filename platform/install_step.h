@@ -9,9 +9,9 @@
 // made, readable by its owner alone.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "platform/interrupt_cleanup.h"
 #include "platform/open_file_info.h"
@@ -21,8 +21,9 @@ namespace platform {
 
 class InstallStep {
  public:
-  // `refuseExchange` makes the step behave as on a file system without
-  // RENAME_EXCHANGE and RENAME_NOREPLACE, for the tests of that path.
+  // `refuseExchange` makes the step work as it does where the file system
+  // cannot swap two names: each file it replaces is first kept under a
+  // backup name. For the tests of that path; on Windows every step works so.
   explicit InstallStep(OpenFolder& folder, bool refuseExchange = false);
   // Undoes whatever was not committed.
   ~InstallStep();
@@ -56,30 +57,12 @@ class InstallStep {
   void Undo();
 
  private:
-  enum class How {
-    Swapped,   // `from` holds the old file
-    Added,     // `to` was free; `from` is free now
-    BackedUp,  // `backup` holds the old file; `from` is free
-    Linked,    // `to` was free; `from` and `to` name the new file
-  };
-  struct Placed {
-    How how;
-    std::string from;
-    std::string to;
-    std::string backup;
-  };
+  // What the step placed and how, and whatever else the system's own
+  // implementation keeps (posix/install_step.cpp, win32/install_step.cpp).
+  struct State;
 
-  // What was at the target when the swap was decided: only that file may
-  // go out (the device and number of a POSIX stat; unused on Windows).
-  using Seen = FileId;
-  std::error_code Swap(const std::string& from, const std::string& to, const Seen& seen);
-  std::error_code BackUpAndReplace(const std::string& from, const std::string& to,
-                                   const Seen& seen);
-
-  OpenFolder& folder_;
   HoldInterrupts hold_;
-  bool refuseExchange_;
-  std::vector<Placed> placed_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

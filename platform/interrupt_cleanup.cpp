@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/interrupt_registry.h"
+#include "platform/interrupt_cleanup_internal.h"
 #include "platform/random_number.h"
 
 namespace platform {

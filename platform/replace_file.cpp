@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/atomic_replace.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"
+#include "platform/replace_file_internal.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/first_line.h"
+#include "platform/secret_input_internal.h"
 #include "platform/utf8.h"
 
 namespace platform {

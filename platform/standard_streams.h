@@ -16,4 +16,10 @@ bool FillClosedStandardDescriptors();
 // and now stands on /dev/null (NUL).
 bool StandardDescriptorWasClosed(int fd);
 
+// Makes what the program writes to standard output and standard error
+// reach them byte for byte: its messages end in CR LF already, where the C
+// runtime's text mode on Windows would make that CR CR LF. Elsewhere there
+// is nothing to do.
+void KeepStandardStreamBytes();
+
 }  // namespace platform

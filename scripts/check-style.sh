@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks our sources with clang-format and clang-tidy (configs at the top of
-# the tree), and that no layer includes one above it. Argument: a build
+# the tree), that no layer includes one above it, and that only platform/
+# reaches the operating system. Argument: a build
 # folder with compile_commands.json. Fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,20 +67,40 @@ if ((upward)); then
   exit 1
 fi
 
-# The window (ui/) and the password gate (signin/) are built for Windows from
-# the same sources, so they reach the system through platform/ and Qt only:
-# no POSIX or Linux header.
-posix_headers='unistd|fcntl|dirent|termios|termio|pwd|grp|signal|spawn|poll|pty|iconv|langinfo'
-posix_headers+='|dlfcn|pthread|libgen|fnmatch|glob|utime|utmp|syslog|netdb|sched|semaphore'
-posix_headers+='|strings|wordexp|ftw|aio|mqueue|regex|nl_types|err|error|paths|mntent|shadow'
-posix_includes='^[[:space:]]*#[[:space:]]*include[[:space:]]*<'
-posix_includes+="(($posix_headers)\\.h|(sys|linux|asm|netinet|arpa)/[^>]*)>"
-mapfile -t portable < <(printf '%s\n' "${sources[@]}" | grep -E '^(ui|signin)/')
-echo "portable includes: ${#portable[@]} files"
-require_files "portable includes" "${#portable[@]}"
-found=$(grep -nE "$posix_includes" "${portable[@]}" || true)
+# Only platform/ asks the operating system: the layers above it hold no
+# test of which system they are built for, and include no system header,
+# only the C++ library's (<string>, <cstdio>) and their own libraries':
+# zlib and ISA-L in archive/, OpenSSL in crypto/, Qt in ui/ and in the
+# window's entry point (app/main_gui.cpp). The one exception is CNG, the
+# cipher's library in the Windows build (crypto/cng_library.cpp), which
+# comes with the system.
+mapfile -t above < <(printf '%s\n' "${sources[@]}" |
+  grep -E '^(app|archive|crypto|interfaces|jobs|signin|ui)/')
+echo "system edges: ${#above[@]} files"
+require_files "system edges" "${#above[@]}"
+system_tests='\b(_WIN32|_WIN64|__MINGW32__|__MINGW64__|_MSC_VER|__CYGWIN__|__linux__|__unix__|__APPLE__)\b'
+found=$(grep -nE "$system_tests" "${above[@]}" || true)
 if [ -n "$found" ]; then
-  sed 's/$/   <- a POSIX header; ui\/ and signin\/ are built for Windows too/' <<<"$found" >&2
+  sed 's/$/   <- a test of the system; system differences belong in platform\//' <<<"$found" >&2
+  exit 1
+fi
+system_include=0
+for file in "${above[@]}"; do
+  layer=${file%%/*}
+  allowed='[a-z_]+'  # the C++ library
+  case $layer in
+    archive) allowed+='|zlib\.h|isa-l/[^>]+' ;;
+    crypto) allowed+='|openssl/[^>]+' ;;
+  esac
+  [[ $layer == ui || $file == app/main_gui.cpp ]] && allowed+='|Q[A-Za-z]*|Qt[A-Za-z]*/[^>]+'
+  [[ $file == crypto/cng_library.cpp ]] && allowed+='|windows\.h|bcrypt\.h|wincrypt\.h'
+  while IFS= read -r line; do
+    echo "$file:$line   <- a system header; the system is reached through platform/" >&2
+    system_include=1
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file" |
+    grep -vE "#[[:space:]]*include[[:space:]]*<($allowed)>" || true)
+done
+if ((system_include)); then
   exit 1
 fi
 

@@ -1,10 +1,7 @@
 // Where the windowed build finds and keeps its settings file.
 #include "signin/settings_location.h"
 
-#include <optional>
-#include <string_view>
-
-#include "platform/environment.h"
+#include "platform/config_folders.h"
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/replace_file.h"
@@ -19,54 +16,6 @@ std::string SettingsFileIn(const std::string& folder) {
       kSettingsFileName);
 }
 
-#ifdef _WIN32
-
-// The user's roaming application data: %APPDATA%, else the folder it stands
-// for under the user's profile.
-std::string UserConfigFolder() {
-  if (const auto appData = platform::EnvironmentVariable("APPDATA"); appData && !appData->empty()) {
-    return *appData;
-  }
-  return platform::JoinPath(platform::JoinPath(platform::HomeFolder(), "AppData"), "Roaming");
-}
-
-#else
-
-// A path from an XDG variable counts only when it is absolute; relative ones
-// are ignored, as the base directory rules say.
-bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
-
-std::string UserConfigFolder() {
-  if (const auto configHome = platform::EnvironmentVariable("XDG_CONFIG_HOME");
-      configHome && IsAbsolute(*configHome)) {
-    return *configHome;
-  }
-  return platform::HomeFolder() + "/.config";
-}
-
-std::vector<std::string> SystemConfigFolders() {
-  std::vector<std::string> folders;
-  const std::string dirs = platform::EnvironmentVariable("XDG_CONFIG_DIRS").value_or("");
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) {
-      end = dirs.size();
-    }
-    const std::string folder = dirs.substr(start, end - start);
-    if (IsAbsolute(folder)) {
-      folders.push_back(folder);
-    }
-    start = end + 1;
-  }
-  if (folders.empty()) {
-    folders.emplace_back("/etc/xdg");
-  }
-  return folders;
-}
-
-#endif
-
 }  // namespace
 
 SettingsLocation LocateSettings(const std::string& executablePath) {
@@ -78,15 +27,13 @@ SettingsLocation LocateSettings(const std::string& executablePath) {
     location.hashFiles = {beside};
     return location;
   }
-  location.windowFile = SettingsFileIn(UserConfigFolder());
+  location.windowFile = SettingsFileIn(platform::UserConfigFolder());
   location.windowFileKind = SettingsFile::Kind::Installed;
-#ifndef _WIN32
   // An administrator's password check, where one is set, comes before the
   // user's own. Windows has no such folders: there the user's file alone.
-  for (const std::string& folder : SystemConfigFolders()) {
+  for (const std::string& folder : platform::SystemConfigFolders()) {
     location.hashFiles.push_back(SettingsFileIn(folder));
   }
-#endif
   location.hashFiles.push_back(location.windowFile);
   return location;
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "platform/dir_search_internal.h"
 #include "platform/file_system.h"
-#include "platform/folder_reading.h"
 
 namespace platform {
 

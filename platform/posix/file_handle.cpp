@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/last_error.h"
 #include "platform/open_folder.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/last_error.h"
 #include "platform/temporary_file.h"
 
 namespace platform {

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/fresh_name.h"
-#include "platform/last_error.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/last_error.h"
 #include "platform/posix/replace_rules.h"
 
 namespace platform {
@@ -107,13 +109,38 @@ void Restore(const File& file, const struct stat& made) {
 
 }  // namespace
 
+struct InstallStep::State {
+  enum class How {
+    Swapped,   // `from` holds the old file
+    Added,     // `to` was free; `from` is free now
+    BackedUp,  // `backup` holds the old file; `from` is free
+    Linked,    // `to` was free; `from` and `to` name the new file
+  };
+  struct Placed {
+    How how;
+    std::string from;
+    std::string to;
+    std::string backup;
+  };
+
+  // `seen` is what was at the target when the swap was decided: only that
+  // file may go out.
+  std::error_code Swap(const std::string& from, const std::string& to, const FileId& seen);
+  std::error_code BackUpAndReplace(const std::string& from, const std::string& to,
+                                   const FileId& seen);
+
+  OpenFolder& folder;
+  bool refuseExchange;
+  std::vector<Placed> placed;
+};
+
 InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
-    : folder_(folder), refuseExchange_(refuseExchange) {}
+    : state_(std::make_unique<State>(State{folder, refuseExchange, {}})) {}
 
 InstallStep::~InstallStep() { Undo(); }
 
 std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
-  const int fd = Fd(folder_.Handle());
+  const int fd = Fd(state_->folder.Handle());
   File file;
   struct stat made {};
   if (const std::error_code error = OpenStaged(fd, from, file, made)) {
@@ -145,8 +172,8 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
         undoFinish();
         return error;
       }
-      if (!refuseExchange_) {
-        const std::error_code error = Swap(from.name, to, IdOf(at));
+      if (!state_->refuseExchange) {
+        const std::error_code error = state_->Swap(from.name, to, IdOf(at));
         if (!error) {
           return {};
         }
@@ -157,9 +184,9 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
           undoFinish();
           return error;
         }
-        refuseExchange_ = true;
+        state_->refuseExchange = true;
       }
-      const std::error_code error = BackUpAndReplace(from.name, to, IdOf(at));
+      const std::error_code error = state_->BackUpAndReplace(from.name, to, IdOf(at));
       if (error == std::errc::no_such_file_or_directory || error == kLookAgain) {
         continue;
       }
@@ -172,9 +199,9 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
       undoFinish();
       return error;
     }
-    if (!refuseExchange_) {
+    if (!state_->refuseExchange) {
       if (::renameat2(fd, from.name.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
-        placed_.push_back({How::Added, from.name, to, {}});
+        state_->placed.push_back({State::How::Added, from.name, to, {}});
         return {};
       }
       const std::error_code error = LastError();
@@ -185,11 +212,11 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
         undoFinish();
         return error;
       }
-      refuseExchange_ = true;
+      state_->refuseExchange = true;
     }
     // A hard link never replaces what is there.
     if (::linkat(fd, from.name.c_str(), fd, to.c_str(), 0) == 0) {
-      placed_.push_back({How::Linked, from.name, to, {}});
+      state_->placed.push_back({State::How::Linked, from.name, to, {}});
       return {};
     }
     const std::error_code error = LastError();
@@ -202,9 +229,9 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
   return std::make_error_code(std::errc::device_or_resource_busy);
 }
 
-std::error_code InstallStep::Swap(const std::string& from, const std::string& to,
-                                  const Seen& seen) {
-  const int fd = Fd(folder_.Handle());
+std::error_code InstallStep::State::Swap(const std::string& from, const std::string& to,
+                                         const FileId& seen) {
+  const int fd = Fd(folder.Handle());
   if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE) != 0) {
     return LastError();
   }
@@ -217,13 +244,13 @@ std::error_code InstallStep::Swap(const std::string& from, const std::string& to
     return looked && S_ISDIR(out.st_mode) ? std::make_error_code(std::errc::is_a_directory)
                                           : kLookAgain;
   }
-  placed_.push_back({How::Swapped, from, to, {}});
+  placed.push_back({How::Swapped, from, to, {}});
   return {};
 }
 
-std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to,
-                                              const Seen& seen) {
-  const int fd = Fd(folder_.Handle());
+std::error_code InstallStep::State::BackUpAndReplace(const std::string& from, const std::string& to,
+                                                     const FileId& seen) {
+  const int fd = Fd(folder.Handle());
   return WithFreshName([&](std::string backup) -> std::optional<std::error_code> {
     // The old file (or link) gets a second name; the rename then replaces
     // only the first.
@@ -244,49 +271,49 @@ std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std
       ::unlinkat(fd, backup.c_str(), 0);
       return error;
     }
-    placed_.push_back({How::BackedUp, from, to, std::move(backup)});
+    placed.push_back({How::BackedUp, from, to, std::move(backup)});
     return std::error_code();
   });
 }
 
 void InstallStep::Commit() {
-  const int fd = Fd(folder_.Handle());
-  for (const auto& placed : placed_) {
+  const int fd = Fd(state_->folder.Handle());
+  for (const auto& placed : state_->placed) {
     switch (placed.how) {
-      case How::Swapped:
-      case How::Linked:
+      case State::How::Swapped:
+      case State::How::Linked:
         ::unlinkat(fd, placed.from.c_str(), 0);
         break;
-      case How::BackedUp:
+      case State::How::BackedUp:
         ::unlinkat(fd, placed.backup.c_str(), 0);
         break;
-      case How::Added:
+      case State::How::Added:
         break;
     }
   }
-  placed_.clear();
+  state_->placed.clear();
 }
 
 void InstallStep::Undo() {
-  const int fd = Fd(folder_.Handle());
-  for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+  const int fd = Fd(state_->folder.Handle());
+  for (auto it = state_->placed.rbegin(); it != state_->placed.rend(); ++it) {
     switch (it->how) {
-      case How::Swapped:
+      case State::How::Swapped:
         ::renameat2(fd, it->from.c_str(), fd, it->to.c_str(), RENAME_EXCHANGE);
         break;
-      case How::Added:
+      case State::How::Added:
         ::renameat(fd, it->to.c_str(), fd, it->from.c_str());
         break;
-      case How::BackedUp:
+      case State::How::BackedUp:
         // The new file goes; the old one is back under its name.
         ::renameat(fd, it->backup.c_str(), fd, it->to.c_str());
         break;
-      case How::Linked:
+      case State::How::Linked:
         ::unlinkat(fd, it->to.c_str(), 0);
         break;
     }
   }
-  placed_.clear();
+  state_->placed.clear();
 }
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/interrupt_registry.h"
+#include "platform/interrupt_cleanup_internal.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/thread_start.h"

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/last_error.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/last_error.h"
 #include "platform/posix/replace_rules.h"
 
 namespace platform {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/atomic_replace.h"
 #include "platform/file_system.h"
+#include "platform/replace_file_internal.h"
 
 namespace platform {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/first_line.h"
 #include "platform/posix/ending_signals.h"
+#include "platform/secret_input_internal.h"
 #include "platform/standard_streams.h"
 #include "platform/starting_descriptors.h"
 

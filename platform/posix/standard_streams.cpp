@@ -39,6 +39,9 @@ bool FillClosedStandardDescriptors() {
   return true;
 }
 
+// POSIX systems write bytes as they are.
+void KeepStandardStreamBytes() {}
+
 bool StandardDescriptorWasClosed(int fd) {
   return fd >= 0 && fd < kStandardCount && closedAtStart.at(static_cast<std::size_t>(fd));
 }

@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "platform/dir_search_internal.h"
 #include "platform/file_system.h"
-#include "platform/folder_reading.h"
 #include "platform/win32/file_facts.h"
 #include "platform/win32/wide_text.h"
 

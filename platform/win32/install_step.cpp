@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/fresh_name.h"
 #include "platform/win32/folder_entries.h"
@@ -31,26 +33,43 @@ std::error_code MarkReadOnly(const OpenFolder& folder, const std::string& name) 
 
 }  // namespace
 
+struct InstallStep::State {
+  enum class How {
+    Added,     // `to` was free; `from` is free now
+    BackedUp,  // `backup` holds the old file; `from` is free
+  };
+  struct Placed {
+    How how;
+    std::string from;
+    std::string to;
+    std::string backup;
+  };
+
+  std::error_code BackUpAndReplace(const std::string& from, const std::string& to);
+
+  OpenFolder& folder;
+  std::vector<Placed> placed;
+};
+
 // Every old file takes the backup path here, so `refuseExchange` changes
 // nothing.
-InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
-    : folder_(folder), refuseExchange_(refuseExchange) {
-  static_cast<void>(refuseExchange_);
-}
+InstallStep::InstallStep(OpenFolder& folder, bool /*refuseExchange*/)
+    : state_(std::make_unique<State>(State{folder, {}})) {}
 
 InstallStep::~InstallStep() { Undo(); }
 
 // Windows has no mode bits and no sticky folders: the staged file's number
 // and its owner-only flag are not needed here.
 std::error_code InstallStep::Place(const Staged& staged, const std::string& to) {
+  OpenFolder& folder = state_->folder;
   const std::string& from = staged.name;
   if (staged.readOnly) {
-    if (const std::error_code error = MarkReadOnly(folder_, from)) {
+    if (const std::error_code error = MarkReadOnly(folder, from)) {
       return error;
     }
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const OpenFolder::Kind kind = folder_.KindOf(to);
+    const OpenFolder::Kind kind = folder.KindOf(to);
     if (kind == OpenFolder::Kind::Folder) {
       return std::make_error_code(std::errc::is_a_directory);
     }
@@ -61,9 +80,9 @@ std::error_code InstallStep::Place(const Staged& staged, const std::string& to) 
     }
     if (kind == OpenFolder::Kind::Missing) {
       // A new name is taken by a rename that never replaces.
-      const std::error_code error = RenameInFolder(folder_, from, to, false);
+      const std::error_code error = RenameInFolder(folder, from, to, false);
       if (!error) {
-        placed_.push_back({How::Added, from, to, {}});
+        state_->placed.push_back({State::How::Added, from, to, {}});
         return {};
       }
       if (error == std::errc::file_exists) {
@@ -71,9 +90,9 @@ std::error_code InstallStep::Place(const Staged& staged, const std::string& to) 
       }
       return error;
     }
-    const std::error_code error = BackUpAndReplace(from, to, {});
+    const std::error_code error = state_->BackUpAndReplace(from, to);
     if (error == std::errc::no_such_file_or_directory &&
-        folder_.KindOf(from) != OpenFolder::Kind::Missing) {
+        folder.KindOf(from) != OpenFolder::Kind::Missing) {
       continue;  // the target went in the meantime
     }
     return error;
@@ -81,64 +100,57 @@ std::error_code InstallStep::Place(const Staged& staged, const std::string& to) 
   return std::make_error_code(std::errc::device_or_resource_busy);
 }
 
-std::error_code InstallStep::Swap(const std::string& /*from*/, const std::string& /*to*/,
-                                  const Seen& /*seen*/) {
-  return std::make_error_code(std::errc::not_supported);
-}
-
-std::error_code InstallStep::BackUpAndReplace(const std::string& from, const std::string& to,
-                                              const Seen& /*seen*/) {
+std::error_code InstallStep::State::BackUpAndReplace(const std::string& from,
+                                                     const std::string& to) {
   return WithFreshName([&](std::string backup) -> std::optional<std::error_code> {
     // The old file (or link) moves aside; it fails here, before anything
     // changed, when another program holds it open without letting it be
     // renamed, and a folder that came at the target is refused.
-    std::error_code error = RenameInFolder(folder_, to, backup, false);
+    std::error_code error = RenameInFolder(folder, to, backup, false);
     if (error == std::errc::file_exists) {
       return std::nullopt;
     }
     if (error) {
       return error;
     }
-    error = RenameInFolder(folder_, from, to, false);
+    error = RenameInFolder(folder, from, to, false);
     if (error) {
-      RenameInFolder(folder_, backup, to, false);
+      RenameInFolder(folder, backup, to, false);
       return error;
     }
-    placed_.push_back({How::BackedUp, from, to, std::move(backup)});
+    placed.push_back({How::BackedUp, from, to, std::move(backup)});
     return std::error_code();
   });
 }
 
 void InstallStep::Commit() {
-  for (const auto& placed : placed_) {
-    if (placed.how == How::BackedUp) {
-      folder_.Remove(placed.backup);
+  for (const auto& placed : state_->placed) {
+    if (placed.how == State::How::BackedUp) {
+      state_->folder.Remove(placed.backup);
     }
   }
-  placed_.clear();
+  state_->placed.clear();
 }
 
 void InstallStep::Undo() {
-  for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+  OpenFolder& folder = state_->folder;
+  for (auto it = state_->placed.rbegin(); it != state_->placed.rend(); ++it) {
     switch (it->how) {
-      case How::Added:
-        RenameInFolder(folder_, it->to, it->from, true);
+      case State::How::Added:
+        RenameInFolder(folder, it->to, it->from, true);
         break;
-      case How::BackedUp:
+      case State::How::BackedUp:
         // The new file goes back to its temporary name and the old one
         // returns; where the new one cannot move, the old one replaces it.
-        if (RenameInFolder(folder_, it->to, it->from, true)) {
-          RenameInFolder(folder_, it->backup, it->to, true);
+        if (RenameInFolder(folder, it->to, it->from, true)) {
+          RenameInFolder(folder, it->backup, it->to, true);
         } else {
-          RenameInFolder(folder_, it->backup, it->to, false);
+          RenameInFolder(folder, it->backup, it->to, false);
         }
         break;
-      case How::Swapped:
-      case How::Linked:
-        break;  // never on Windows
     }
   }
-  placed_.clear();
+  state_->placed.clear();
 }
 
 }  // namespace platform

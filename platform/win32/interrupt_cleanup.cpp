@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/interrupt_registry.h"
+#include "platform/interrupt_cleanup_internal.h"
 #include "platform/random_number.h"
 #include "platform/win32/file_facts.h"
 #include "platform/win32/folder_entries.h"

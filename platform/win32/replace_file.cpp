@@ -1,9 +1,9 @@
 // Crash-safe replacement of small text files on Windows.
 #include "platform/replace_file.h"
 
-#include "platform/atomic_replace.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/replace_file_internal.h"
 #include "platform/win32/file_facts.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/first_line.h"
+#include "platform/secret_input_internal.h"
 #include "platform/standard_streams.h"
 #include "platform/win32/file_facts.h"
 #include "platform/win32/wide_text.h"

@@ -1,4 +1,5 @@
-// Fills closed standard descriptors with the NUL device.
+// Fills closed standard descriptors with the NUL device, and keeps the C
+// runtime's text mode off standard output and error.
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdio>
 
 namespace platform {
 
@@ -59,6 +61,11 @@ bool FillClosedStandardDescriptors() {
 
 bool StandardDescriptorWasClosed(int fd) {
   return fd >= 0 && fd < kStandardCount && closedAtStart.at(static_cast<std::size_t>(fd));
+}
+
+void KeepStandardStreamBytes() {
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace platform
