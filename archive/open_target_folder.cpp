@@ -40,12 +40,16 @@ class StagedFile final : public IStagedFile {
     if (lastWriteSeconds) {
       temporary_.file.SetLastWriteSeconds(*lastWriteSeconds);
     }
+    std::error_code closed;
     try {
       temporary_.file.Close();
     } catch (const platform::EFileError& error) {
-      return error.code();
+      closed = error.code();
     }
-    return {};
+    // Nothing of the file is held once it is closed: an extraction may
+    // stage a great many.
+    temporary_.file = platform::File();
+    return closed;
   }
 
   std::error_code Discard() override {
