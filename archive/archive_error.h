@@ -46,9 +46,9 @@ class EFatalUnzipError : public EArchiveError {
   EFatalUnzipError() : EArchiveError("Premature end of file reached") {}
 };
 
-// A write of an extracted file stored fewer bytes than asked, or the file
-// could not be closed: `path()` is the file the entry was going to, `code()`
-// the cause (a short write is a full disk).
+// A write of an extracted file failed or stored fewer bytes than asked, or
+// the file could not be closed: `path()` is the file the entry was going to,
+// `code()` the cause (a short write is a full disk).
 class ECantWriteUCF : public EArchiveError {
  public:
   ECantWriteUCF() : EArchiveError("Cant write uncompressed file") {}

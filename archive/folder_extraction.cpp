@@ -12,14 +12,12 @@
 
 #include "archive/archive_error.h"
 #include "archive/entry_decoder.h"
+#include "archive/open_target_folder.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
 #include "platform/descriptor_limit.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
-#include "platform/install_step.h"
-#include "platform/interrupt_cleanup.h"
-#include "platform/temporary_file.h"
 #include "platform/worker_threads.h"
 
 namespace archive {
@@ -61,16 +59,12 @@ std::size_t EntriesInFlight(unsigned threads) {
 
 using Outcome = ExtractionResult::Outcome;
 
-// One entry on its way into the folder: its temporary file, removed when
-// the job is interrupted, and what it becomes. An entry that is only
-// checked has no file.
+// One entry on its way into the folder: its staged file and what it
+// becomes. An entry that is only checked has no file.
 struct StagedEntry {
-  std::string temporary;
-  platform::FileId id;  // the file made under `temporary`
+  std::unique_ptr<IStagedFile> file;
   std::string target;
   bool readOnly = false;
-  std::unique_ptr<platform::RemoveOnInterrupt> cleanup;
-  std::shared_ptr<platform::File> file;  // open while the entry is written
   DecodeResult result = DecodeResult::Passed;
 };
 
@@ -86,15 +80,12 @@ struct InFlightEntry {
 // Without a folder it stages nothing on disk: the entries are only checked.
 class Staging {
  public:
-  Staging(platform::OpenFolder* folder, unsigned threads) : folder_(folder), pool_(threads) {}
+  Staging(ITargetFolder* folder, unsigned threads) : folder_(folder), pool_(threads) {}
   ~Staging() {
     Drain();
     for (auto& entry : entries_) {
       if (entry->file) {
-        entry->file.reset();
-      }
-      if (!entry->temporary.empty()) {
-        folder_->Remove(entry->temporary);
+        (void)entry->file->Discard();
       }
     }
   }
@@ -105,8 +96,8 @@ class Staging {
   std::deque<InFlightEntry>& InFlight() { return inFlight_; }
   std::vector<std::unique_ptr<StagedEntry>>& Entries() { return entries_; }
 
-  // A new temporary file for `target`, registered for removal on an
-  // interrupt before it exists. Empty when it cannot be created. With
+  // A new staged file for `target`, registered for removal on an interrupt
+  // before it exists. Empty when it cannot be created. With
   // `checkOnly` (and always without a folder) no file: the entry is only
   // checked.
   StagedEntry* Create(const std::string& target, bool readOnly, bool checkOnly = false) {
@@ -120,8 +111,7 @@ class Staging {
     }
     entry->target = target;
     entry->readOnly = readOnly;
-    platform::TemporaryFile temporary;
-    const std::error_code error = platform::CreateTemporaryFile(*folder_, temporary);
+    const std::error_code error = folder_->Stage(entry->file);
     if (error == std::errc::too_many_files_open ||
         error == std::errc::too_many_files_open_in_system) {
       throw ETooManyOpenFiles(error);
@@ -129,10 +119,6 @@ class Staging {
     if (error) {
       return nullptr;
     }
-    entry->temporary = std::move(temporary.name);
-    entry->id = temporary.id;
-    entry->cleanup = std::move(temporary.onInterrupt);
-    entry->file = std::make_shared<platform::File>(std::move(temporary.file));
     entries_.push_back(std::move(entry));
     return entries_.back().get();
   }
@@ -149,7 +135,7 @@ class Staging {
       const bool withWorker =
           std::any_of(inFlight_.begin(), inFlight_.end(),
                       [&staged](const InFlightEntry& busy) { return busy.entry == staged.get(); });
-      return !withWorker && staged->temporary.empty() && staged->result == DecodeResult::Passed;
+      return !withWorker && !staged->file && staged->result == DecodeResult::Passed;
     });
     forgetAt_ = std::max(kForgetFrom, 2 * entries_.size());
   }
@@ -157,9 +143,8 @@ class Staging {
   // Once every entry has passed: drops the entries that were only checked,
   // so that only those with a file are installed.
   void DropChecked() {
-    std::erase_if(entries_, [](const std::unique_ptr<StagedEntry>& staged) {
-      return staged->temporary.empty();
-    });
+    std::erase_if(entries_,
+                  [](const std::unique_ptr<StagedEntry>& staged) { return !staged->file; });
   }
 
   // Waits for every worker; the first failure raised by one is raised here
@@ -187,34 +172,34 @@ class Staging {
   // swap, which gives it its final mode. The name of the target that could
   // not be replaced, if any.
   std::optional<std::string> Install() {
-    platform::InstallStep step(*folder_);
+    const std::unique_ptr<IInstallStep> step = folder_->BeginInstall();
     for (auto& entry : entries_) {
-      if (step.Place({entry->temporary, entry->id, entry->readOnly, false}, entry->target)) {
-        step.Undo();
+      if (step->Place(*entry->file, entry->target, entry->readOnly)) {
+        step->Undo();
         return entry->target;
       }
     }
-    step.Commit();
+    step->Commit();
     for (auto& entry : entries_) {
-      entry->temporary.clear();
-      entry->cleanup.reset();
+      entry->file->Keep();
     }
     return std::nullopt;
   }
 
  private:
-  platform::OpenFolder* folder_;
+  ITargetFolder* folder_;
   std::vector<std::unique_ptr<StagedEntry>> entries_;
   std::deque<InFlightEntry> inFlight_;
   std::size_t forgetAt_ = 256;
   platform::TaskPool pool_;
 };
 
-// Writes decoded output into the entry's file; a short write is a full disk.
-DecodeSink FileSink(platform::File& file, const std::string& target) {
+// Writes decoded output into the entry's file; any write that fails (a
+// full disk, a failing medium) fails the extraction with its cause.
+DecodeSink FileSink(IStagedFile& file, const std::string& target) {
   return [&file, &target](const unsigned char* data, std::size_t size) {
-    if (file.Write(data, size) != size) {
-      throw ECantWriteUCF(target, file.ShortWriteCause());
+    if (const std::error_code error = file.Write(data, size)) {
+      throw ECantWriteUCF(target, error);
     }
   };
 }
@@ -235,30 +220,23 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
     }
     return;
   }
-  platform::File& file = *staged.file;
+  IStagedFile& file = *staged.file;
   staged.result = decode(FileSink(file, staged.target));
   if (staged.result != DecodeResult::Passed) {
     return;
   }
-  if (const auto when = platform::DosDateTimeToUnix(entry.dosDateTime)) {
-    file.SetLastWriteSeconds(*when);
+  if (const std::error_code error = file.Finish(platform::DosDateTimeToUnix(entry.dosDateTime))) {
+    throw ECantWriteUCF(staged.target, error);
   }
-  try {
-    file.Close();
-  } catch (const platform::EFileError& error) {
-    throw ECantWriteUCF(staged.target, error.code());
-  }
-  staged.file.reset();
 }
 
 // Names and targets are checked before anything is written: an entry this
 // reader cannot decode, a name too long for the folder, or a target that
 // cannot be replaced, fails the whole extraction at once. Without a folder
 // only the entries are checked.
-ExtractionResult Preflight(const EntryList& entries, const platform::OpenFolder* folder) {
+ExtractionResult Preflight(const EntryList& entries, const ITargetFolder* folder) {
   ExtractionResult damaged{Outcome::DamagedEntry, {}};
   ExtractionResult blocked{Outcome::TargetFailed, {}};
-  const std::size_t nameMax = folder != nullptr ? folder->NameMax() : 0;
   for (const auto& entry : entries) {
     if (entry.fileName.empty()) {
       continue;  // a folder entry creates nothing
@@ -270,15 +248,9 @@ ExtractionResult Preflight(const EntryList& entries, const platform::OpenFolder*
     if (folder == nullptr) {
       continue;
     }
-    const bool creatable = IsCreatableFileName(entry.fileName) &&
-                           platform::OpenFolder::NameLength(entry.fileName) <= nameMax;
-    const auto kind =
-        creatable ? folder->KindOf(entry.fileName) : platform::OpenFolder::Kind::Other;
     // A link is replaced, never followed; a read-only file stays as it is;
     // in a sticky folder another user's file cannot be replaced.
-    if (kind == platform::OpenFolder::Kind::Folder || kind == platform::OpenFolder::Kind::Other ||
-        (kind == platform::OpenFolder::Kind::File && folder->IsReadOnlyFile(entry.fileName)) ||
-        (kind != platform::OpenFolder::Kind::Missing && !folder->MayReplace(entry.fileName))) {
+    if (!IsCreatableFileName(entry.fileName) || folder->CheckName(entry.fileName)) {
       blocked.failed.push_back(PrintableEntryName(entry.fileName));
     }
   }
@@ -328,8 +300,7 @@ std::vector<bool> SupersededEntries(const EntryList& entries) {
 
 // The one engine: decodes and checks every entry, and when `folder` is
 // given stages each in it and installs them all once every one has passed.
-ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
-                           platform::OpenFolder* folder,
+ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries, ITargetFolder* folder,
                            const interfaces::ProgressCallback& progress, unsigned threads) {
   if (auto refused = Preflight(entries, folder); refused.outcome != Outcome::Done) {
     return refused;
@@ -445,10 +416,18 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries,
 }  // namespace
 
 ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
-                                     platform::OpenFolder& folder,
+                                     ITargetFolder& folder,
                                      const interfaces::ProgressCallback& progress,
                                      unsigned threads) {
   return DecodeAll(input, entries, &folder, progress, threads);
+}
+
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
+                                     platform::OpenFolder& folder,
+                                     const interfaces::ProgressCallback& progress,
+                                     unsigned threads) {
+  OpenTargetFolder target(folder);
+  return ExtractAllOrNothing(input, entries, target, progress, threads);
 }
 
 ExtractionResult CheckAll(ArchiveInput& input, const EntryList& entries,

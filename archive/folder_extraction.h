@@ -11,6 +11,7 @@
 
 #include "archive/archive_input.h"
 #include "archive/entry_list.h"
+#include "archive/target_folder.h"
 #include "archive/zip_records.h"
 #include "interfaces/progress.h"
 #include "platform/open_folder.h"
@@ -30,10 +31,18 @@ struct ExtractionResult {
 
 // Extracts `entries` (in list order; a later entry of the same name wins)
 // from `input` into `folder`. Progress counts the compressed bytes of the
-// entries that are decoded. A full disk raises ECantWriteUCF, and an
-// archive that ends inside an entry EFatalUnzipError, after the temporary
-// files are gone. With `threads` above 1 small entries are decoded on
-// several threads; the outcome and the files do not depend on it.
+// entries that are decoded. A target the folder refuses at its check, a
+// file it cannot stage or place, is the outcome TargetFailed; a write or
+// close that fails (a full disk, a failing medium) raises ECantWriteUCF
+// with its cause, and an archive that ends inside an entry
+// EFatalUnzipError, after the temporary files are gone. With `threads`
+// above 1 small entries are decoded on several threads; the outcome and
+// the files do not depend on it.
+ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
+                                     ITargetFolder& folder,
+                                     const interfaces::ProgressCallback& progress,
+                                     unsigned threads);
+// The same into the open folder itself (OpenTargetFolder).
 ExtractionResult ExtractAllOrNothing(ArchiveInput& input, const EntryList& entries,
                                      platform::OpenFolder& folder,
                                      const interfaces::ProgressCallback& progress,

@@ -1,15 +1,21 @@
 // Devices that fail on purpose, for tests of what the archive code and the
 // jobs do when the disk fills up or the medium cannot be read: a sink that
 // takes so many bytes and then refuses, and a source with a stretch that
-// cannot be read. Both fail as the platform's files do, with
-// platform::EFileError and an error number.
+// cannot be read, both failing as the platform's files do, with
+// platform::EFileError and an error number; and a folder to extract into
+// that fails at a chosen operation, as a real one would.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "archive/target_folder.h"
 #include "interfaces/archive_sink.h"
 #include "interfaces/byte_source.h"
 
@@ -55,6 +61,58 @@ class UnreadableStretchSource final : public interfaces::IByteSource {
   std::uint64_t to_;
   int errorNumber_;
   bool touched_ = false;
+};
+
+// Where a FailingFolder fails, and with which error number.
+struct FolderFault {
+  enum class Operation {
+    None,
+    CheckName,  // a target's check: the target is refused
+    Stage,      // making a staged file: nothing is made
+    Write,      // a write into a staged file: the part before `byte` is written
+    Finish,     // closing a staged file: it is closed, and the close says it failed
+    Place,      // putting a staged file in place: nothing is moved
+  };
+  Operation at = Operation::None;
+  // Write: the first byte that cannot be written, counted over every write
+  // into the folder's staged files; the write that reaches it hands on the
+  // part before it, as a file on a full disk takes what fits, and every
+  // later write fails.
+  std::uint64_t byte = 0;
+  // Any other operation: which of its calls fails, 0 the first; the calls
+  // after it go through.
+  std::uint64_t call = 0;
+  int errorNumber = 0;
+};
+
+// Hands every operation on to `inner`, except the one `fault` names, which
+// fails with its error as the folder itself would have failed it. Safe to
+// use from several threads, as an extraction does.
+class FailingFolder final : public archive::ITargetFolder {
+ public:
+  FailingFolder(archive::ITargetFolder& inner, FolderFault fault) : inner_(inner), fault_(fault) {}
+
+  std::error_code CheckName(const std::string& name) const override;
+  std::error_code Stage(std::unique_ptr<archive::IStagedFile>& out) override;
+  std::unique_ptr<archive::IInstallStep> BeginInstall() override;
+
+  // Whether the fault was met.
+  bool Failed() const;
+
+  // For the folder's own files and step: the error when this call of
+  // `operation` is the one to fail; counts it.
+  std::optional<std::error_code> Fails(FolderFault::Operation operation) const;
+  // For a write of `size` bytes: how many of them go through, and the error
+  // when not all do.
+  std::pair<std::size_t, std::error_code> Writes(std::size_t size);
+
+ private:
+  archive::ITargetFolder& inner_;
+  FolderFault fault_;
+  mutable std::mutex mutex_;
+  mutable std::uint64_t calls_ = 0;  // of the operation that fails
+  std::uint64_t written_ = 0;
+  mutable bool failed_ = false;
 };
 
 // Keeps what it is given.
