@@ -10,7 +10,6 @@
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
 #include "platform/file_system.h"
-#include "platform/made_folders.h"
 #include "platform/open_folder.h"
 #include "platform/worker_threads.h"
 
@@ -150,14 +149,7 @@ std::string TArchiveReader::EntryFileName(int index) const {
 
 ExtractionResult TArchiveReader::ExtractAllOrNothing() {
   auto input = impl_->Open(false);
-  const std::string folder = impl_->destDir.empty() ? std::string(".") : impl_->destDir;
-  // Folders made for the entries go again when the extraction fails.
-  platform::MadeFolders made(folder);
-  ExtractionResult result = ExtractInto(input, folder);
-  if (result.outcome == ExtractionResult::Outcome::Done) {
-    made.Keep();
-  }
-  return result;
+  return ExtractInto(input, impl_->destDir.empty() ? std::string(".") : impl_->destDir);
 }
 
 ExtractionResult TArchiveReader::ExtractInto(ArchiveInput& input, const std::string& folder) {

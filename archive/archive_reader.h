@@ -54,13 +54,14 @@ class TArchiveReader {
   // File name of entry i without any folder part; raises EListError
   // "Index %d is out of range" outside 0..EntryCount()-1.
   std::string EntryFileName(int index) const;
-  // Extracts every entry into DestDir (created with its parents when
-  // missing) all or nothing, through an open descriptor of the folder:
-  // see folder_extraction.h. Only the file-name part of a stored name is
-  // used, so nothing is written outside DestDir; folder entries create
-  // nothing. When the outcome is not Done, or an error is raised, DestDir
-  // is as it was and the folders made for it are gone again. Worker
-  // threads: platform::WorkerThreadCount().
+  // Extracts every entry into DestDir all or nothing, through an open
+  // descriptor of the folder: see folder_extraction.h. DestDir is the
+  // caller's: it must exist (a missing one fails every entry as
+  // TargetFailed), and a caller that made it removes it again on failure.
+  // Only the file-name part of a stored name is used, so nothing is written
+  // outside DestDir; folder entries create nothing. When the outcome is not
+  // Done, or an error is raised, DestDir is as it was. Worker threads:
+  // platform::WorkerThreadCount().
   ExtractionResult ExtractAllOrNothing();
 
   const EntryList& Entries() const;

@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
 
     archive::TArchiveReader reader;
     reader.SetZipName(zip);
+    fs::create_directories(extractDir);
     reader.SetDestDir(extractDir);
     const auto readTimes = BestTimes(
         {[&] {

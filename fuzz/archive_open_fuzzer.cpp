@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, as a plain archive held in memory, to the engine
 // both programs open with (TArchiveReader::ExtractAllOrNothing), over a
 // folder that already holds files named like some of the entries (or, for
-// some inputs, a folder that does not exist yet). Aborts, a finding, on:
+// some inputs, a folder that does not exist yet, made as the opening job
+// makes it). Aborts, a finding, on:
 // - anything raised but an archive or file error;
 // - an open that did not succeed and changed the folder in any way (names,
 //   bytes, modes, times), left a temporary file, or left a folder it made;
@@ -43,6 +44,7 @@
 #include "fuzz/scratch_folder.h"
 #include "interfaces/byte_source.h"
 #include "platform/file_handle.h"
+#include "platform/made_folders.h"
 
 namespace {
 
@@ -148,10 +150,17 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
     }
   }
 
+  // The folder is made, and kept only by a successful open, as the opening
+  // job does.
+  std::optional<platform::MadeFolders> made(std::in_place, dest);
   archive::ExtractionResult result;
   const Ending opened = Run([&] { result = reader.ExtractAllOrNothing(); });
   const bool done =
       opened == Ending::Returned && result.outcome == archive::ExtractionResult::Outcome::Done;
+  if (done) {
+    made->Keep();
+  }
+  made.reset();
 
   // The test and the open run one engine: they agree on the archive.
   if (test && tested == Ending::ArchiveError && done) {

@@ -2,6 +2,7 @@
 #include "jobs/container_archive.h"
 
 #include <exception>
+#include <utility>
 
 #include "crypto/crypto_error.h"
 #include "jobs/job_messages.h"
@@ -9,21 +10,27 @@
 
 namespace jobs {
 
-JobResult OpenContainerArchive(const std::string& password, const std::string& containerFile,
-                               const JobServices& services, ContainerArchive& opened) {
+OpenResult OpenContainerArchive(const std::string& password, const std::string& containerFile,
+                                const JobServices& services, ContainerArchive& opened) {
   const std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
   if (!crypt) {
-    return {JobOutcome::CipherUnavailable,
-            CipherUnavailableMessage(),
-            {FailureKind::CipherUnavailable}};
+    return {OpenStage::CipherMissing,
+            {JobOutcome::CipherUnavailable,
+             CipherUnavailableMessage(),
+             {FailureKind::CipherUnavailable}}};
   }
   try {
     crypt->SetContainerPassword(password);
     opened.view = crypt->OpenDecryptView(containerFile);
   } catch (const crypto::ECryptoError& failure) {
-    return {JobOutcome::Failed, failure.what(), FailureOf(failure, containerFile)};
+    return {OpenStage::Container,
+            {JobOutcome::Failed, failure.what(), FailureOf(failure, containerFile)}};
   }
-  const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
+  const auto unsound = [&](JobFailure failure) {
+    return OpenResult{OpenStage::Directory,
+                      {JobOutcome::Failed, JoinLines({kArchiveDamaged, kArchiveDamagedAdvice}),
+                       std::move(failure)}};
+  };
   // An archive that does not read is what a wrong password makes of one
   // whose padding happened to look right.
   const JobFailure unreadable{FailureKind::WrongPassword, containerFile};
@@ -32,12 +39,12 @@ JobResult OpenContainerArchive(const std::string& password, const std::string& c
   try {
     opened.reader.ReadDirectory();
   } catch (const platform::EFileError& error) {
-    return {JobOutcome::Failed, damaged, {FailureKind::CannotRead, containerFile, error.code()}};
+    return unsound({FailureKind::CannotRead, containerFile, error.code()});
   } catch (const std::exception&) {
-    return {JobOutcome::Failed, damaged, unreadable};
+    return unsound(unreadable);
   }
   if (opened.reader.EntryCount() == 0) {
-    return {JobOutcome::Failed, damaged, unreadable};
+    return unsound(unreadable);
   }
   return {};
 }

@@ -1,20 +1,15 @@
 // The opening job: a container's files into a folder.
 #include "jobs/decrypt_job.h"
 
-#include <exception>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/archive_error.h"
 #include "archive/archive_reader.h"
-#include "crypto/crypt_component.h"
-#include "crypto/crypto_error.h"
+#include "jobs/container_archive.h"
 #include "jobs/file_routines.h"
 #include "jobs/job_messages.h"
-#include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/made_folders.h"
 
@@ -58,52 +53,25 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     }
   };
 
-  std::unique_ptr<crypto::ICryptComponent> crypt = MakeCryptComponent(services);
-  if (!crypt) {
-    const std::string message = CipherUnavailableMessage();
-    show(message);
-    return {JobOutcome::CipherUnavailable, message, {FailureKind::CipherUnavailable}};
-  }
-
   // The archive is read straight from the container through a decrypting
   // view: no unencrypted copy is written anywhere.
-  std::unique_ptr<interfaces::IByteSource> view;
+  ContainerArchive opened;
   const std::string damaged = JoinLines({kArchiveDamaged, kArchiveDamagedAdvice});
-  try {
-    crypt->SetContainerPassword(password);
-    view = crypt->OpenDecryptView(containerFile);
-  } catch (const crypto::ECryptoError& failure) {
-    if (!interactive) {
-      return {JobOutcome::Failed, failure.what(), FailureOf(failure, containerFile)};
+  if (OpenResult open = OpenContainerArchive(password, containerFile, services, opened);
+      open.stage != OpenStage::Opened) {
+    if (interactive && open.stage == OpenStage::Container) {
+      // The window shows what the cipher said, then what it means; a caller
+      // without prompts gets the cipher's own text.
+      show(JoinLines({kDecryptFailed, kDecryptFailedDetail + open.result.detail}));
+      open.result.detail = damaged;
     }
-    show(JoinLines({kDecryptFailed, kDecryptFailedDetail + std::string(failure.what())}));
-    show(damaged);
-    return {JobOutcome::Failed, damaged, FailureOf(failure, containerFile)};
+    show(open.result.detail);
+    return open.result;
   }
+  archive::TArchiveReader& reader = opened.reader;
 
   // Extracting into "" would mean the root of the file system.
   const std::string folder = targetFolder.empty() ? platform::CurrentFolder() : targetFolder;
-  archive::TArchiveReader reader;
-  reader.SetSource(view.get());
-  reader.SetDestDir(folder);
-  reader.SetProgress(ReportedProgress(services));
-  // What a wrong password makes of an archive whose padding happened to
-  // look right, unless the container could not be read.
-  JobFailure unsound{FailureKind::None, containerFile};
-  try {
-    reader.ReadDirectory();
-    if (reader.EntryCount() == 0) {
-      unsound.kind = FailureKind::WrongPassword;
-    }
-  } catch (const platform::EFileError& error) {
-    unsound = {FailureKind::CannotRead, containerFile, error.code()};
-  } catch (const std::exception&) {
-    unsound.kind = FailureKind::WrongPassword;
-  }
-  if (unsound.kind != FailureKind::None) {
-    show(damaged);
-    return {JobOutcome::Failed, damaged, unsound};
-  }
 
   if (interactive) {
     const std::optional<bool> existing = CheckExistingFiles(reader, folder, *services.prompts);
@@ -118,11 +86,12 @@ JobResult DecryptToFolder(const std::string& password, const std::string& contai
     }
   }
 
-  // Every entry is decoded once and checked before any of them replaces a
-  // file: a failure leaves the folder as it was.
-  // A folder made for the files goes again when the open fails or is
-  // interrupted.
+  // The job owns the target folder: one it made for the files goes again
+  // when the open fails or is interrupted. Every entry is decoded once and
+  // checked before any of them replaces a file: a failure leaves the folder
+  // as it was.
   std::optional<platform::MadeFolders> made(std::in_place, folder);
+  reader.SetDestDir(folder);
   archive::ExtractionResult result;
   try {
     result = reader.ExtractAllOrNothing();

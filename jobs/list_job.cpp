@@ -88,9 +88,9 @@ std::string ListingLine(const archive::TZipHeaderInfo& entry) {
 JobResult ListContainer(const std::string& password, const std::string& containerFile,
                         const ListingSink& sink, const JobServices& services) {
   ContainerArchive opened;
-  if (JobResult result = OpenContainerArchive(password, containerFile, services, opened);
-      result.outcome != JobOutcome::Done) {
-    return result;
+  if (OpenResult open = OpenContainerArchive(password, containerFile, services, opened);
+      open.stage != OpenStage::Opened) {
+    return open.result;
   }
   for (const archive::TZipHeaderInfo& entry : opened.reader.Entries()) {
     if (!entry.fileName.empty()) {

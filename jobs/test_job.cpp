@@ -10,9 +10,9 @@ namespace jobs {
 JobResult TestContainer(const std::string& password, const std::string& containerFile,
                         const JobServices& services) {
   ContainerArchive opened;
-  if (JobResult result = OpenContainerArchive(password, containerFile, services, opened);
-      result.outcome != JobOutcome::Done) {
-    return result;
+  if (OpenResult open = OpenContainerArchive(password, containerFile, services, opened);
+      open.stage != OpenStage::Opened) {
+    return open.result;
   }
   bool passed = false;
   try {

@@ -218,6 +218,7 @@ TEST(ReaderBounds, LongNamesComeBackWholeTable) {
       EXPECT_EQ(reader.Entries()[static_cast<std::size_t>(i)].folderPart, folder);
     }
     EXPECT_TRUE(reader.TestAll());
+    ASSERT_EQ(testing_support::MakeFolder(dir / "out"), 0);
     reader.SetDestDir(dir / "out");
     const auto result = reader.ExtractAllOrNothing();
     EXPECT_EQ(result.outcome, archive::ExtractionResult::Outcome::TargetFailed);

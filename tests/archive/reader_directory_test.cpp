@@ -78,7 +78,8 @@ TEST(ReaderDirectory, OemAndUtf8NamesExtractUnderTheirOwnNames) {
     TArchiveReader reader;
     reader.SetZipName(CopyFixture(dir, fixture));
     reader.SetDestDir(dir / "out");
-    EXPECT_EQ(reader.ExtractAllOrNothing().outcome, archive::ExtractionResult::Outcome::Done);
+    EXPECT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome,
+              archive::ExtractionResult::Outcome::Done);
     EXPECT_EQ(testing_support::ListFolder(dir / "out"),
               std::vector<std::string>{reader.EntryFileName(0)});
   }

@@ -100,7 +100,7 @@ TEST_P(EntryNameTraversal, WritesNothingOutsideDestDir) {
   reader.SetZipName(zip);
   reader.SetDestDir(dest);
   EXPECT_TRUE(reader.TestAll());
-  const auto result = reader.ExtractAllOrNothing();
+  const auto result = reader_test::ExtractIntoMadeFolder(reader);
 
   const std::string created = c.created;
   std::vector<std::string> expected = {"zip/", std::string("zip/") + c.fixture};
@@ -120,6 +120,17 @@ TEST_P(EntryNameTraversal, WritesNothingOutsideDestDir) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EntryNameTraversal, ::testing::ValuesIn(kTraversal));
+
+// The folder is the caller's to make: into one that is missing, every
+// entry is one that could not be extracted, and nothing is made.
+TEST(ExtractionTarget, MissingFolderFailsEveryEntryAndMakesNothing) {
+  TempDir dir;
+  const std::string zip = CopyFixture(dir, "two_folders_same_name.zip");
+  const auto before = Snapshot(dir.path());
+  EXPECT_EQ(Summary(Extract(zip, dir / "missing/deeper")),
+            Summary({Outcome::TargetFailed, {"x.txt", "x.txt"}}));
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
 
 class Extraction : public ::testing::Test {
  protected:
@@ -401,7 +412,7 @@ TEST(ExtractionProgress, ReportsEveryChunkUpToTheTotal) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   reader.SetProgress(
       [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
+  EXPECT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome, Outcome::Done);
   ASSERT_GE(calls.size(), 7u);  // 1200 KiB in chunks of 32 KiB
   EXPECT_EQ(calls.back().first, calls.back().second);
   EXPECT_EQ(calls.back().second, 1200u * 1024u);

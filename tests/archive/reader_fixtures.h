@@ -1,7 +1,7 @@
 // Small helpers shared by the reader tests: fixture paths, copies of
-// fixtures into a scratch folder, a listing of what extraction left, a
-// snapshot of a folder to compare before and after, and what an archive's
-// entries decode to.
+// fixtures into a scratch folder, an extraction into a folder made for it, a
+// listing of what extraction left, a snapshot of a folder to compare before
+// and after, and what an archive's entries decode to.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "archive/archive_input.h"
+#include "archive/archive_reader.h"
 #include "archive/entry_decoder.h"
 #include "archive/safe_names.h"
 #include "archive/zip_directory.h"
+#include "platform/made_folders.h"
 #include "support/folder_snapshot.h"
 #include "support/test_support.h"
 
@@ -32,6 +34,17 @@ inline std::string CopyFixture(const testing_support::TempDir& dir, const std::s
   std::filesystem::copy_file(Fixture(name), target,
                              std::filesystem::copy_options::overwrite_existing);
   return target;
+}
+
+// Extracts into DestDir as the opening job does: DestDir and the parents it
+// lacks are made first, and go again unless every entry is in place.
+inline archive::ExtractionResult ExtractIntoMadeFolder(archive::TArchiveReader& reader) {
+  platform::MadeFolders made(reader.DestDir());
+  archive::ExtractionResult result = reader.ExtractAllOrNothing();
+  if (result.outcome == archive::ExtractionResult::Outcome::Done) {
+    made.Keep();
+  }
+  return result;
 }
 
 // Every path below `root`, relative to it, sorted; folders end with "/".

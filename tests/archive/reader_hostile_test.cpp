@@ -163,7 +163,7 @@ TEST_P(HostileArchive, OpenPutsEveryEntryInPlaceOrChangesNothing) {
     reader.SetZipName(zip);
     reader.SetDestDir(dest);
     archive::ExtractionResult result;
-    Outcome got = Classify([&] { result = reader.ExtractAllOrNothing(); });
+    Outcome got = Classify([&] { result = reader_test::ExtractIntoMadeFolder(reader); });
     if (got == Outcome::Count) {
       switch (result.outcome) {
         case archive::ExtractionResult::Outcome::Done:
@@ -222,7 +222,8 @@ TEST(HostileArchiveContent, ExtractedFilesHoldTheDecodedBytes) {
   TArchiveReader reader;
   reader.SetZipName(CopyFixture(dir, "two_folders_same_name.zip"));
   reader.SetDestDir(dir / "out");
-  ASSERT_EQ(reader.ExtractAllOrNothing().outcome, archive::ExtractionResult::Outcome::Done);
+  ASSERT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome,
+            archive::ExtractionResult::Outcome::Done);
   // Both entries land on one path; the later one wins.
   EXPECT_EQ(testing_support::ListFolder(dir / "out"), std::vector<std::string>{"x.txt"});
   EXPECT_EQ(testing_support::ReadFile(dir / "out/x.txt"), "second\n");

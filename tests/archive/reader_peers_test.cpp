@@ -62,7 +62,7 @@ void ExpectExtractsTo(const std::string& zip, const Sources& sources, const std:
   reader.SetDestDir(dest);
   EXPECT_TRUE(reader.TestAll());
   ASSERT_EQ(reader.EntryCount(), static_cast<int>(sources.files.size()));
-  const auto result = reader.ExtractAllOrNothing();
+  const auto result = reader_test::ExtractIntoMadeFolder(reader);
   EXPECT_EQ(result.outcome, Outcome::Done);
   EXPECT_TRUE(result.failed.empty());
   for (const auto& [name, bytes] : sources.files) {
@@ -122,7 +122,7 @@ TEST(ReaderPeers, InfoZipFromStandardInput) {
   reader.SetZipName(dir / "stdin.zip");
   reader.SetDestDir(dir / "dest");
   EXPECT_TRUE(reader.TestAll());
-  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
+  EXPECT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome, Outcome::Done);
   EXPECT_EQ(ReadFile(dir / "dest/-"), data);
 }
 
@@ -169,7 +169,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as zf:
   reader.SetZipName(dir / "folders.zip");
   reader.SetDestDir(dir / "dest");
   EXPECT_TRUE(reader.TestAll());
-  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
+  EXPECT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome, Outcome::Done);
   EXPECT_EQ(ListFolder(dir / "dest"), std::vector<std::string>{"inner.txt"});
 }
 
@@ -200,7 +200,7 @@ TEST_F(ReaderWriterRoundTrip, OneFileComesBackWithItsBytesTimeAndState) {
   EXPECT_TRUE(reader.TestAll());
   ASSERT_EQ(reader.EntryCount(), 1);
   EXPECT_EQ(reader.EntryFileName(0), "report.txt");
-  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
+  EXPECT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome, Outcome::Done);
 
   const std::string extracted = dir_ / "out/report.txt";
   EXPECT_EQ(ReadFile(extracted), bytes);
@@ -226,7 +226,7 @@ TEST_F(ReaderWriterRoundTrip, OemAndUtf8NamesComeBackUnchanged) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(reader.EntryFileName(i), names[static_cast<std::size_t>(i)]);
   }
-  EXPECT_EQ(reader.ExtractAllOrNothing().outcome, Outcome::Done);
+  EXPECT_EQ(reader_test::ExtractIntoMadeFolder(reader).outcome, Outcome::Done);
   for (const auto& name : names) {
     EXPECT_EQ(ReadFile(dir_ / ("out/" + name)), name);
   }
