@@ -169,6 +169,10 @@ void Packing::AddFile(const ListEntry& file, BlockDeflater& deflater, ZlibDeflat
   try {
     source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
+    if (error.code() == std::errc::is_a_directory) {
+      // A regular file when the list was looked at.
+      throw ESourceChanged(path);
+    }
     if (error.code() == std::errc::no_such_file_or_directory) {
       Skip(path, SkipReason::NotFound, "not found");
     } else {
@@ -182,9 +186,9 @@ void Packing::AddFile(const ListEntry& file, BlockDeflater& deflater, ZlibDeflat
     Skip(path, SkipReason::NotRegular, "is not a regular file");
     return;
   }
-  // Another file, a folder or a pipe under the name since it was looked at,
-  // or the file grown or cut: the list and the progress total were made
-  // from the look, so the file has changed while the list was packed.
+  // Another file or a pipe under the name since it was looked at, or the
+  // file grown or cut short: the list was checked, and the progress total
+  // counted, on what the look found.
   if (!stat->regular || stat->id != file.look.id || stat->size != file.look.size) {
     throw ESourceChanged(path);
   }
