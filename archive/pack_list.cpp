@@ -43,7 +43,7 @@ std::vector<ListEntry> LookAtList(const std::vector<std::string>& entries) {
   std::vector<ListEntry> looked;
   looked.reserve(entries.size());
   for (const auto& entry : entries) {
-    looked.push_back({entry, entry.empty() ? platform::FileLook{} : platform::LookAt(entry)});
+    looked.push_back({entry, platform::LookAt(entry)});
   }
   return looked;
 }
@@ -98,8 +98,8 @@ PackList CheckPackList(const std::vector<ListEntry>& entries) {
       list.skipped.push_back({entry, SkipReason::NoMatch, "no file matches"});
     }
     for (const auto& path : found) {
-      // The folder's listing found a file here; a name gone or changed
-      // since is left out as the open would leave it out.
+      // The folder's listing found a regular file under this name; one
+      // gone since then is not found.
       const platform::FileLook look = platform::LookAt(path);
       if (look.kind != Kind::File) {
         list.skipped.push_back({path, SkipReason::NotFound, "not found"});

@@ -49,12 +49,13 @@ struct PackList {
   std::vector<SkippedFile> skipped;
 };
 
-// The entries in order, each looked at once (an empty one not at all).
+// The entries in order, each looked at once.
 std::vector<ListEntry> LookAtList(const std::vector<std::string>& entries);
 
 // Checks the list in order, from what LookAtList found: no entry's name is
-// looked at again, only the files a pattern matches. An entry that names an existing file is that
-// file, even when its name holds a wildcard character. Any other entry
+// looked at again, only each file a pattern matches, once. An entry that
+// names an existing file is that file, even when its name holds a wildcard
+// character. Any other entry
 // holding "*", "?", "<", ">" or "|" is a pattern: its matches in its folder are appended after all
 // plain entries (a leading ">" also searches the subfolders, a leading "|" forbids that; names that
 // begin with "." match only a pattern that begins with "."). A plain entry must name an existing
