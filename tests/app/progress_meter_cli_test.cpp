@@ -184,7 +184,6 @@ std::vector<Shown> RecordOnTerminal(const std::vector<std::string>& argv, const 
 // block is stored.
 TEST_F(ProgressMeterCliTest, MeterKeepsMovingThroughA1GiBIncompressibleSeal_Slow_Alone) {
   LOMRE_SKIP_ON_WINDOWS("a pseudo-terminal");
-#ifndef _WIN32
   const std::string run = RandomBytes(std::size_t{1} << 20, 23);
   {
     std::ofstream big(work_ / "big.bin", std::ios::binary);
@@ -214,7 +213,6 @@ TEST_F(ProgressMeterCliTest, MeterKeepsMovingThroughA1GiBIncompressibleSeal_Slow
       << "of a run of " << ended << " s, erased at " << shown.back().at << " s";
   EXPECT_TRUE(IsBlank(Screen(all))) << all;
   std::filesystem::remove(work_ / "big.bin");
-#endif
 }
 
 // A job on a terminal leaves it blank whether or not it lasted long enough
