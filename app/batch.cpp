@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/failure_texts.h"
 #include "app/help_text.h"
@@ -19,6 +20,7 @@
 #include "jobs/test_job.h"
 #include "platform/ascii_case.h"
 #include "platform/environment.h"
+#include "platform/file_look.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
@@ -276,16 +278,18 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (options.password.empty()) {
       return MissingPassword(out);
     }
-    for (const std::string& piece : jobs::SplitString(options.files, ";")) {
-      if (!platform::FileExists(piece)) {
-        WriteMessage(
-            out, "Wrong parameter: -files=" + piece + kLineEnd + "File does not exist." + kLineEnd);
+    // Each name is looked at here once, and the job packs what was found.
+    const std::vector<archive::ListEntry> files = jobs::LookAtFileList(options.files);
+    for (const archive::ListEntry& file : files) {
+      if (file.look.kind != platform::FileLook::Kind::File) {
+        WriteMessage(out, "Wrong parameter: -files=" + file.path + kLineEnd +
+                              "File does not exist." + kLineEnd);
         return kExitMissingFile;
       }
     }
     std::unique_ptr<ProgressMeter> meter = MeterFor(err);
     const jobs::JobResult result =
-        jobs::EncryptFiles(options.password, options.files, options.toFile, false,
+        jobs::EncryptFiles(options.password, files, options.toFile, false,
                            WithMeter(services, meter.get(), interfaces::Phase::Sealing));
     meter.reset();
     return Finish(Task::Seal, result, err);

@@ -88,7 +88,7 @@ class Packing {
           const PackSettings& settings)
       : settings_(settings), sink_(sink), out_(sink), spool_(spoolFolder, kSpoolMemory) {}
 
-  PackResult Run(const std::vector<std::string>& list);
+  PackResult Run(const PackList& checked);
 
  private:
   void Skip(const std::string& path, SkipReason kind, std::string reason,
@@ -121,10 +121,7 @@ class Packing {
       if (settings_.phase) settings_.phase(phase);
     }
   }
-  // `work` is what the file was counted as in the total, from its size
-  // before it was opened.
-  void AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds,
-               std::uint64_t work);
+  void AddFile(const ListEntry& file, BlockDeflater& deflater, ZlibDeflater& bounds);
   void TakeBlock(const BlockDeflater::Block& block);
   void WriteEntry(PendingEntry& current);
   void WriteDirectory();
@@ -149,8 +146,8 @@ class Packing {
   platform::TaskPool* pool_ = nullptr;  // the deflater's threads, idle while an entry is written
 };
 
-void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDeflater& bounds,
-                      std::uint64_t work) {
+void Packing::AddFile(const ListEntry& file, BlockDeflater& deflater, ZlibDeflater& bounds) {
+  const std::string& path = file.path;
   const std::string name = platform::FileNamePart(path);
   if (!platform::IsValidUtf8(name)) {
     Skip(path, SkipReason::InvalidName, "the file name is not valid UTF-8 text");
@@ -166,23 +163,34 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
     Skip(path, SkipReason::NameTaken, "a file named " + name + " is already packed");
     return;
   }
-  if (!platform::FileExists(path)) {
-    Skip(path, SkipReason::NotFound, "not found");
-    return;
-  }
   // The name may have become a FIFO or a device since it was looked at: the
   // open never waits, and what was opened is checked below.
   platform::File source;
   try {
     source = platform::File(path, platform::File::Mode::ReadWithoutWaiting);
   } catch (const platform::EFileError& error) {
-    Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message(), error.code());
+    if (error.code() == std::errc::is_a_directory) {
+      // A regular file when the list was looked at.
+      throw ESourceChanged(path);
+    }
+    if (error.code() == std::errc::no_such_file_or_directory) {
+      Skip(path, SkipReason::NotFound, "not found");
+    } else {
+      Skip(path, SkipReason::CannotOpen, "cannot be opened: " + error.code().message(),
+           error.code());
+    }
     return;
   }
   const auto stat = platform::DescribeOpenFile(source);
-  if (!stat || !stat->regular) {
+  if (!stat) {
     Skip(path, SkipReason::NotRegular, "is not a regular file");
     return;
+  }
+  // Another file or a pipe under the name since it was looked at, or the
+  // file grown or cut short: the list was checked, and the progress total
+  // counted, on what the look found.
+  if (!stat->regular || stat->id != file.look.id || stat->size != file.look.size) {
+    throw ESourceChanged(path);
   }
 
   PendingEntry& added = pending_.emplace_back();
@@ -202,8 +210,6 @@ void Packing::AddFile(const std::string& path, BlockDeflater& deflater, ZlibDefl
   names_.insert(NameKey(name));
 
   added.path = path;
-  // The total follows the size of what was opened.
-  total_ = total_ - work + Work(stat->size, name);
   const std::uint64_t read = deflater.AddSource(source, 0);
   // A file cut short or appended to while it was read holds neither its old
   // nor its new content in the archive.
@@ -301,15 +307,14 @@ void Packing::SettleArchive() {
   Report();
 }
 
-PackResult Packing::Run(const std::vector<std::string>& list) {
-  PackList checked = CheckPackList(list);
-  result_.skipped = std::move(checked.skipped);
+PackResult Packing::Run(const PackList& checked) {
+  result_.skipped = checked.skipped;
   settles_ = result_.skipped.empty();
   std::vector<std::uint64_t> work;
   work.reserve(checked.files.size());
   total_ = 2 * kEndRecordsBound;
-  for (const auto& path : checked.files) {
-    work.push_back(Work(platform::FileSize(path).value_or(0), platform::FileNamePart(path)));
+  for (const auto& file : checked.files) {
+    work.push_back(Work(file.look.size, platform::FileNamePart(file.path)));
     total_ += work.back();
   }
   if (settings_.phase) settings_.phase(phase_);
@@ -321,7 +326,7 @@ PackResult Packing::Run(const std::vector<std::string>& list) {
   pool_ = &deflater.Pool();
   for (std::size_t i = 0; i < checked.files.size(); ++i) {
     const std::size_t skippedBefore = result_.skipped.size();
-    AddFile(checked.files[i], deflater, bounds, work[i]);
+    AddFile(checked.files[i], deflater, bounds);
     if (result_.skipped.size() != skippedBefore) {
       // A file skipped here was counted in the total: take it out, so the
       // progress still ends at its total. Blocks are taken on this thread.
@@ -350,7 +355,11 @@ TArchiveWriter::TArchiveWriter(interfaces::IArchiveSink& sink, std::string spool
     : sink_(sink), spoolFolder_(std::move(spoolFolder)), settings_(std::move(settings)) {}
 
 PackResult TArchiveWriter::Pack(const std::vector<std::string>& files) {
-  return Packing(sink_, spoolFolder_, settings_).Run(files);
+  return Pack(CheckPackList(files));
+}
+
+PackResult TArchiveWriter::Pack(const PackList& checked) {
+  return Packing(sink_, spoolFolder_, settings_).Run(checked);
 }
 
 }  // namespace archive

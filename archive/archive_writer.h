@@ -56,6 +56,10 @@ class TArchiveWriter {
   // archive of the end record alone.
   // REQUIRES: not called before; a sink takes one archive.
   PackResult Pack(const std::vector<std::string>& files);
+  // The same for a list already checked: each file is opened and must still
+  // be the regular file of the size that was looked at, or the packing
+  // stops with ESourceChanged.
+  PackResult Pack(const PackList& checked);
 
  private:
   interfaces::IArchiveSink& sink_;

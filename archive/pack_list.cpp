@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/dir_search.h"
+#include "platform/file_look.h"
 #include "platform/file_system.h"
 
 namespace archive {
@@ -38,29 +39,43 @@ void ExpandPattern(const std::string& folder, const std::string& namePattern, bo
 
 }  // namespace
 
+std::vector<ListEntry> LookAtList(const std::vector<std::string>& entries) {
+  std::vector<ListEntry> looked;
+  looked.reserve(entries.size());
+  for (const auto& entry : entries) {
+    looked.push_back({entry, platform::LookAt(entry)});
+  }
+  return looked;
+}
+
 PackList CheckPackList(const std::vector<std::string>& entries) {
+  return CheckPackList(LookAtList(entries));
+}
+
+PackList CheckPackList(const std::vector<ListEntry>& entries) {
+  using Kind = platform::FileLook::Kind;
   PackList list;
   std::set<std::string> seen;
-  auto add = [&](const std::string& path) {
-    if (!seen.insert(path).second) {
-      list.skipped.push_back({path, SkipReason::ListedTwice, "the same file is listed twice"});
+  auto add = [&](const ListEntry& file) {
+    if (!seen.insert(file.path).second) {
+      list.skipped.push_back({file.path, SkipReason::ListedTwice, "the same file is listed twice"});
       return;
     }
-    list.files.push_back(path);
+    list.files.push_back(file);
   };
 
   std::vector<std::string> patterns;
-  for (const auto& entry : entries) {
+  for (const auto& [entry, look] : entries) {
     if (entry.empty()) {
       list.skipped.push_back({entry, SkipReason::EmptyEntry, "empty list entry"});
-    } else if (platform::FileExists(entry)) {
+    } else if (look.kind == Kind::File) {
       // A file that exists is that file, whatever characters its name holds.
-      add(entry);
+      add({entry, look});
     } else if (IsPattern(entry)) {
       patterns.push_back(entry);
-    } else if (platform::DirectoryExists(entry) || entry.back() == '/') {
+    } else if (look.kind == Kind::Folder || entry.back() == '/') {
       list.skipped.push_back({entry, SkipReason::Folder, "is a folder"});
-    } else if (platform::PathExists(entry)) {
+    } else if (look.kind == Kind::Other) {
       list.skipped.push_back({entry, SkipReason::NotRegular, "is not a regular file"});
     } else {
       list.skipped.push_back({entry, SkipReason::NotFound, "not found"});
@@ -83,7 +98,14 @@ PackList CheckPackList(const std::vector<std::string>& entries) {
       list.skipped.push_back({entry, SkipReason::NoMatch, "no file matches"});
     }
     for (const auto& path : found) {
-      add(path);
+      // The folder's listing found a regular file under this name; one
+      // gone since then is not found.
+      const platform::FileLook look = platform::LookAt(path);
+      if (look.kind != Kind::File) {
+        list.skipped.push_back({path, SkipReason::NotFound, "not found"});
+        continue;
+      }
+      add({path, look});
     }
   }
   return list;

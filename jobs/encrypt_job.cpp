@@ -31,7 +31,7 @@ struct Problem {
 
 // Why nothing may be sealed, or no problem when every file of the list was
 // packed.
-Problem PackingProblem(const std::vector<std::string>& files, std::size_t packed,
+Problem PackingProblem(const std::vector<archive::ListEntry>& files, std::size_t packed,
                        const std::vector<archive::SkippedFile>& skipped) {
   if (!skipped.empty()) {
     std::vector<std::string> lines;
@@ -54,7 +54,7 @@ Problem PackingProblem(const std::vector<std::string>& files, std::size_t packed
 // Packs the list through the cipher into the container, in one pass.
 // Returns why nothing was sealed, or no problem when the container is in
 // place.
-Problem Seal(crypto::IEncryptStream& container, const std::vector<std::string>& files,
+Problem Seal(crypto::IEncryptStream& container, const std::vector<archive::ListEntry>& files,
              const std::string& spoolFolder, const std::string& targetFile,
              const JobServices& services) {
   const auto cannotWrite = [&targetFile](std::string detail, std::error_code code) {
@@ -64,8 +64,8 @@ Problem Seal(crypto::IEncryptStream& container, const std::vector<std::string>& 
     archive::PackSettings settings;
     settings.progress = ReportedProgress(services);
     settings.phase = services.phase;
-    const archive::PackResult packed =
-        archive::TArchiveWriter(container, spoolFolder, settings).Pack(files);
+    const archive::PackResult packed = archive::TArchiveWriter(container, spoolFolder, settings)
+                                           .Pack(archive::CheckPackList(files));
     Problem problem = PackingProblem(files, packed.entries.size(), packed.skipped);
     if (problem.detail.empty()) {
       RunWithBeats([&container] { container.Commit(); }, services.waiting);
@@ -84,7 +84,7 @@ Problem Seal(crypto::IEncryptStream& container, const std::vector<std::string>& 
   }
 }
 
-JobResult EncryptList(const std::string& password, const std::vector<std::string>& files,
+JobResult EncryptList(const std::string& password, const std::vector<archive::ListEntry>& files,
                       const std::string& targetFile, bool interactive,
                       const JobServices& services) {
   RequirePromptsWhenInteractive(interactive, services);
@@ -144,10 +144,20 @@ JobResult EncryptList(const std::string& password, const std::vector<std::string
 
 }  // namespace
 
+std::vector<archive::ListEntry> LookAtFileList(const std::string& fileList) {
+  return archive::LookAtList(SplitString(fileList, ";"));
+}
+
 JobResult EncryptFiles(const std::string& password, const std::string& fileList,
                        const std::string& targetFile, bool interactive,
                        const JobServices& services) {
-  return EncryptList(password, SplitString(fileList, ";"), targetFile, interactive, services);
+  return EncryptList(password, LookAtFileList(fileList), targetFile, interactive, services);
+}
+
+JobResult EncryptFiles(const std::string& password, const std::vector<archive::ListEntry>& files,
+                       const std::string& targetFile, bool interactive,
+                       const JobServices& services) {
+  return EncryptList(password, files, targetFile, interactive, services);
 }
 
 JobResult EncryptFile(const std::string& password, const std::string& file,
@@ -157,7 +167,7 @@ JobResult EncryptFile(const std::string& password, const std::string& file,
   if (!file.empty()) {
     files.push_back(file);
   }
-  return EncryptList(password, files, targetFile, interactive, services);
+  return EncryptList(password, archive::LookAtList(files), targetFile, interactive, services);
 }
 
 }  // namespace jobs

@@ -10,7 +10,8 @@
 namespace platform {
 
 // Which file a handle holds, whatever name it is under now: the device and
-// the file's number on it (on Windows not filled in, both 0).
+// the file's number on it (on Windows the volume's serial number and the
+// file's index).
 struct FileId {
   std::uint64_t device = 0;
   std::uint64_t number = 0;

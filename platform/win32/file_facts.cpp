@@ -57,6 +57,8 @@ std::optional<FileFacts> DescribeHandle(HANDLE handle) {
   facts.attributes = info.dwFileAttributes;
   facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   facts.lastWrite = FromFileTime(info.ftLastWriteTime);
+  facts.id = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   return facts;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/open_file_info.h"
 
 namespace platform {
 
@@ -25,6 +26,7 @@ struct FileFacts {
   DWORD attributes = 0;  // FILE_ATTRIBUTE_*, valid on a disk
   std::uint64_t size = 0;
   FileTime lastWrite;
+  FileId id;  // the volume's serial number and the file's index on it
 
   bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
   bool IsRegular() const { return disk && !IsFolder(); }

@@ -22,6 +22,7 @@ std::optional<OpenFileInfo> DescribeOpenFile(const File& file) {
   info.size = facts->size;
   info.lastWrite = facts->lastWrite.seconds;
   info.attributes = facts->IsReadOnly() ? (kAttrArchive | kAttrReadOnly) : kAttrArchive;
+  info.id = facts->id;
   return info;
 }
 

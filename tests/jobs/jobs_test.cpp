@@ -25,6 +25,7 @@
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
 #include "fake_prompts.h"
+#include "folder_snapshot.h"
 #include "forwarding_crypt.h"
 #include "job_texts.h"
 #include "jobs/container.h"
@@ -47,6 +48,7 @@ using testing_support::FakePrompts;
 using testing_support::ListFolder;
 using testing_support::RandomBytes;
 using testing_support::ReadFile;
+using testing_support::SnapshotOf;
 using testing_support::WriteFile;
 
 namespace {
@@ -189,6 +191,56 @@ TEST_F(JobsTest, EncryptFailures) {
   }
   EXPECT_EQ(ListFolder(work_.path()),
             (std::vector<std::string>{"a.txt", "other", "target.orvlomre"}));
+}
+
+// The list is looked at once, before the files are opened one by one. A
+// file that is no longer the one looked at when it is opened (another file
+// under its name, a folder, grown or cut short) fails the seal as changed,
+// one that is gone as missing; no container is written and the folder is
+// left as the change left it.
+TEST_F(JobsTest, FileChangedBetweenTheLookAndTheOpenFailsTheSeal) {
+  namespace fs = std::filesystem;
+  constexpr const char* kChanged = "filen ble endret mens den ble pakket";
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> change;
+    const char* reason;
+  };
+  const std::string spare = work_ / "spare.txt";
+  const Case cases[] = {
+      {"another file of the same size",
+       [&spare](const std::string& path) {
+         WriteFile(spare, "omega");
+         fs::rename(spare, path);
+       },
+       kChanged},
+      {"a folder",
+       [](const std::string& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+       },
+       kChanged},
+      {"grown", [](const std::string& path) { WriteFile(path, "alpha and beta"); }, kChanged},
+      {"cut short", [](const std::string& path) { WriteFile(path, "alp"); }, kChanged},
+      {"gone", [](const std::string& path) { fs::remove(path); }, "finnes ikke"},
+  };
+  const std::string first = work_ / "first.txt";
+  const std::string second = work_ / "second.txt";
+  const std::string target = work_ / "target.orvlomre";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(second);
+    WriteFile(first, "packed before the change is seen");
+    WriteFile(second, "alpha");
+    WriteFile(target, "an older container");
+    const std::vector<archive::ListEntry> looked = jobs::LookAtFileList(first + ";" + second);
+    c.change(second);
+    const auto before = SnapshotOf(work_.path());
+    const JobResult result = jobs::EncryptFiles("pw", looked, target, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Failed);
+    EXPECT_EQ(result.detail, "Kan ikke pakke filen " + second + " (" + c.reason + ")");
+    EXPECT_EQ(SnapshotOf(work_.path()), before);
+  }
 }
 
 TEST_F(JobsTest, CipherUnavailable) {
