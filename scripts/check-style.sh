@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks our sources with clang-format and clang-tidy (configs at the top of
-# the tree), that no layer includes one above it, and that only platform/
-# reaches the operating system. Argument: a build
-# folder with compile_commands.json. Fails on any finding.
+# the tree), that no layer includes one above it, that only platform/
+# reaches the operating system, and that every file docs/architecture.md
+# names is in the tree. Argument: a build folder with compile_commands.json.
+# Fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
@@ -101,6 +102,28 @@ for file in "${above[@]}"; do
     grep -vE "#[[:space:]]*include[[:space:]]*<($allowed)>" || true)
 done
 if ((system_include)); then
+  exit 1
+fi
+
+# The architecture page sends a newcomer to files by name: every path it
+# names in backquotes (a folder and a file with one of our extensions) is
+# in the tree, and every bare file name is somewhere in it.
+page=docs/architecture.md
+mapfile -t named < <(grep -oE '`[A-Za-z0-9_./-]+\.(cpp|h|sh|cmake|md|ts|py|json|txt)`' "$page" |
+  tr -d '`' | LC_ALL=C sort -u)
+echo "paths in $page: ${#named[@]}"
+require_files "paths in $page" "${#named[@]}"
+missing_path=0
+for name in "${named[@]}"; do
+  if [[ $name == */* ]]; then
+    [ -e "$name" ] && continue
+  elif [ -n "$(find . -path ./.git -prune -o -path './build*' -prune -o -name "$name" -print -quit)" ]; then
+    continue
+  fi
+  echo "$page: \`$name\` is not in the tree" >&2
+  missing_path=1
+done
+if ((missing_path)); then
   exit 1
 fi
 
