@@ -50,9 +50,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kTarget = "archive_open_fuzzer";
+
 [[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "archive_open_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
+  fuzzing::Finding(kTarget, what, detail);
 }
 
 // How an operation ended.
@@ -72,11 +73,7 @@ Ending Run(Op op) {
 
 // The scratch folder as it is now.
 std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::optional<std::map<std::string, std::string>> taken = fuzzing::Snapshot(root);
-  if (!taken) {
-    Finding("a file vanished while the folder was listed");
-  }
-  return std::move(*taken);
+  return fuzzing::Snapshot(root, kTarget);
 }
 
 // Removes the target folder and what is in it, for the next input.
@@ -88,7 +85,7 @@ void Clear(const std::string& dest) {
 
 // What a successful open left in the target folder: each file's bytes by
 // its name.
-using Files = std::map<std::string, std::string>;
+using fuzzing::Files;
 
 // Opens the input into the scratch folder with the reader's inflater as it
 // is chosen now, checks all of the above, and clears the folder again. The
@@ -116,29 +113,9 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   // every other entry's name (one of them read-only, which the open must
   // not replace) and one more file; for some it does not exist yet.
   const bool newFolder = size % 7 == 0;
-  if (!newFolder) {
-    fs::create_directory(dest);
-    std::ofstream(dest + "/keep.txt", std::ios::binary) << "not in the archive\n";
-    const auto& entries = reader.Entries();
-    for (std::size_t i = 0; i < entries.size() && i < 16; i += 2) {
-      const std::string& name = entries[i].fileName;
-      if (!archive::IsCreatableFileName(name) || name == "keep.txt") {
-        continue;
-      }
-      const std::string path = dest + "/" + name;
-      std::ofstream(path, std::ios::binary) << "old " << i << "\n";
-      if (i % 8 == 6) {
-        ::chmod(path.c_str(), 0444);
-      }
-    }
-  }
+  fuzzing::Files expected =
+      newFolder ? fuzzing::Files() : fuzzing::PrepareFolder(dest, reader.Entries());
   const auto before = Snapshot(scratch.Path());
-  std::map<std::string, std::string> expected;  // what each file should hold
-  if (!newFolder) {
-    for (const auto& item : fs::directory_iterator(dest)) {
-      expected[item.path().filename().string()] = fuzzing::ReadWhole(item.path().string());
-    }
-  }
 
   const bool test = size % 4 == 1;
   bool passed = false;
@@ -183,41 +160,13 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
     return std::nullopt;
   }
 
-  // A file of an entry's name holds what the last entry of that name
-  // decodes to; every other file is as it was.
-  archive::ArchiveInput input(source);
-  for (const auto& entry : reader.Entries()) {
-    if (entry.fileName.empty()) {
-      continue;
-    }
-    std::string bytes;
-    const auto sink = [&bytes](const unsigned char* out, std::size_t count) {
-      bytes.append(reinterpret_cast<const char*>(out), count);
-    };
-    if (archive::DecodeEntry(input, entry, sink, {}) != archive::DecodeResult::Passed) {
-      Finding("the open succeeded over an entry that does not decode:", entry.fileName);
-    }
-    expected[entry.fileName] = std::move(bytes);
-  }
-  std::set<std::string> seen;
   for (const auto& item : fs::directory_iterator(scratch.Path())) {
     if (item.path().filename() != "dest") {
       Finding("a file outside the target folder:", item.path().string());
     }
   }
-  for (const auto& item : fs::directory_iterator(dest)) {
-    const std::string name = item.path().filename().string();
-    const auto it = expected.find(name);
-    if (it == expected.end() || item.is_symlink() || !item.is_regular_file()) {
-      Finding("a stray file in the target folder:", name);
-    }
-    if (fuzzing::ReadWhole(item.path().string()) != it->second) {
-      Finding("a file differs from what its entry decodes to:", name);
-    }
-    seen.insert(name);
-  }
-  if (seen.size() != expected.size()) {
-    Finding("a file is missing from the target folder");
+  if (const auto wrong = fuzzing::WrongAfterOpen(source, reader.Entries(), dest, expected)) {
+    Finding(wrong->c_str());
   }
   Clear(dest);
   return expected;

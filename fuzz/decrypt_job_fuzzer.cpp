@@ -46,20 +46,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kTarget = "decrypt_job_fuzzer";
+
 [[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "decrypt_job_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
+  fuzzing::Finding(kTarget, what, detail);
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::optional<std::map<std::string, std::string>> taken = fuzzing::Snapshot(root);
-  if (!taken) {
-    Finding("a file vanished while the folder was listed");
-  }
-  return std::move(*taken);
+  return fuzzing::Snapshot(root, kTarget);
 }
 
-using Files = std::map<std::string, std::string>;
+using fuzzing::Files;
 
 // Runs the job on the container with the reader's inflater as chosen now,
 // checks all of the above and clears the target folder. The files a job
@@ -76,27 +73,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   } catch (const platform::EFileError&) {
   }
 
-  const bool newFolder = size % 7 == 0;
-  Files expected;
-  if (!newFolder) {
-    fs::create_directory(dest);
-    std::ofstream(dest + "/keep.txt", std::ios::binary) << "not in the archive\n";
-    const auto& entries = reader.Entries();
-    for (std::size_t i = 0; i < entries.size() && i < 16; i += 2) {
-      const std::string& name = entries[i].fileName;
-      if (!archive::IsCreatableFileName(name) || name == "keep.txt") {
-        continue;
-      }
-      const std::string path = dest + "/" + name;
-      std::ofstream(path, std::ios::binary) << "old " << i << "\n";
-      if (i % 8 == 6) {
-        ::chmod(path.c_str(), 0444);
-      }
-    }
-    for (const auto& item : fs::directory_iterator(dest)) {
-      expected[item.path().filename().string()] = fuzzing::ReadWhole(item.path().string());
-    }
-  }
+  Files expected = size % 7 == 0 ? Files() : fuzzing::PrepareFolder(dest, reader.Entries());
   const auto before = Snapshot(scratch.Path());
 
   jobs::JobResult result;
@@ -123,40 +100,14 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
     return std::nullopt;
   }
 
-  archive::ArchiveInput input(source);
-  for (const auto& entry : reader.Entries()) {
-    if (entry.fileName.empty()) {
-      continue;
-    }
-    std::string bytes;
-    const auto sink = [&bytes](const unsigned char* out, std::size_t count) {
-      bytes.append(reinterpret_cast<const char*>(out), count);
-    };
-    if (archive::DecodeEntry(input, entry, sink, {}) != archive::DecodeResult::Passed) {
-      Finding("the job opened an entry that does not decode:", entry.fileName);
-    }
-    expected[entry.fileName] = std::move(bytes);
-  }
   for (const auto& item : fs::directory_iterator(scratch.Path())) {
     const std::string name = item.path().filename().string();
     if (name != "dest" && item.path().string() != container) {
       Finding("a file outside the target folder:", name);
     }
   }
-  std::set<std::string> seen;
-  for (const auto& item : fs::directory_iterator(dest)) {
-    const std::string name = item.path().filename().string();
-    const auto it = expected.find(name);
-    if (it == expected.end() || item.is_symlink() || !item.is_regular_file()) {
-      Finding("a stray file in the target folder:", name);
-    }
-    if (fuzzing::ReadWhole(item.path().string()) != it->second) {
-      Finding("a file differs from what its entry decodes to:", name);
-    }
-    seen.insert(name);
-  }
-  if (seen.size() != expected.size()) {
-    Finding("a file is missing from the target folder");
+  if (const auto wrong = fuzzing::WrongAfterOpen(source, reader.Entries(), dest, expected)) {
+    Finding(wrong->c_str());
   }
   if (!fuzzing::Clear(dest)) {
     Finding("cannot clear the target folder");

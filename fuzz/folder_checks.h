@@ -1,5 +1,6 @@
 // What the targets that open archives into a folder share: the fuzzer's
-// bytes as a source, and a look at a folder to compare before and after.
+// bytes as a source, the folder they open into, and looks at it to compare
+// before and after.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,13 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "archive/archive_input.h"
+#include "archive/entry_decoder.h"
+#include "archive/entry_list.h"
+#include "archive/safe_names.h"
 #include "interfaces/byte_source.h"
 
 namespace fuzzing {
@@ -40,20 +49,28 @@ class MemorySource final : public interfaces::IByteSource {
   std::size_t size_;
 };
 
+// Reports what `target` found and ends the run: libFuzzer keeps the input.
+[[noreturn]] inline void Finding(const char* target, const char* what,
+                                 const std::string& detail = {}) {
+  std::fprintf(stderr, "%s: %s %s\n", target, what, detail.c_str());
+  std::abort();
+}
+
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Everything below `root`, by path below it: kind and mode, and for a file
-// its time and bytes. Nothing when an item vanished while it was listed.
-inline std::optional<std::map<std::string, std::string>> Snapshot(const std::string& root) {
+// its time and bytes. An item that vanishes while it is listed is a finding
+// of `target`.
+inline std::map<std::string, std::string> Snapshot(const std::string& root, const char* target) {
   std::map<std::string, std::string> out;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     const std::string path = item.path().string();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-      return std::nullopt;
+      Finding(target, "a file vanished while the folder was listed:", path);
     }
     std::string what = std::to_string(st.st_mode);
     if (S_ISREG(st.st_mode)) {
@@ -78,6 +95,74 @@ inline bool Clear(const std::string& dest) {
   }
   fs::remove(dest, ec);
   return !fs::exists(fs::symlink_status(dest, ec));
+}
+
+// Each file's bytes by its name.
+using Files = std::map<std::string, std::string>;
+
+// Fills `dest` as an open finds it: a file of every other entry's name (one
+// of them read-only, which the open must not replace) and one more file.
+// What each file holds.
+inline Files PrepareFolder(const std::string& dest, const archive::EntryList& entries) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dest);
+  std::ofstream(dest + "/keep.txt", std::ios::binary) << "not in the archive\n";
+  for (std::size_t i = 0; i < entries.size() && i < 16; i += 2) {
+    const std::string name = entries[i].fileName;
+    if (!archive::IsCreatableFileName(name) || name == "keep.txt") {
+      continue;
+    }
+    const std::string path = dest + "/" + name;
+    std::ofstream(path, std::ios::binary) << "old " << i << "\n";
+    if (i % 8 == 6) {
+      ::chmod(path.c_str(), 0444);
+    }
+  }
+  Files held;
+  for (const auto& item : fs::directory_iterator(dest)) {
+    held[item.path().filename().string()] = ReadWhole(item.path().string());
+  }
+  return held;
+}
+
+// Why a folder that a successful open left is wrong, or nothing: `files`
+// are what it held before; a file of an entry's name must hold what the
+// last entry of that name decodes to, every other file be as it was, and
+// nothing else be there. On success `files` are what the folder holds.
+inline std::optional<std::string> WrongAfterOpen(interfaces::IByteSource& source,
+                                                 const archive::EntryList& entries,
+                                                 const std::string& dest, Files& files) {
+  namespace fs = std::filesystem;
+  archive::ArchiveInput input(source);
+  for (const auto& entry : entries) {
+    if (entry.fileName.empty()) {
+      continue;
+    }
+    std::string bytes;
+    const auto sink = [&bytes](const unsigned char* out, std::size_t count) {
+      bytes.append(reinterpret_cast<const char*>(out), count);
+    };
+    if (archive::DecodeEntry(input, entry, sink, {}) != archive::DecodeResult::Passed) {
+      return "the open succeeded over an entry that does not decode: " + entry.fileName;
+    }
+    files[entry.fileName] = std::move(bytes);
+  }
+  std::size_t seen = 0;
+  for (const auto& item : fs::directory_iterator(dest)) {
+    const std::string name = item.path().filename().string();
+    const auto it = files.find(name);
+    if (it == files.end() || item.is_symlink() || !item.is_regular_file()) {
+      return "a stray file in the target folder: " + name;
+    }
+    if (ReadWhole(item.path().string()) != it->second) {
+      return "a file differs from what its entry decodes to: " + name;
+    }
+    ++seen;
+  }
+  if (seen != files.size()) {
+    return std::string("a file is missing from the target folder");
+  }
+  return std::nullopt;
 }
 
 }  // namespace fuzzing

@@ -31,17 +31,14 @@
 
 namespace {
 
+constexpr const char* kTarget = "test_list_fuzzer";
+
 [[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "test_list_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
+  fuzzing::Finding(kTarget, what, detail);
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::optional<std::map<std::string, std::string>> taken = fuzzing::Snapshot(root);
-  if (!taken) {
-    Finding("a file vanished while the folder was listed");
-  }
-  return std::move(*taken);
+  return fuzzing::Snapshot(root, kTarget);
 }
 
 // Runs a job; its outcome, or nothing when it raised a file error.

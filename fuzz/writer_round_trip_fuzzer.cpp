@@ -36,9 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kTarget = "writer_round_trip_fuzzer";
+
 [[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "writer_round_trip_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
+  fuzzing::Finding(kTarget, what, detail);
 }
 
 // Takes the archive in memory.
