@@ -17,7 +17,7 @@
 #include "jobs/encrypt_job.h"
 #include "jobs/file_routines.h"
 #include "jobs/list_job.h"
-#include "jobs/test_job.h"
+#include "jobs/check_job.h"
 #include "platform/ascii_case.h"
 #include "platform/environment.h"
 #include "platform/file_look.h"

@@ -26,7 +26,7 @@
 #include "fuzz/sealed_input.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/list_job.h"
-#include "jobs/test_job.h"
+#include "jobs/check_job.h"
 #include "platform/file_handle.h"
 
 namespace {

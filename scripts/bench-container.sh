@@ -149,18 +149,23 @@ pipeline_encrypt() {  # $1: what zip packs
   openssl enc -aes-256-cbc -K "$key" -iv "$iv" -in "$work/p.zip" -out "$work/p.orvlomre"
   rm -f "$work/p.zip"
 }
+# pipeline_open <container> <folder>: the pipeline opens a container into a
+# new folder: openssl decrypts it, unzip -t tests it, unzip extracts it.
+pipeline_open() {
+  rm -rf "$2" && mkdir "$2"
+  openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$1" -out "$2.zip"
+  unzip -tq "$2.zip" >/dev/null
+  unzip -oq "$2.zip" -d "$2"
+  rm -f "$2.zip"
+}
 pipeline_decrypt() {
-  rm -rf "$work/p-out" && mkdir "$work/p-out"
-  openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$work/p.orvlomre" -out "$work/p.zip"
-  unzip -tq "$work/p.zip" >/dev/null
-  unzip -oq "$work/p.zip" -d "$work/p-out"
-  rm -f "$work/p.zip"
+  pipeline_open "$work/p.orvlomre" "$work/p-out"
 }
 # The size of the archive inside a container, without its padding.
 archive_size() {
   openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$1" | wc -c
 }
-export -f pipeline_encrypt pipeline_decrypt
+export -f pipeline_encrypt pipeline_open pipeline_decrypt
 export work key iv
 
 for f in lomre-dec pipe-dec sizes; do : >"$work/$f"; done
@@ -213,14 +218,6 @@ echo "   containers: lomre $(stat -c %s "$work/l.orvlomre") bytes, pipeline $(st
 echo "== opening, per workload (the same container for both sides)"
 # Each workload is sealed once by lomre; lomre opens it, and the pipeline
 # decrypts it with openssl, tests it with unzip -t and extracts it with unzip.
-pipeline_open() {
-  rm -rf "$work/w-out" && mkdir "$work/w-out"
-  openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$1" -out "$work/w.zip"
-  unzip -tq "$work/w.zip" >/dev/null
-  unzip -oq "$work/w.zip" -d "$work/w-out"
-  rm -f "$work/w.zip"
-}
-export -f pipeline_open
 small=""
 for f in small/*; do small+="${small:+;}$f"; done
 workloads=(text random small mixed repeated)
@@ -234,9 +231,9 @@ for w in "${workloads[@]}"; do
     if ((round % 2)); then
       measure "$work/open-lomre-$w" "$lomre" -decrypt "-password=$password" \
         "-file=$work/w-$w.orvlomre" "-to_folder=$work/w-out"
-      measure "$work/open-pipe-$w" bash -c 'pipeline_open "$1"' _ "$work/w-$w.orvlomre"
+      measure "$work/open-pipe-$w" bash -c 'pipeline_open "$1" "$2"' _ "$work/w-$w.orvlomre" "$work/w-out"
     else
-      measure "$work/open-pipe-$w" bash -c 'pipeline_open "$1"' _ "$work/w-$w.orvlomre"
+      measure "$work/open-pipe-$w" bash -c 'pipeline_open "$1" "$2"' _ "$work/w-$w.orvlomre" "$work/w-out"
       rm -rf "$work/w-out" && mkdir "$work/w-out"
       measure "$work/open-lomre-$w" "$lomre" -decrypt "-password=$password" \
         "-file=$work/w-$w.orvlomre" "-to_folder=$work/w-out"

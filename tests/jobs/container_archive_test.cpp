@@ -20,7 +20,7 @@
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/list_job.h"
-#include "jobs/test_job.h"
+#include "jobs/check_job.h"
 #include "test_support.h"
 
 using jobs::FailureKind;

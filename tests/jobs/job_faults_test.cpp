@@ -29,7 +29,7 @@
 #include "jobs/encrypt_job.h"
 #include "jobs/job_messages.h"
 #include "jobs/list_job.h"
-#include "jobs/test_job.h"
+#include "jobs/check_job.h"
 #include "platform/file_handle.h"
 #include "scoped_env.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
 // The checking job: the archive's own test, read through the decrypting view.
-#include "jobs/test_job.h"
+#include "jobs/check_job.h"
 
 #include "archive/archive_error.h"
 #include "jobs/container_archive.h"
