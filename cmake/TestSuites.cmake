@@ -78,7 +78,8 @@ function(lomre_test_suites)
   lomre_test_suite(jobs LEAVE_OUT ${LOMRE_LEAVE_OUT_jobs} LIBS lomre_jobs)
   lomre_test_suite(app LEAVE_OUT ${LOMRE_LEAVE_OUT_app} LIBS lomre_app lomre_jobs)
   lomre_test_suite(signin LEAVE_OUT ${LOMRE_LEAVE_OUT_signin} LIBS lomre_signin)
-  # The command-line tests run the real executable.
-  add_dependencies(app_tests lomre)
-  add_dependencies(jobs_tests lomre)
+  # The tests that run the real console program, as a process, in a folder
+  # of their own: the layers' suites need only their layers.
+  lomre_test_suite(program LEAVE_OUT ${LOMRE_LEAVE_OUT_program} LIBS lomre_app lomre_jobs)
+  add_dependencies(program_tests lomre)
 endfunction()

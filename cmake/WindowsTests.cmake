@@ -31,20 +31,20 @@ lomre_add_test_support(SYSTEM win32 PATH_PREFIX Z: LIBS lomre_platform lomre_cry
 # tests/platform/win32/); terminal_width_test.cpp: a pseudo-terminal and
 # SIGWINCH.
 set(LOMRE_LEAVE_OUT_platform interrupt_cleanup_test.cpp terminal_width_test.cpp)
-# Left out for now, each mostly POSIX: seal_system_test.cpp (other users'
-# links, mount namespaces, FIFOs swapped in by RENAME_EXCHANGE),
-# seal_one_pass_test.cpp (tmpfs mounts, sockets, device numbers, signals),
-# lomre_install_test.cpp and lomre_open_test.cpp (signals, descriptor limits,
-# sticky folders, tmpfs mounts), lomre_neighbours_test.cpp (a second user
-# racing the job, sticky folders, SIGKILL), lomre_signal_cleanup_test.cpp
-# (POSIX signals), lomre_thread_limit_test.cpp (process and address-space
-# limits).
-set(LOMRE_LEAVE_OUT_jobs seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
-                         lomre_open_test.cpp lomre_neighbours_test.cpp
-                         lomre_signal_cleanup_test.cpp lomre_thread_limit_test.cpp)
-# terminal_prompt_test.cpp runs the prompt on a pseudo-terminal with job
-# control.
-set(LOMRE_LEAVE_OUT_app terminal_prompt_test.cpp)
+# Left out of the program's tests for now, each mostly POSIX:
+# seal_system_test.cpp (other users' links, mount namespaces, FIFOs swapped
+# in by RENAME_EXCHANGE), seal_one_pass_test.cpp (tmpfs mounts, sockets,
+# device numbers, signals), lomre_install_test.cpp and lomre_open_test.cpp
+# (signals, descriptor limits, sticky folders, tmpfs mounts),
+# lomre_neighbours_test.cpp (a second user racing the job, sticky folders,
+# SIGKILL), lomre_signal_cleanup_test.cpp (POSIX signals),
+# lomre_thread_limit_test.cpp (process and address-space limits), and
+# terminal_prompt_test.cpp, which runs the prompt on a pseudo-terminal with
+# job control.
+set(LOMRE_LEAVE_OUT_program seal_system_test.cpp seal_one_pass_test.cpp lomre_install_test.cpp
+                            lomre_open_test.cpp lomre_neighbours_test.cpp
+                            lomre_signal_cleanup_test.cpp lomre_thread_limit_test.cpp
+                            terminal_prompt_test.cpp)
 # set_password_script_test.cpp tests scripts/set-password.sh, a POSIX shell
 # script run by /bin/sh; settings_location_test.cpp the places Linux keeps
 # settings in (HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS).

@@ -44,7 +44,8 @@ require_files() {
 #   4 app         the console program's options
 #   5 ui          the windows (Qt)
 # tests/<layer>/ is held to the rank of its layer. The programs' entry
-# points (app/main_*.cpp) put the layers together and may include any.
+# points (app/main_*.cpp) put the layers together and may include any, and
+# so may tests/program/, which runs the programs.
 declare -A rank=([platform]=1 [interfaces]=1 [archive]=2 [crypto]=2 [jobs]=3 [signin]=3
   [app]=4 [ui]=5)
 echo "layers: ${#sources[@]} files"
