@@ -26,11 +26,6 @@ set(LOMRE_DISCOVERY_TIMEOUT 120)
 include(${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake)
 lomre_add_test_support(SYSTEM win32 PATH_PREFIX Z: LIBS lomre_platform lomre_crypto)
 
-# interrupt_cleanup_test.cpp: every case forks a child and ends it by a POSIX
-# signal (Windows' console control events have their own cases in
-# tests/platform/win32/); terminal_width_test.cpp: a pseudo-terminal and
-# SIGWINCH.
-set(LOMRE_LEAVE_OUT_platform interrupt_cleanup_test.cpp terminal_width_test.cpp)
 # Left out of the program's tests for now, each mostly POSIX:
 # seal_system_test.cpp (other users' links, mount namespaces, FIFOs swapped
 # in by RENAME_EXCHANGE), seal_one_pass_test.cpp (tmpfs mounts, sockets,
