@@ -24,13 +24,20 @@ namespace archive {
 
 namespace {
 
+// Where a large entry starts, for both bounds below. The fuzz build makes it
+// small, so that small inputs take the paths of large entries too.
+#ifdef LOMRE_LARGE_ENTRY
+constexpr std::uint64_t kLargeEntry = LOMRE_LARGE_ENTRY;
+#else
+constexpr std::uint64_t kLargeEntry = std::uint64_t{1} << 20;
+#endif
 // Entries up to this compressed size are read whole and decoded on a worker
 // thread; larger ones are decoded as they are read, on the calling thread.
-constexpr std::uint64_t kSmallEntry = std::uint64_t{1} << 20;
+constexpr std::uint64_t kSmallEntry = kLargeEntry;
 // Entries decoded on the calling thread that come to at least this size
 // are checksummed and written on a second thread while it inflates (when
 // the job may use more than one thread).
-constexpr std::uint64_t kOverlapFrom = std::uint64_t{1} << 20;
+constexpr std::uint64_t kOverlapFrom = kLargeEntry;
 // Compressed bytes read ahead for the workers, at most.
 constexpr std::uint64_t kBytesInFlight = std::uint64_t{8} << 20;
 // Descriptors left for what else the job may open while it extracts.

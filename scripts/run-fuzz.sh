@@ -12,15 +12,27 @@
 #    one thread and several, read back.
 # The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
+#        scripts/run-fuzz.sh --long [seconds each] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
 # Where the build has ISA-L, the two inflaters are then fuzzed side by side
 # (for as long as each target above, or LOMRE_FUZZ_INFLATE_SECONDS).
+# With --long each target runs for the time given (1800 s by default) with
+# a worker on every core (-fork), its corpus is then merged down to the
+# inputs that add coverage (<build folder>/merged-<target>/), and a table
+# gives each target's runs, coverage, corpus and findings.
 set -eu
 
+long=0
+if [ "${1:-}" = "--long" ]; then
+  long=1
+  shift
+  set -- "${1:-1800}" "${2:-}"
+fi
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${2:-$root/build-fuzz}"
+build="${2:-}"
+build="${build:-$root/build-fuzz}"
 targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer writer_round_trip_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
@@ -34,6 +46,29 @@ mkdir -p "$findings"
 count=$(echo "$targets" | wc -w)
 share=$((seconds / count))
 [ "$share" -ge 1 ] || share=1
+# A long run gives each target the whole time, on every core.
+workers=""
+if [ "$long" = 1 ]; then
+  share="$seconds"
+  workers="-fork=${LOMRE_JOBS:-$(nproc)} -ignore_crashes=1"
+  printf '%-28s %12s %8s %8s %10s %9s\n' target runs cov corpus bytes findings >"$build/long-table"
+fi
+
+# finish <target> <corpus> <log>: after a long run, merges the corpus and
+# adds the target's line to the table.
+finish() {
+  [ "$long" = 1 ] || return 0
+  merged="$build/merged-$1"
+  rm -rf "$merged" && mkdir -p "$merged"
+  "$build/bin/$1" -merge=1 "$merged" "$2" >/dev/null 2>&1 || true
+  runs=$(grep -oE '^#[0-9]+' "$3" | tail -1 | tr -d '#')
+  cov=$(grep -oE 'cov: [0-9]+' "$3" | tail -1 | cut -d' ' -f2)
+  files=$(find "$merged" -type f | wc -l)
+  bytes=$(du -sb "$merged" | cut -f1)
+  found=$(find "$findings" -name "*$1*" -type f 2>/dev/null | wc -l)
+  printf '%-28s %12s %8s %8s %10s %9s\n' "$1" "${runs:-0}" "${cov:-0}" "$files" "$bytes" "$found" \
+    >>"$build/long-table"
+}
 
 # run <target> <seed files>...: the fuzzers add inputs to a corpus of their
 # own; the committed seeds stay as they are.
@@ -43,9 +78,23 @@ run() {
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   cp "$@" "$corpus"/
-  "$build/bin/$target" "$corpus" \
-    -max_total_time="$share" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/" -print_final_stats=1
+  fuzz "$target" "$corpus" 10
+}
+
+# fuzz <target> <corpus> <timeout>: one run of the target; a short run that
+# finds something stops the script with the fuzzer's status.
+fuzz() {
+  status=0
+  # shellcheck disable=SC2086
+  "$build/bin/$1" "$2" $workers \
+    -max_total_time="$share" -max_len=16384 -timeout="$3" -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/$1-" -print_final_stats=1 >"$build/log-$1" 2>&1 || status=$?
+  tail -n 25 "$build/log-$1"
+  finish "$1" "$2" "$build/log-$1"
+  if [ "$status" != 0 ] && [ "$long" = 0 ]; then
+    echo "run-fuzz: $1 stopped with status $status; the input is in $findings/" >&2
+    exit "$status"
+  fi
 }
 
 run archive_open_fuzzer "$root"/tests/data/*.zip
@@ -99,7 +148,9 @@ for name, data in streams.items():
                 out.write(bytes([piece]) + raw)
 PY
   # A large stream cut into 1-byte pieces takes seconds under the sanitizers.
-  "$build/bin/inflate_differential_fuzzer" "$deflated" \
-    -max_total_time="$inflate_seconds" -max_len=16384 -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/" -print_final_stats=1
+  share="$inflate_seconds"
+  fuzz inflate_differential_fuzzer "$deflated" 30
+fi
+if [ "$long" = 1 ]; then
+  cat "$build/long-table"
 fi
