@@ -24,9 +24,9 @@
 #include "fuzz/folder_checks.h"
 #include "fuzz/scratch_folder.h"
 #include "fuzz/sealed_input.h"
+#include "jobs/check_job.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/list_job.h"
-#include "jobs/check_job.h"
 #include "platform/file_handle.h"
 
 namespace {

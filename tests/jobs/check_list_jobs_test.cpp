@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "jobs/check_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/list_job.h"
-#include "jobs/check_job.h"
 #include "test_support.h"
 
 using jobs::JobOutcome;

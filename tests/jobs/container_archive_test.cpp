@@ -17,10 +17,10 @@
 #include "faulty_crypt.h"
 #include "folder_snapshot.h"
 #include "job_texts.h"
+#include "jobs/check_job.h"
 #include "jobs/decrypt_job.h"
 #include "jobs/encrypt_job.h"
 #include "jobs/list_job.h"
-#include "jobs/check_job.h"
 #include "test_support.h"
 
 using jobs::FailureKind;

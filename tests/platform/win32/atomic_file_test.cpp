@@ -1,13 +1,14 @@
 // The atomic file on Windows: the commit renames the finished file over its
 // target by handle; a target another program holds open stays as it was,
 // and no temporary file is left either way.
+#include "platform/atomic_file.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <map>
 #include <string>
 
-#include "platform/atomic_file.h"
 #include "win32_files.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Listing a folder on Windows: what each name is, and the order.
+#include "platform/dir_search.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/dir_search.h"
 #include "platform/file_system.h"
 #include "test_support.h"
 #include "win32_files.h"

@@ -1,9 +1,10 @@
 // Files opened, read, written and probed through Windows' own calls.
+#include "platform/file_handle.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "folder_snapshot.h"
-#include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/open_file_info.h"

@@ -1,10 +1,11 @@
 // Paths, attributes, times and folders as Windows has them.
+#include "platform/file_system.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "folder_snapshot.h"
 #include "platform/file_handle.h"
-#include "platform/file_system.h"
 #include "platform/open_file_info.h"
 #include "platform/win32/wide_text.h"
 #include "platform_skips.h"

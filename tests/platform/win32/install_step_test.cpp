@@ -1,6 +1,8 @@
 // The install step on Windows, where every old file is kept under a backup
 // name: a commit leaves only the new files, and a failure in the middle (a
 // target another program holds open) or an undo puts every old file back.
+#include "platform/install_step.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/install_step.h"
 #include "win32_files.h"
 
 namespace {

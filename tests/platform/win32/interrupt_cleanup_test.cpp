@@ -2,6 +2,8 @@
 // again on a console of its own, registers files and a folder it made, sends
 // itself the console event, and ends as Ctrl+C ends a program, with
 // everything registered gone; an install step under way finishes first.
+#include "platform/interrupt_cleanup.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/interrupt_cleanup.h"
 #include "platform/open_folder.h"
 #include "platform_skips.h"
 #include "win32_files.h"

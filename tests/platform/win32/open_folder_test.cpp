@@ -1,5 +1,7 @@
 // A folder held open on Windows: it cannot be renamed away while held, and
 // files are created, renamed and removed in it by their own handles.
+#include "platform/open_folder.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "platform/install_step.h"
-#include "platform/open_folder.h"
 #include "platform_skips.h"
 #include "win32_files.h"
 

@@ -1,11 +1,12 @@
 // Whole-file reads and replacement of small files on Windows.
+#include "platform/replace_file.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "folder_snapshot.h"
 #include "platform/dir_search.h"
 #include "platform/file_system.h"
-#include "platform/replace_file.h"
 #include "platform/win32/wide_text.h"
 #include "test_support.h"
 

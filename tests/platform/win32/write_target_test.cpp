@@ -1,10 +1,11 @@
 // What a path names before a new file replaces it, on Windows.
+#include "platform/write_target.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "folder_snapshot.h"
 #include "platform/file_system.h"
-#include "platform/write_target.h"
 #include "test_support.h"
 #include "win32_files.h"
 
