@@ -9,7 +9,8 @@
 #  - the window's settings file, seeded with tests/data/settings;
 #  - hex and Base64, seeded with tests/data/encodings;
 #  - the writer, from files the input describes (tests/data/writer), with
-#    one thread and several, read back.
+#    one thread and several, read back;
+#  - the encrypting stream, in pieces (tests/data/stream).
 # The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 #        scripts/run-fuzz.sh --long [seconds each] [build folder]
@@ -33,7 +34,7 @@ seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-}"
 build="${build:-$root/build-fuzz}"
-targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer writer_round_trip_fuzzer"
+targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer writer_round_trip_fuzzer cipher_stream_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
@@ -122,6 +123,9 @@ run encodings_fuzzer "$root"/tests/data/encodings/*.txt
 
 # The writer, from files the input describes, read back.
 run writer_round_trip_fuzzer "$root"/tests/data/writer/*
+
+# The encrypting stream a seal writes through, in pieces the input chooses.
+run cipher_stream_fuzzer "$root"/tests/data/stream/*
 
 # The two inflaters of the reader side by side on the same raw Deflate data,
 # where the build has ISA-L; its own time (LOMRE_FUZZ_INFLATE_SECONDS, else
