@@ -94,10 +94,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
                               std::size_t size) {
   const std::string dest = scratch / "dest";
   fuzzing::MemorySource source(data, size);
-  // Most inputs run on one thread, which is fastest to fuzz; one in eight
-  // takes the path where workers decode small entries (the engine reads
-  // the count each time it runs).
-  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
+  fuzzing::ChooseThreads(size);
 
   archive::TArchiveReader reader;
   reader.SetSource(&source);

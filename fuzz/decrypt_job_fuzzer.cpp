@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzzing::ScratchFolder scratch("lomre-fuzz-job-");
   static const std::string container = scratch / "in.orvlomre";
   fuzzing::WriteSealed(data, size, container);
-  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
+  fuzzing::ChooseThreads(size);
   archive::ChooseReaderInflater(archive::Inflater::Zlib);
   const std::optional<Files> withZlib = OpenOnce(scratch, container, data, size);
   if (!archive::IsalBuiltIn()) {

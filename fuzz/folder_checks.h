@@ -49,6 +49,13 @@ class MemorySource final : public interfaces::IByteSource {
   std::size_t size_;
 };
 
+// Most inputs run on one thread, which is fastest to fuzz; one in eight
+// takes the path where workers decode small entries and the relay writes
+// large ones (the engine reads the count each time it runs).
+inline void ChooseThreads(std::size_t size) {
+  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
+}
+
 // Reports what `target` found and ends the run: libFuzzer keeps the input.
 [[noreturn]] inline void Finding(const char* target, const char* what,
                                  const std::string& detail = {}) {

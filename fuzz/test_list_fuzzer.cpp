@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzzing::ScratchFolder scratch("lomre-fuzz-check-");
   static const std::string container = scratch / "in.orvlomre";
   fuzzing::WriteSealed(data, size, container);
-  ::setenv("LOMRE_THREADS", size % 8 == 3 ? "2" : "1", 1);
+  fuzzing::ChooseThreads(size);
   const auto before = Snapshot(scratch.Path());
 
   const std::optional<jobs::JobOutcome> checked =
