@@ -56,12 +56,21 @@ class FailureLinesTest : public ::testing::Test {
     ProcessOptions options;
     options.workingDir = work_.path();
     options.extraEnv = {"TMPDIR=" + tmp_.path(), "LOMRE_PROGRESS=0"};
+    if (!uid) return testing_support::RunLomre(args, options);
     options.uid = uid;
-    return testing_support::RunLomre(args, options);
+    if (programForOthers_.empty()) {
+      programForOthers_ = testing_support::CopyEveryoneCanRun(
+          testing_support::BuiltProgram("lomre"), programs_.path());
+    }
+    std::vector<std::string> argv{programForOthers_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::RunProcess(argv, options);
   }
 
   TempDir work_;
   TempDir tmp_;
+  TempDir programs_;
+  std::string programForOthers_;
 };
 
 TEST_F(FailureLinesTest, GoldenRuns) {

@@ -206,11 +206,8 @@ TEST_F(LomreInstallTest, StickyFolderWithAnotherUsersFileIsLeftAsItWas) {
   }
   const unsigned nobody = testing_support::kNobody;
   ASSERT_EQ(::chmod(work_.path().c_str(), 0755), 0);
-  // The user runs a copy it can reach: the build tree may sit in a folder
-  // only root may enter (a clone in /root).
-  const std::string program = work_ / "lomre";
-  fs::copy_file(BuiltProgram("lomre"), program);
-  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  const std::string program =
+      testing_support::CopyEveryoneCanRun(BuiltProgram("lomre"), work_.path());
   const struct {
     const char* label;
     unsigned ownerOfB;

@@ -179,11 +179,8 @@ class LomreNeighboursTest : public ::testing::Test {
       GTEST_SKIP() << "the racing user runs /usr/bin/python3, which is missing";
     }
     ASSERT_EQ(::chmod(work_.path().c_str(), 0755), 0);
-    // The users run a copy they can reach: the build tree may sit in a
-    // folder only root may enter.
-    program_ = work_ / "lomre";
-    fs::copy_file(testing_support::BuiltProgram("lomre"), program_);
-    ASSERT_EQ(::chmod(program_.c_str(), 0755), 0);
+    program_ =
+        testing_support::CopyEveryoneCanRun(testing_support::BuiltProgram("lomre"), work_.path());
   }
 
   // A container of `many` entries f00000.txt... ("secret <i>"), then the

@@ -159,6 +159,9 @@ class LomreThreadLimitTest : public ::testing::Test {
 TEST_F(LomreThreadLimitTest, ProcessLimitEndsTheJobWithItsReason) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "a user of its own needs root";
   if (!testing_support::HaveProgram("prlimit")) GTEST_SKIP() << "prlimit missing (util-linux)";
+  TempDir programs;
+  const std::string lomre =
+      testing_support::CopyEveryoneCanRun(BuiltProgram("lomre"), programs.path());
   const FolderSnapshot before = SnapshotOf(work_.path());
   // The limit counts every process of the real user: one that nothing else
   // runs as, a new one for each run, from a range no account and no other
@@ -179,8 +182,7 @@ TEST_F(LomreThreadLimitTest, ProcessLimitEndsTheJobWithItsReason) {
         // The leak check at the end needs a thread of its own.
         options.extraEnv.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
       }
-      std::vector<std::string> argv = {"prlimit", "--nproc=" + std::to_string(limit),
-                                       BuiltProgram("lomre")};
+      std::vector<std::string> argv = {"prlimit", "--nproc=" + std::to_string(limit), lomre};
       argv.insert(argv.end(), args.begin(), args.end());
       const ProcessResult r = RunProcess(argv, options);
       EXPECT_EQ(r.signal, 0);
@@ -195,7 +197,7 @@ TEST_F(LomreThreadLimitTest, ProcessLimitEndsTheJobWithItsReason) {
     ProcessOptions options;
     options.uid = firstUser + 10;
     options.extraEnv = {"LOMRE_THREADS=8"};
-    std::vector<std::string> argv = {"prlimit", "--nproc=32", BuiltProgram("lomre")};
+    std::vector<std::string> argv = {"prlimit", "--nproc=32", lomre};
     argv.insert(argv.end(), args.begin(), args.end());
     const ProcessResult r = RunProcess(argv, options);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

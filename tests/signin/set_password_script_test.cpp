@@ -113,11 +113,7 @@ TEST(SetPasswordScriptTest, WritesTheSystemFileAsRootAndTheUsersFileOtherwise) {
   }
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the unprivileged user makes its home here
-  // A copy of the script where that user can reach it: the tree itself may
-  // sit in a folder only root may enter (a clone in /root).
-  const std::string script = dir / "set-password.sh";
-  std::filesystem::copy_file(kScript, script);
-  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  const std::string script = testing_support::CopyEveryoneCanRun(kScript, dir.path());
   const std::string program = dir / "bin/lomre-gui";
   testing_support::ProcessOptions options;
   options.input = "Passord1\n";

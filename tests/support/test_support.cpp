@@ -84,6 +84,14 @@ std::string BuiltProgram(const std::string& name) {
 #endif
 }
 
+std::string CopyEveryoneCanRun(const std::string& file, const std::string& folder) {
+  const fs::path copy = PathOf(folder) / PathOf(file).filename();
+  fs::copy_file(PathOf(file), copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return Utf8Of(copy);
+}
+
 std::vector<std::string> LomreArgv(const std::vector<std::string>& args) {
   std::vector<std::string> argv{BuiltProgram("lomre")};
   argv.insert(argv.end(), args.begin(), args.end());

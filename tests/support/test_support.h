@@ -79,6 +79,11 @@ ProcessResult RunShell(const std::string& command, const ProcessOptions& options
 // Path of an executable built by this project (build/bin/<name>).
 std::string BuiltProgram(const std::string& name);
 
+// Copies `file` into `folder` under its own name, runnable by every user, and
+// returns the copy's path. A run as another user needs it: the tree may sit
+// in a folder only its owner may enter (a clone in /root).
+std::string CopyEveryoneCanRun(const std::string& file, const std::string& folder);
+
 // The built console program with `args` after it, as an argument vector.
 std::vector<std::string> LomreArgv(const std::vector<std::string>& args);
 // Runs the built console program with `args`.
