@@ -76,14 +76,6 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
-std::string BuiltProgram(const std::string& name) {
-#ifdef _WIN32
-  return std::string(LOMRE_BIN_DIR) + "/" + name + ".exe";
-#else
-  return std::string(LOMRE_BIN_DIR) + "/" + name;
-#endif
-}
-
 std::vector<std::string> LomreArgv(const std::vector<std::string>& args) {
   std::vector<std::string> argv{BuiltProgram("lomre")};
   argv.insert(argv.end(), args.begin(), args.end());
