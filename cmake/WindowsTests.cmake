@@ -1,6 +1,7 @@
 # The Windows build's tests, run by ctest under Wine (scripts/wine-run.sh, in
-# a Wine prefix of the build tree). The same test sources as on Linux
-# (tests/CMakeLists.txt); a case that needs what Windows lacks skips with
+# a Wine prefix of the build tree). The same shared test sources as on
+# Linux (tests/CMakeLists.txt), with each layer's win32/ cases in place of
+# its posix/ ones; a shared case that needs what Windows lacks skips with
 # its reason (tests/support/platform_skips.h). Included by
 # cmake/WindowsBuild.cmake.
 

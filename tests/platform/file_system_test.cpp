@@ -1,5 +1,5 @@
-// The file-system layer: what counts as a file, attributes, times, and the
-// guarantees of exclusive creation.
+// The file-system layer: the parts of a path and its separators, times,
+// folders made with their parents, and files read, written and cut.
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
