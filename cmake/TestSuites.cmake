@@ -54,12 +54,19 @@ function(lomre_discover_tests target)
                        PROPERTIES LABELS slow RUN_SERIAL TRUE ${ARGN})
 endfunction()
 
-# One test program per layer: tests/<layer>/*.cpp becomes <layer>_tests, but
-# for the files named after LEAVE_OUT (relative to tests/<layer>/), which
-# cannot be built for this system; the libraries to test follow LIBS.
+# One test program per layer: tests/<layer>/*.cpp, and the cases of SYSTEM
+# alone in tests/<layer>/<SYSTEM>/*_test.cpp (posix or win32, each file named
+# after the unit it tests), become <layer>_tests, but for the files named
+# after LEAVE_OUT (relative to tests/<layer>/), which cannot be built for
+# this system; the libraries to test follow LIBS.
 function(lomre_test_suite layer)
-  cmake_parse_arguments(PARSE_ARGV 1 suite "" "" "LEAVE_OUT;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 suite "" "SYSTEM" "LEAVE_OUT;LIBS")
   lomre_sources(sources tests/${layer} ${suite_LEAVE_OUT})
+  if(NOT LOMRE_SYSTEM_CASES_APART_${layer})
+    file(GLOB system_sources CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/tests/${layer}/${suite_SYSTEM}/*_test.cpp)
+    list(APPEND sources ${system_sources})
+  endif()
   add_executable(${layer}_tests ${sources})
   target_link_libraries(${layer}_tests PRIVATE lomre_test_support ${suite_LIBS} GTest::gtest_main
                                                Threads::Threads)
@@ -67,19 +74,22 @@ function(lomre_test_suite layer)
   lomre_discover_tests(${layer}_tests TIMEOUT 1200)
 endfunction()
 
-# Every layer's test program, the one list for both builds. A build leaves
-# out of a layer's program the files that cannot be built for its system by
-# setting LOMRE_LEAVE_OUT_<layer> (file names relative to tests/<layer>/)
-# before the call, each with its reason.
-function(lomre_test_suites)
-  lomre_test_suite(platform LEAVE_OUT ${LOMRE_LEAVE_OUT_platform} LIBS lomre_platform)
-  lomre_test_suite(archive LEAVE_OUT ${LOMRE_LEAVE_OUT_archive} LIBS lomre_archive)
-  lomre_test_suite(crypto LEAVE_OUT ${LOMRE_LEAVE_OUT_crypto} LIBS lomre_crypto)
-  lomre_test_suite(jobs LEAVE_OUT ${LOMRE_LEAVE_OUT_jobs} LIBS lomre_jobs)
-  lomre_test_suite(app LEAVE_OUT ${LOMRE_LEAVE_OUT_app} LIBS lomre_app lomre_jobs)
-  lomre_test_suite(signin LEAVE_OUT ${LOMRE_LEAVE_OUT_signin} LIBS lomre_signin)
+# Every layer's test program, the one list for both builds; `system` (posix
+# or win32) names the folder of each layer's cases for that system alone. A
+# build leaves out of a layer's program the files that cannot be built for
+# its system by setting LOMRE_LEAVE_OUT_<layer> (file names relative to
+# tests/<layer>/) before the call, each with its reason; one whose
+# system's cases make a program of their own sets
+# LOMRE_SYSTEM_CASES_APART_<layer>.
+function(lomre_test_suites system)
+  lomre_test_suite(platform SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_platform} LIBS lomre_platform)
+  lomre_test_suite(archive SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_archive} LIBS lomre_archive)
+  lomre_test_suite(crypto SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_crypto} LIBS lomre_crypto)
+  lomre_test_suite(jobs SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_jobs} LIBS lomre_jobs)
+  lomre_test_suite(app SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_app} LIBS lomre_app lomre_jobs)
+  lomre_test_suite(signin SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_signin} LIBS lomre_signin)
   # The tests that run the real console program, as a process, in a folder
   # of their own: the layers' suites need only their layers.
-  lomre_test_suite(program LEAVE_OUT ${LOMRE_LEAVE_OUT_program} LIBS lomre_app lomre_jobs)
+  lomre_test_suite(program SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_program} LIBS lomre_app lomre_jobs)
   add_dependencies(program_tests lomre)
 endfunction()

@@ -1,6 +1,7 @@
 # The Windows build's tests, run by ctest under Wine (scripts/wine-run.sh, in
-# a Wine prefix of the build tree). The same test sources as on Linux
-# (tests/CMakeLists.txt); a case that needs what Windows lacks skips with
+# a Wine prefix of the build tree). The same shared test sources as on
+# Linux (tests/CMakeLists.txt), with each layer's win32/ cases in place of
+# its posix/ ones; a shared case that needs what Windows lacks skips with
 # its reason (tests/support/platform_skips.h). Included by
 # cmake/WindowsBuild.cmake.
 
@@ -44,7 +45,9 @@ set(LOMRE_LEAVE_OUT_program seal_system_test.cpp seal_one_pass_test.cpp lomre_in
 # script run by /bin/sh; settings_location_test.cpp the places Linux keeps
 # settings in (HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS).
 set(LOMRE_LEAVE_OUT_signin set_password_script_test.cpp settings_location_test.cpp)
-lomre_test_suites()
+# The platform's Windows cases are a program of their own (below).
+set(LOMRE_SYSTEM_CASES_APART_platform ON)
+lomre_test_suites(win32)
 
 # The DOS time cases in Oslo's zone: Wine takes the zone from TZ as the
 # process starts, where the fixture's own TZ is too late for Windows' rules.
@@ -58,8 +61,6 @@ if(platform_win32_test_sources)
   add_executable(platform_win32_tests ${platform_win32_test_sources})
   target_link_libraries(platform_win32_tests PRIVATE lomre_test_support lomre_platform GTest::gtest_main)
   lomre_strict(platform_win32_tests)
-  # Some cases look at, or run, the console program.
-  add_dependencies(platform_win32_tests lomre)
   gtest_discover_tests(platform_win32_tests DISCOVERY_TIMEOUT ${LOMRE_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT 300)
   # Local time in a zone with summer time: Wine takes the zone from TZ.
@@ -70,13 +71,13 @@ if(platform_win32_test_sources)
 endif()
 
 # Under Wine a program has a console only when it runs on a terminal: the
-# console cases run once more on a pseudo-terminal made by script(1), whose
-# exit code is theirs.
+# console cases (tests/program/win32/) run once more on a pseudo-terminal
+# made by script(1), whose exit code is theirs.
 find_program(LOMRE_SCRIPT_PROGRAM script)
-if(LOMRE_SCRIPT_PROGRAM AND TARGET platform_win32_tests)
+if(LOMRE_SCRIPT_PROGRAM)
   add_test(NAME ConsoleText.OnATerminal
            COMMAND ${LOMRE_SCRIPT_PROGRAM} -qec
-                   "stty rows 40 cols 160; ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix $<TARGET_FILE:platform_win32_tests> --gtest_filter=ConsoleText.* --gtest_color=no"
+                   "stty rows 40 cols 160; ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix $<TARGET_FILE:program_tests> --gtest_filter=ConsoleText.* --gtest_color=no"
                    /dev/null)
   # There a missing console fails the cases rather than skipping them.
   set_tests_properties(ConsoleText.OnATerminal PROPERTIES TIMEOUT 300

@@ -106,6 +106,20 @@ if ((system_include)); then
   exit 1
 fi
 
+# The tests are split the same way: a case for one system alone sits in the
+# posix/ or win32/ folder beside its layer's shared cases, and a value that
+# differs between the systems comes from tests/support/<system>/; the shared
+# test files hold no test of the system.
+mapfile -t shared_tests < <(printf '%s\n' "${sources[@]}" | grep -E '^tests/' |
+  grep -vE '/(posix|win32)/')
+echo "shared tests: ${#shared_tests[@]} files"
+require_files "shared tests" "${#shared_tests[@]}"
+found=$(grep -nE "$system_tests" "${shared_tests[@]}" || true)
+if [ -n "$found" ]; then
+  sed 's/$/   <- a test of the system; such cases belong in posix\/ or win32\//' <<<"$found" >&2
+  exit 1
+fi
+
 # The architecture page sends a newcomer to files by name: every path it
 # names in backquotes (a folder and a file with one of our extensions) is
 # in the tree, and every bare file name is somewhere in it.

@@ -40,9 +40,8 @@ TEST(ProgressMeterTest, LineTable) {
   }
 }
 
-// What a meter wrote, read back from an in-memory stream.
-#ifdef _WIN32
-// Windows' C runtime has no memory streams: a temporary file stands in.
+// What a meter wrote, read back from a temporary file (Windows' C runtime
+// has no memory streams).
 class Screen {
  public:
   Screen() : file_(std::tmpfile()) {}
@@ -63,28 +62,6 @@ class Screen {
  private:
   std::FILE* file_;
 };
-#else
-class Screen {
- public:
-  Screen() : file_(open_memstream(&data_, &size_)) {}
-  ~Screen() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-  std::FILE* file() { return file_; }
-  std::string Bytes() {
-    std::fflush(file_);
-    return {data_, size_};
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-#endif
 
 TEST(ProgressMeterTest, DrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
   Screen screen;

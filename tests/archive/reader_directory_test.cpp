@@ -2,9 +2,7 @@
 // records, time normalisation, list errors and reuse while the archive file
 // is unchanged.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -144,12 +142,7 @@ TEST(DosTimeNormalisation, EachFaultIsMendedAndValidValuesStay) {
 }
 
 void SetMTime(const std::string& path, std::int64_t seconds) {
-#ifdef _WIN32
   ASSERT_TRUE(testing_support::SetLastWriteTime(path, seconds));
-#else
-  timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-#endif
 }
 
 TEST(ReaderDirectory, HeldDirectoryIsReusedOnlyWhileTheFileIsUnchanged) {

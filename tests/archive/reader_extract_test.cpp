@@ -22,6 +22,7 @@
 #include "platform_skips.h"
 #include "reader_fixtures.h"
 #include "scoped_env.h"
+#include "system_values.h"
 
 namespace {
 
@@ -44,17 +45,7 @@ std::int64_t FixtureTime() {
                                       (12u << 11 | 30u << 5 | 22u));
 }
 
-std::int64_t MTime(const std::string& path) {
-#ifdef _WIN32
-  const auto time = platform::LastWriteTime(path);
-  EXPECT_TRUE(time.has_value()) << path;
-  return time ? time->seconds : 0;
-#else
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mtime;
-#endif
-}
+std::int64_t MTime(const std::string& path) { return testing_support::LastWriteSecondsOf(path); }
 
 ExtractionResult Extract(const std::string& zip, const std::string& dest) {
   TArchiveReader reader;

@@ -4,9 +4,6 @@
 // and after, and what an archive's entries decode to.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -20,6 +17,7 @@
 #include "archive/zip_directory.h"
 #include "platform/made_folders.h"
 #include "support/folder_snapshot.h"
+#include "support/system_values.h"
 #include "support/test_support.h"
 
 namespace reader_test {
@@ -73,56 +71,10 @@ inline bool HasTemporaryFiles(const std::string& folder) {
 }
 
 // Everything below `root` that an extraction could change, by relative
-// path: the kind, the permission bits, the time and the bytes of each file,
-// the target of each link. Two equal snapshots mean the tree is byte for
-// byte as it was. A missing `root` gives an empty snapshot; the folder's
-// own time is left out, since temporary files come and go in it.
-#ifdef _WIN32
-// On Windows: the attributes in place of the permission bits, the last
-// write time as Windows keeps it, no links made by the tests.
+// path (testing_support::TreeSnapshot).
 inline std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::map<std::string, std::string> out;
-  std::error_code error;
-  if (!std::filesystem::exists(testing_support::PathOf(root), error)) {
-    return out;
-  }
-  out["."] = "root";
-  for (const auto& [path, item] : testing_support::SnapshotOf(root)) {
-    std::string what = item.kind + " " + std::to_string(item.mode) + " ";
-    if (item.kind == "file") {
-      what += std::to_string(item.mtimeNs) + " ";
-    }
-    out[path] = what + item.content;
-  }
-  return out;
+  return testing_support::TreeSnapshot(root);
 }
-#else
-inline std::map<std::string, std::string> Snapshot(const std::string& root) {
-  std::map<std::string, std::string> out;
-  struct stat top {};
-  if (::lstat(root.c_str(), &top) != 0) {
-    return out;
-  }
-  out["."] = std::to_string(top.st_mode);
-  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string path = item.path().string();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      out[path] = "vanished";
-      continue;
-    }
-    std::string what = std::to_string(st.st_mode) + " ";
-    if (S_ISREG(st.st_mode)) {
-      what += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-              testing_support::ReadFile(path);
-    } else if (S_ISLNK(st.st_mode)) {
-      what += std::filesystem::read_symlink(item.path()).string();
-    }
-    out[std::filesystem::relative(item.path(), root).string()] = what;
-  }
-  return out;
-}
-#endif
 
 // What each file entry of `zip` decodes to, by the name it is extracted
 // under (a later entry of the same name wins). Entries that do not pass are

@@ -9,8 +9,10 @@
 
 #include "archive/archive_writer.h"
 #include "archive/file_sink.h"
+#include "archive/name_encoding.h"
 #include "interfaces/archive_sink.h"
 #include "platform/file_system.h"
+#include "writer_zip_view.h"
 
 namespace writer_test {
 
@@ -40,5 +42,26 @@ class MemorySink final : public interfaces::IArchiveSink {
   }
   std::string bytes;
 };
+
+// Packs `files` into `zip` and returns the count.
+inline std::size_t PackFiles(const std::string& zip, const std::vector<std::string>& files) {
+  return PackToFile(zip, files).entries.size();
+}
+
+inline std::vector<std::string> EntryNames(const std::string& zip) {
+  std::vector<std::string> names;
+  for (const auto& e : ReadRawArchive(zip).entries) {
+    names.push_back(
+        archive::DecodeEntryName(e.centralName, e.central.flags, e.central.versionMadeBy));
+  }
+  return names;
+}
+
+inline std::string Reason(const archive::PackResult& packed, const std::string& path) {
+  for (const auto& s : packed.skipped) {
+    if (s.path == path) return s.reason;
+  }
+  return "(not skipped)";
+}
 
 }  // namespace writer_test

@@ -206,10 +206,10 @@ TEST_F(WriterZip64Slow, FiveGiBSourceCarriesZip64Fields) {
 
   ExpectUnzipAccepts(dir_ / "out.zip");
   ExpectPythonAccepts();
-#ifndef _WIN32
   // Python is a Linux peer: on Windows its check above skips.
-  EXPECT_EQ(sizeSeenByPython_, std::to_string(size) + "\n");
-#endif
+  if (!IsSkipped()) {
+    EXPECT_EQ(sizeSeenByPython_, std::to_string(size) + "\n");
+  }
 }
 
 TEST_F(WriterZip64Slow, SourceJustUnder4GiBKeepsRoomForZip64InTheLocalHeader) {

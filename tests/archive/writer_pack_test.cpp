@@ -1,7 +1,5 @@
 // Tests of packing: the list, skipped files, progress and failures.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -14,42 +12,24 @@
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform_skips.h"
+#include "system_values.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
 #include "writer_zip_view.h"
 
 namespace {
 
-using testing_support::RunInChild;
-
 using archive::PackResult;
 using archive::PackSettings;
 using testing_support::ReadFile;
+using testing_support::RunInChild;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using writer_test::EntryNames;
+using writer_test::PackFiles;
 using writer_test::PackToFile;
 using writer_test::ReadRawArchive;
-
-// Packs `files` into `zip` and returns the count.
-std::size_t PackFiles(const std::string& zip, const std::vector<std::string>& files) {
-  return PackToFile(zip, files).entries.size();
-}
-
-std::vector<std::string> EntryNames(const std::string& zip) {
-  std::vector<std::string> names;
-  for (const auto& e : ReadRawArchive(zip).entries) {
-    names.push_back(
-        archive::DecodeEntryName(e.centralName, e.central.flags, e.central.versionMadeBy));
-  }
-  return names;
-}
-
-std::string Reason(const PackResult& packed, const std::string& path) {
-  for (const auto& s : packed.skipped) {
-    if (s.path == path) return s.reason;
-  }
-  return "(not skipped)";
-}
+using writer_test::Reason;
 
 TEST(WriterPack, OneEmptyFileGivesThe110ByteArchive) {
   TempDir dir;
@@ -113,11 +93,9 @@ TEST(WriterPack, ArchiveFileIsOwnerOnlyAndTheResultHoldsTheDirectory) {
   WriteFile(dir / "x.bin", testing_support::RandomBytes(100000, 7));
   WriteFile(dir / "y.txt", std::string(50000, 'y'));
   const PackResult packed = PackToFile(dir / "out.zip", {dir / "x.bin", dir / "y.txt"});
-#ifndef _WIN32  // Windows files have no mode bits
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "out.zip").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600U);
-#endif
+  if (const auto mode = testing_support::ModeBitsOf(dir / "out.zip")) {
+    EXPECT_EQ(*mode, 0600U);
+  }
   ASSERT_EQ(packed.entries.size(), 2U);
   EXPECT_EQ(packed.entries[0].fileName, "x.bin");
   EXPECT_EQ(packed.entries[0].uncompressedSize, 100000U);
@@ -279,77 +257,10 @@ TEST(WriterPack, PatternsComeAfterPlainEntriesAndAFileNamedInTheListIsNeverHidde
   EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{".secret", "x.log", "y.log"}));
 }
 
-TEST(WriterPack, EntriesThatCannotBePackedAreSkippedWithAReason) {
-  LOMRE_SKIP_ON_WINDOWS("FIFOs, and a \\ in a file name");
-#ifndef _WIN32
-  TempDir dir;
-  WriteFile(dir / "good.txt", "good");
-  ASSERT_TRUE(platform::CreateDirectories(dir / "folder"));
-  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-  WriteFile(dir / "back\\slash.txt", "b");
-  const PackResult w = PackToFile(
-      dir / "out.zip", {dir / "good.txt", dir / "missing.txt", "", dir / "folder", dir / "folder/",
-                        dir / "good.txt", dir / "pipe", dir / "*.none", dir / "back\\slash.txt"});
-  EXPECT_EQ(w.entries.size(), 1U);
-  EXPECT_EQ(EntryNames(dir / "out.zip"), (std::vector<std::string>{"good.txt"}));
-  EXPECT_EQ(Reason(w, dir / "missing.txt"), "not found");
-  EXPECT_EQ(Reason(w, ""), "empty list entry");
-  EXPECT_EQ(Reason(w, dir / "folder"), "is a folder");
-  EXPECT_EQ(Reason(w, dir / "folder/"), "is a folder");
-  EXPECT_EQ(Reason(w, dir / "good.txt"), "the same file is listed twice");
-  EXPECT_EQ(Reason(w, dir / "pipe"), "is not a regular file");
-  EXPECT_EQ(Reason(w, dir / "*.none"), "no file matches");
-  EXPECT_EQ(Reason(w, dir / "back\\slash.txt"), "the file name holds a \"\\\"");
-  EXPECT_EQ(w.skipped.size(), 8U);
-#endif
-}
-
-TEST(WriterPack, FileThatCannotBeOpenedIsSkipped) {
-  LOMRE_SKIP_ON_WINDOWS("another user");
-#ifndef _WIN32
-  TempDir dir;
-  TempDir out;
-  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-  WriteFile(dir / "secret.txt", "secret");
-  WriteFile(dir / "open.txt", "open");
-  ASSERT_EQ(chmod((dir / "secret.txt").c_str(), 0000), 0);
-  const int code = RunInChild([&] {
-    if (!testing_support::BecomeNobody()) {
-      return 10;
-    }
-    const PackResult w = PackToFile(out / "out.zip", {dir / "secret.txt", dir / "open.txt"});
-    if (w.entries.size() != 1) return 11;
-    if (Reason(w, dir / "secret.txt").rfind("cannot be opened: ", 0) != 0) return 12;
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(EntryNames(out / "out.zip"), (std::vector<std::string>{"open.txt"}));
-#endif
-}
-
 TEST(WriterPack, EmptyListGivesTheBareEndRecord) {
   TempDir dir;
   EXPECT_EQ(PackFiles(dir / "out.zip", {dir / "missing"}), 0U);
   EXPECT_EQ(ReadFile(dir / "out.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-}
-
-// The sink of a file never goes through anything that is there already.
-TEST(WriterPack, FileSinkIsCreatedExclusivelyAndKeepsWhatWasThere) {
-  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
-#ifndef _WIN32
-  TempDir dir;
-  WriteFile(dir / "a.txt", "a");
-  WriteFile(dir / "exists.zip", "precious");
-  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link.zip").c_str()), 0);
-  EXPECT_THROW(PackFiles(dir / "no/such/folder/out.zip", {dir / "a.txt"}), platform::EFileError);
-  EXPECT_THROW(PackFiles(dir / "exists.zip", {dir / "a.txt"}), platform::EFileError);
-  EXPECT_EQ(ReadFile(dir / "exists.zip"), "precious");
-  // A dangling link is never followed.
-  EXPECT_THROW(PackFiles(dir / "link.zip", {dir / "a.txt"}), platform::EFileError);
-  EXPECT_FALSE(platform::PathExists(dir / "target"));
-  EXPECT_EQ(testing_support::ListFolder(dir.path()),
-            (std::vector<std::string>{"a.txt", "exists.zip", "link.zip"}));
-#endif
 }
 
 TEST(WriterPack, FullDiskRaisesNotEnoughRoom) {

@@ -14,6 +14,7 @@
 #include "archive/zlib_deflate.h"
 #include "interfaces/archive_sink.h"
 #include "platform/file_handle.h"
+#include "system_values.h"
 #include "test_support.h"
 #include "writer_fixtures.h"
 #include "writer_zip_view.h"
@@ -296,17 +297,17 @@ TEST(ParallelDeflate, LargeEntriesWaitInAFileWithNoName) {
   const std::vector<std::string> files = {sources / "big.bin", sources / "small.txt"};
   WatchingSink sink(spool.path());
   ASSERT_EQ(writer_test::Pack(sink, spool.path(), files).entries.size(), 2U);
-#ifdef _WIN32
-  // Windows cannot take the name of an open file away: the spool has a
-  // temporary name while it is open, and is deleted when it is closed.
-  for (const auto& name : sink.seen) {
-    EXPECT_TRUE(name.rfind(".~lomre", 0) == 0 && name.size() > 4 &&
-                name.compare(name.size() - 4, 4, ".tmp") == 0)
-        << name;
+  if (testing_support::kOpenFilesKeepTheirNames) {
+    // The spool has a temporary name while it is open, and is deleted when
+    // it is closed.
+    for (const auto& name : sink.seen) {
+      EXPECT_TRUE(name.rfind(".~lomre", 0) == 0 && name.size() > 4 &&
+                  name.compare(name.size() - 4, 4, ".tmp") == 0)
+          << name;
+    }
+  } else {
+    EXPECT_TRUE(sink.seen.empty()) << *sink.seen.begin();
   }
-#else
-  EXPECT_TRUE(sink.seen.empty()) << *sink.seen.begin();
-#endif
   EXPECT_TRUE(ListFolder(spool.path()).empty());
 
   // The archive is the one the writer puts into a file.

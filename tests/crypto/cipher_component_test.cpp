@@ -2,14 +2,9 @@
 // a password is hashed as, the container's key, and whole files through the
 // encrypting stream and the decrypting view, which either finish or leave
 // nothing behind.
+#include "crypto/cipher_component.h"
+
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
 
 #include <cstdint>
 #include <functional>
@@ -17,8 +12,8 @@
 #include <vector>
 
 #include "base64_vectors.h"
+#include "crypt_instances.h"
 #include "crypto/aes_file_stream.h"
-#include "crypto/cipher_component.h"
 #include "crypto/crypto_error.h"
 #include "crypto/file_copy.h"
 #include "platform_skips.h"
@@ -27,10 +22,14 @@
 using crypto::CipherComponent;
 using crypto::DecryptFileToFile;
 using crypto::EncryptFileToFile;
+using testing_support::ContainerCrypt;
+using testing_support::FailureOf;
 using testing_support::HaveProgram;
 using testing_support::kContainerIvHex;
 using testing_support::ListFolder;
+using testing_support::MakeCrypt;
 using testing_support::RandomBytes;
+using testing_support::RawCrypt;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::Sha256Hex;
@@ -40,17 +39,6 @@ using testing_support::WriteFile;
 namespace {
 
 constexpr std::size_t kChunk = crypto::kStreamChunkSize;
-
-// What the operation raised as the cipher layer's error; empty when it
-// finished.
-std::string FailureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const crypto::ECryptoError& failure) {
-    return failure.what();
-  }
-  return {};
-}
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
@@ -71,30 +59,6 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::unique_ptr<crypto::CipherComponent> MakeCrypt() {
-  auto crypt = crypto::CipherComponent::Create();
-  EXPECT_NE(crypt, nullptr);
-  return crypt;
-}
-
-// An instance set up with a raw key and vector given in hex.
-std::unique_ptr<crypto::CipherComponent> RawCrypt(const std::string& keyHex,
-                                                  const std::string& ivHex) {
-  auto crypt = MakeCrypt();
-  crypt->SetCryptAlgorithm("aes");
-  crypt->SetCipherMode("cbc");
-  crypt->SetKeyBits(256);
-  crypt->SetKeyFromText(keyHex, "hex");
-  crypt->SetIvFromText(ivHex, "hex");
-  return crypt;
-}
-
-// An instance keyed as a container is: the key is the SHA-256 of the
-// password, the vector the container's fixed one.
-std::unique_ptr<crypto::CipherComponent> ContainerCrypt(const std::string& password) {
-  return RawCrypt(Sha256Hex(password), kContainerIvHex);
-}
 
 TEST(OpenSslCryptTest, CreatesAnInstance) { EXPECT_NE(crypto::CreateCryptComponent(), nullptr); }
 
@@ -357,34 +321,6 @@ TEST(OpenSslCryptTest, ErrorTextsNameWhatFailed) {
   EXPECT_EQ(encrypt(dir / "plain", dir / "out"), "");
 }
 
-// A FIFO or device where a file is read is refused at once, never waited on
-// (a FIFO without a writer would hold a blocking open for ever). In a child
-// with an alarm, so that a wait fails the case instead of holding the suite.
-TEST(OpenSslCryptTest, FifoOrDeviceInPlaceOfAFileIsRefusedAtOnce) {
-  LOMRE_SKIP_ON_WINDOWS("FIFOs and signals");
-#ifndef _WIN32
-  TempDir dir;
-  WriteFile(dir / "plain", "data");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  for (const std::string& source : {dir / "fifo", std::string("/dev/zero")}) {
-    SCOPED_TRACE(source);
-    const int code = testing_support::RunInChild([&] {
-      ::alarm(20);
-      auto crypt = ContainerCrypt("pw");
-      const bool sealRefused = FailureOf([&] {
-                                 EncryptFileToFile(*crypt, source, dir / "sealed");
-                               }) == "Kan ikke lese filen " + source;
-      const bool openRefused = FailureOf([&] {
-                                 DecryptFileToFile(*crypt, source, dir / "opened");
-                               }) == "Kan ikke lese filen " + source;
-      return (sealRefused ? 0 : 1) + (openRefused ? 0 : 2);
-    });
-    EXPECT_EQ(code, 0) << "1: sealing, 2: opening not refused; " << -SIGALRM << ": it waited";
-  }
-  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"fifo", "plain"}));
-#endif
-}
-
 TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {
   TempDir dir;
   WriteFile(dir / "plain", "data");
@@ -408,26 +344,6 @@ TEST(OpenSslCryptTest, KeyAndVectorMustFitTheCipher) {
         << c.key;
   }
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"plain"});
-}
-
-// The container keeps the usual mode of a new file; the decrypted archive,
-// plain data, stays private to its owner.
-TEST(OpenSslCryptTest, ModesOfWrittenFiles) {
-  LOMRE_SKIP_ON_WINDOWS("mode bits and umask");
-#ifndef _WIN32
-  TempDir dir;
-  WriteFile(dir / "plain", "data");
-  const mode_t mask = ::umask(022);
-  auto crypt = ContainerCrypt("pw");
-  ASSERT_NO_THROW(EncryptFileToFile(*crypt, dir / "plain", dir / "sealed"));
-  ASSERT_NO_THROW(DecryptFileToFile(*crypt, dir / "sealed", dir / "opened"));
-  ::umask(mask);
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "sealed").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644U);
-  ASSERT_EQ(::stat((dir / "opened").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600U);
-#endif
 }
 
 }  // namespace

@@ -5,37 +5,34 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "system_values.h"
 #include "test_support.h"
 
 namespace {
 
 TEST(ContainerTest, Names) {
   struct Case {
-    const char* folder;
-    const char* source;
+    std::string folder;
+    std::string source;
     int year, month, day, hour, minute, second;
-    const char* name;
+    std::string name;
   };
-#ifdef _WIN32
-  // The folder and the name are joined by Windows' own separator.
-  const Case cases[] = {
+  // The folder and the name are joined by the system's own separator.
+  const std::string own = testing_support::kSeparator;
+  std::vector<Case> cases = {
       {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
-       "/ut\\rapport.pdf_2024.01.31.14.05.09.orvlomre"},
-      {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder\\notes_1999.12.01.00.00.00.orvlomre"},
+       "/ut" + own + "rapport.pdf_2024.01.31.14.05.09.orvlomre"},
+      {"/a folder", "notes", 1999, 12, 1, 0, 0, 0,
+       "/a folder" + own + "notes_1999.12.01.00.00.00.orvlomre"},
       {"/x", "/d/Søknad.txt", 2030, 6, 7, 23, 59, 58,
-       "/x\\Søknad.txt_2030.06.07.23.59.58.orvlomre"},
-      {"C:\\ut", "C:\\home\\rapport.pdf", 2024, 1, 31, 14, 5, 9,
-       "C:\\ut\\rapport.pdf_2024.01.31.14.05.09.orvlomre"},
+       "/x" + own + "Søknad.txt_2030.06.07.23.59.58.orvlomre"},
   };
-#else
-  const Case cases[] = {
-      {"/ut", "/home/a/rapport.pdf", 2024, 1, 31, 14, 5, 9,
-       "/ut/rapport.pdf_2024.01.31.14.05.09.orvlomre"},
-      {"/a folder", "notes", 1999, 12, 1, 0, 0, 0, "/a folder/notes_1999.12.01.00.00.00.orvlomre"},
-      {"/x", "/d/Søknad.txt", 2030, 6, 7, 23, 59, 58, "/x/Søknad.txt_2030.06.07.23.59.58.orvlomre"},
-  };
-#endif
+  if (testing_support::kWindowsPaths) {
+    cases.push_back({"C:\\ut", "C:\\home\\rapport.pdf", 2024, 1, 31, 14, 5, 9,
+                     "C:\\ut\\rapport.pdf_2024.01.31.14.05.09.orvlomre"});
+  }
   for (const auto& c : cases) {
     std::tm time{};
     time.tm_year = c.year - 1900;

@@ -32,6 +32,7 @@
 #include "jobs/list_job.h"
 #include "platform/file_handle.h"
 #include "scoped_env.h"
+#include "system_values.h"
 #include "test_support.h"
 #include "tmpdir_test.h"
 
@@ -162,7 +163,7 @@ TEST_F(JobFaultsTest, SealFailsAtEveryStageAndChangesNothing) {
     std::optional<int> commitError;
     std::string detail;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"first local header", 0, ENOSPC, {}, noRoom},
       {"first entry's data", e[0].data + 1, ENOSPC, {}, noRoom},
       {"second local header", e[1].header + 4, ENOSPC, {}, noRoom},
@@ -175,15 +176,15 @@ TEST_F(JobFaultsTest, SealFailsAtEveryStageAndChangesNothing) {
       {"central directory", layout.directory + 10, ENOSPC, {}, noRoom},
       {"end record", layout.end + 4, ENOSPC, {}, noRoom},
       {"last byte of the archive", layout.size - 1, ENOSPC, {}, noRoom},
-#ifndef _WIN32  // no EDQUOT in Windows' C runtime
-      {"second local header, quota used up", e[1].header + 4, EDQUOT, {}, noRoom},
-#endif
       {"spilled entry's data, file-size limit", e[1].data + kPastSpoolMemory, EFBIG, {}, noRoom},
       {"first entry's data, write error", e[0].data + 1, EIO, {}, cannotWrite},
       {"central directory, write error", layout.directory + 10, EIO, {}, cannotWrite},
       {"commit, disk full", {}, 0, ENOSPC, noRoom},
       {"commit, write error", {}, 0, EIO, cannotWrite},
   };
+  if (const auto quota = testing_support::QuotaExceededError()) {
+    cases.push_back({"second local header, quota used up", e[1].header + 4, *quota, {}, noRoom});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stage);
     const auto before = State();

@@ -14,6 +14,7 @@
 #include "job_texts.h"
 #include "platform/file_system.h"
 #include "scoped_env.h"
+#include "system_values.h"
 #include "test_support.h"
 
 using job_texts::kContainerMissing;
@@ -65,11 +66,7 @@ const std::string kOld = "[confirm] " + job_texts::kOldFileQuestion;
 
 // What joins the chosen folder, as typed, to the container's name: the
 // system's own separator.
-#ifdef _WIN32
-const std::string kJoin = "\\";
-#else
-const std::string kJoin = "/";
-#endif
+const std::string kJoin = testing_support::kSeparator;
 
 TEST_F(WindowCommandsTest, FreshFileIsSealedUnderTheClocksName) {
   Encrypt(59, dir_ / "Ut");

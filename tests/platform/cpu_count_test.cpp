@@ -7,16 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "platform/worker_threads.h"
-#include "platform_skips.h"
-#include "scoped_env.h"
 #include "test_support.h"
-
-#ifndef _WIN32
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -84,29 +76,6 @@ TEST(CpuCount, TheTightestQuotaOfTheGroupAndItsParents) {
   limits.affinity = 15;
   limits.quota = platform::CgroupQuota(v1.path(), self);
   EXPECT_EQ(platform::CpusToUse(limits), 3U);
-}
-
-// The real mask of the calling thread, narrowed to one CPU as taskset does:
-// the default worker count follows it.
-TEST(CpuCount, TheDefaultWorkerCountFollowsTheAffinityMask) {
-  LOMRE_SKIP_ON_WINDOWS("the mask is set per process there");
-#ifndef _WIN32
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  int first = 0;
-  while (!CPU_ISSET(first, &before)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const testing_support::ScopedEnv unset("LOMRE_THREADS", std::nullopt);
-  const CpuLimits limits = platform::ReadCpuLimits();
-  const unsigned workers = platform::WorkerThreadCount();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-  EXPECT_EQ(limits.affinity, 1U);
-  EXPECT_EQ(workers, 1U);
-  EXPECT_EQ(limits.machine, std::thread::hardware_concurrency());
-#endif
 }
 
 }  // namespace

@@ -8,31 +8,16 @@
 #include <optional>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "scoped_env.h"
+#include "system_values.h"
 
 namespace {
 
-// True when local time follows Oslo's rules. Windows' own time zone functions
-// never read the TZ that the fixture below sets: they take the system's zone
-// (Wine takes it from TZ as the process starts; ctest runs these cases once
-// more with TZ=Europe/Oslo).
-bool ZoneIsOslo() {
-#ifdef _WIN32
-  TIME_ZONE_INFORMATION zone{};
-  ::GetTimeZoneInformation(&zone);
-  return zone.Bias == -60 && zone.DaylightDate.wMonth != 0 && zone.DaylightBias == -60;
-#else
-  return true;
-#endif
-}
-
+// Windows' own time zone functions never read the TZ that the fixture below
+// sets (ctest runs these cases once more with TZ=Europe/Oslo).
 #define SKIP_UNLESS_ZONE_IS_OSLO()                                                   \
   do {                                                                               \
-    if (!ZoneIsOslo()) {                                                             \
+    if (!testing_support::LocalZoneIsOslo()) {                                       \
       GTEST_SKIP() << "the time zone is not Central European, and Windows takes it " \
                       "from the system, not from TZ";                                \
     }                                                                                \

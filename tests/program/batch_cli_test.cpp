@@ -9,6 +9,7 @@
 #include "batch_texts.h"
 #include "platform/file_system.h"
 #include "platform_skips.h"
+#include "system_values.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -137,22 +138,15 @@ TEST_F(BatchCliTest, OptionChecksTable) {
 }
 
 TEST_F(BatchCliTest, HostileArgumentsNeverCrash) {
-#ifdef _WIN32
-  // Windows passes a command line of at most 32767 characters in all, as
-  // UTF-16: each byte that is no UTF-8 reaches the program as U+FFFD.
-  const std::string longKey = "-" + std::string(30000, 'k');
+  const testing_support::CommandLineRoom room = testing_support::RoomOnACommandLine();
+  const std::string longKey = "-" + std::string(room.longArgument, 'k');
   const std::string invalidUtf8 = "-\xFF\xFE\xC3";
-  const std::string invalidUtf8AsPassed = "-\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
-  std::vector<std::string> many(3000, "-encrypt");
-  const std::string longFile(30000, 'f');
-#else
-  // One argument may be at most 128 KiB on Linux.
-  const std::string longKey = "-" + std::string(120000, 'k');
-  const std::string invalidUtf8 = "-\xFF\xFE\xC3";
-  const std::string& invalidUtf8AsPassed = invalidUtf8;
-  std::vector<std::string> many(5000, "-encrypt");
-  const std::string longFile(100000, 'f');
-#endif
+  // Each byte that is no UTF-8 reaches the program as U+FFFD where the
+  // command line is passed as UTF-16.
+  const std::string invalidUtf8AsPassed =
+      room.asUtf16 ? "-\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" : invalidUtf8;
+  std::vector<std::string> many(room.manyArguments, "-encrypt");
+  const std::string longFile(room.longFileName, 'f');
   many.emplace_back("-password=");
 
   struct Hostile {

@@ -4,13 +4,8 @@
 // typed after a blank for "=" never echoed. No failing run changes a file.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/mount.h>
-#include <sys/stat.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +13,7 @@
 #include "batch_texts.h"
 #include "folder_snapshot.h"
 #include "platform_skips.h"
+#include "system_values.h"
 #include "test_support.h"
 
 using testing_support::ProcessOptions;
@@ -41,14 +37,16 @@ class FailureLinesTest : public ::testing::Test {
         Lomre({"-encrypt", "-password=pw", "-files=a.txt;big.bin", "-to_file=c.orvlomre"}).exitCode,
         0);
     WriteFile(work_ / "old.orvlomre", "an old container");
-#ifndef _WIN32
-    ASSERT_EQ(::chmod((work_ / "old.orvlomre").c_str(), 0444), 0);
-    // Written by nobody in the runs below that are made as nobody.
-    ASSERT_EQ(testing_support::MakeFolder(work_ / "open", 0777), 0);
-    ASSERT_EQ(::chmod((work_ / "open").c_str(), 0777), 0);
-    WriteFile(work_ / "secret.txt", "only root reads this\n");
-    ASSERT_EQ(::chmod((work_ / "secret.txt").c_str(), 0600), 0);
-#endif
+    // For the runs made as nobody, which need root (on Linux).
+    if (testing_support::RunningAsRoot()) {
+      using std::filesystem::perms;
+      std::filesystem::permissions(work_ / "old.orvlomre", perms(0444));
+      // Written by nobody in the runs below that are made as nobody.
+      ASSERT_EQ(testing_support::MakeFolder(work_ / "open", 0777), 0);
+      std::filesystem::permissions(work_ / "open", perms(0777));
+      WriteFile(work_ / "secret.txt", "only root reads this\n");
+      std::filesystem::permissions(work_ / "secret.txt", perms(0600));
+    }
   }
 
   ProcessResult Lomre(const std::vector<std::string>& args,
@@ -185,21 +183,11 @@ TEST_F(FailureLinesTest, GoldenRuns) {
 
   // A 1 MiB file system to open a container of 2 MiB into.
   bool haveSmallDisk = false;
-#ifndef _WIN32
   if (testing_support::RunningAsRoot()) {
     ASSERT_EQ(testing_support::MakeFolder(work_ / "small", 0755), 0);
-    haveSmallDisk = ::mount("tmpfs", (work_ / "small").c_str(), "tmpfs", 0, "size=1m") == 0;
-    if (!haveSmallDisk) {
-      std::printf("no tmpfs for the full disk: %s\n", std::strerror(errno));
-    }
+    haveSmallDisk = testing_support::MountSmallDisk(work_ / "small", std::size_t{1} << 20);
   }
-#endif
-  const bool linuxRoot =
-#ifdef _WIN32
-      false;
-#else
-      testing_support::RunningAsRoot();
-#endif
+  const bool linuxRoot = testing_support::RunningAsRoot();
 
   for (const Golden& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,11 +215,9 @@ TEST_F(FailureLinesTest, GoldenRuns) {
     EXPECT_EQ(after, before);
     EXPECT_TRUE(testing_support::ListFolder(tmp_.path()).empty());
   }
-#ifndef _WIN32
   if (haveSmallDisk) {
-    EXPECT_EQ(::umount((work_ / "small").c_str()), 0);
+    EXPECT_TRUE(testing_support::UnmountSmallDisk(work_ / "small"));
   }
-#endif
 }
 
 // The help names every mode, option and password source, the exit codes,

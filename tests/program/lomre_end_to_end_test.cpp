@@ -4,19 +4,16 @@
 // which must be empty again afterwards.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <sys/time.h>
-#endif
-
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "lomre_fixture.h"
 #include "peer_archives.h"
 #include "platform/file_system.h"
 #include "platform_skips.h"
+#include "system_values.h"
 #include "test_support.h"
 #include "tmpdir_test.h"
 
@@ -33,79 +30,28 @@ using testing_support::WriteFile;
 
 namespace {
 
+using lomre_tests::Concat;
+using lomre_tests::LomreTest;
+using lomre_tests::Quote;
+
 bool Exists(const std::string& path) {
   return std::filesystem::exists(testing_support::PathOf(path));
-}
-
-template <typename... Parts>
-std::string Concat(const Parts&... parts) {
-  std::string text;
-  (text += ... += parts);
-  return text;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
 }
 
 struct Stat {
   std::time_t mtime = 0;
   bool readOnly = false;
 };
-#ifdef _WIN32
 Stat StatOf(const std::string& path) {
-  const auto time = platform::LastWriteTime(path);
-  EXPECT_TRUE(time.has_value()) << path;
-  return {static_cast<std::time_t>(time ? time->seconds : 0), platform::IsReadOnly(path)};
+  // Where files have no mode bits, their read-only attribute.
+  const auto mode = testing_support::ModeBitsOf(path);
+  return {static_cast<std::time_t>(testing_support::LastWriteSecondsOf(path)),
+          mode ? (*mode & 0200) == 0 : platform::IsReadOnly(path)};
 }
 
 void SetMtime(const std::string& path, std::time_t when) {
   ASSERT_TRUE(testing_support::SetLastWriteTime(path, when));
 }
-#else
-Stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return {st.st_mtime, (st.st_mode & S_IWUSR) == 0};
-}
-
-void SetMtime(const std::string& path, std::time_t when) {
-  const timeval times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimes(path.c_str(), times), 0);
-}
-#endif
-
-class LomreTest : public testing_support::TmpdirTest {
- protected:
-  ProcessOptions Options() const { return TmpdirOptions(); }
-
-  ProcessResult Lomre(const std::vector<std::string>& args) const { return Lomre(args, Options()); }
-  static ProcessResult Lomre(const std::vector<std::string>& args, const ProcessOptions& options) {
-    return testing_support::RunLomre(args, options);
-  }
-
-  ProcessResult Encrypt(const std::string& password, const std::string& files,
-                        const std::string& target) const {
-    return Lomre({"-encrypt", "-password=" + password, "-files=" + files, "-to_file=" + target});
-  }
-  ProcessResult Decrypt(const std::string& password, const std::string& container,
-                        const std::string& folder) const {
-    return Lomre(
-        {"-decrypt", "-password=" + password, "-file=" + container, "-to_folder=" + folder});
-  }
-
-  // SHA-256 of the password's bytes as a shell printf gives them, in hex.
-  static std::string KeyHex(const std::string& printfBytes) {
-    const ProcessResult r =
-        RunShell("printf '" + printfBytes + "' | openssl dgst -sha256 -r | cut -c1-64");
-    EXPECT_EQ(r.exitCode, 0);
-    return r.out.substr(0, 64);
-  }
-};
 
 struct SourceFile {
   std::string path;  // relative to the source folder
@@ -387,38 +333,6 @@ TEST_F(LomreTest, FullDiskLosesNothing) {
   EXPECT_FALSE(Exists(work_ / "out/first.txt"));
   EXPECT_EQ(ReadFile(work_ / "out/zeros.bin"), "older zeros");
   EXPECT_EQ(ListFolder(work_ / "out"), (std::vector<std::string>{"random.bin", "zeros.bin"}));
-}
-
-TEST_F(LomreTest, FourRunsSideBySide) {
-  LOMRE_SKIP_ON_WINDOWS("/bin/sh");
-#ifndef _WIN32
-  // Each run in the background records its exit code in a file of its own.
-  const std::string lomre = Quote(BuiltProgram("lomre"));
-  std::string script = Concat("cd ", Quote(work_.path()), " || exit 9\n");
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i);
-    WriteFile(work_ / ("f" + n + ".bin"), RandomBytes(300000, static_cast<std::uint32_t>(i) + 20));
-    script += Concat("( ", lomre, " -encrypt -password=pw", n, " -files=f", n, ".bin -to_file=c", n,
-                     ".orvlomre; echo $? > rc-enc", n, " ) &\n");
-  }
-  script += "wait\n";
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i);
-    script += Concat("( ", lomre, " -decrypt -password=pw", n, " -file=c", n,
-                     ".orvlomre -to_folder=out", n, "; echo $? > rc-dec", n, " ) &\n");
-  }
-  script += "wait\n";
-  const ProcessResult r = RunShell(script, Options());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i);
-    EXPECT_EQ(ReadFile(work_ / ("rc-enc" + n)), "0\n") << n;
-    EXPECT_EQ(ReadFile(work_ / ("rc-dec" + n)), "0\n") << n;
-    EXPECT_TRUE(ReadFile(std::filesystem::path(work_ / ("out" + n)) / ("f" + n + ".bin")) ==
-                RandomBytes(300000, static_cast<std::uint32_t>(i) + 20))
-        << n;
-  }
-#endif
 }
 
 }  // namespace

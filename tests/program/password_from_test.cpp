@@ -12,6 +12,7 @@
 #include "batch_texts.h"
 #include "folder_snapshot.h"
 #include "platform_skips.h"
+#include "system_values.h"
 #include "test_support.h"
 
 using testing_support::BuiltProgram;
@@ -223,11 +224,7 @@ TEST_F(PasswordFromTest, PasswordFilesInEachEncodingOpenWhatTheTypedPasswordSeal
 // which would show what is typed, is a device too; without one at hand the
 // open fails first.)
 TEST_F(PasswordFromTest, DeviceNamedAsThePasswordFileIsRefused) {
-#ifdef _WIN32
-  const std::vector<std::string> devices = {"NUL"};
-#else
-  const std::vector<std::string> devices = {"/dev/zero", "/dev/null"};
-#endif
+  const std::vector<std::string> devices = testing_support::DeviceNames();
   for (const std::string& device : devices) {
     SCOPED_TRACE(device);
     const ProcessResult r =

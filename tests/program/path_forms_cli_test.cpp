@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "system_values.h"
 #include "test_support.h"
 
 using testing_support::ListFolder;
@@ -19,13 +20,8 @@ using testing_support::WriteFile;
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool kWindowsPaths = true;
-constexpr char kSeparator = '\\';
-#else
-constexpr bool kWindowsPaths = false;
-constexpr char kSeparator = '/';
-#endif
+using testing_support::kSeparator;
+using testing_support::kWindowsPaths;
 
 // A folder below `root` whose path is `length` characters long, made of
 // folders of up to 100 characters each.

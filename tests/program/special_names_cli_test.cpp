@@ -13,6 +13,7 @@
 #include "jobs/decrypt_job.h"
 #include "platform_skips.h"
 #include "stored_container.h"
+#include "system_values.h"
 #include "test_support.h"
 
 using stored_container::Entry;
@@ -25,11 +26,9 @@ using testing_support::WriteFile;
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool kWindowsNames = true;
-#else
-constexpr bool kWindowsNames = false;
-#endif
+// Whether names follow Windows' rules (device names, a trailing dot or
+// blank, the characters it refuses).
+const bool kWindowsNames = testing_support::kWindowsPaths;
 
 enum class OnWindows {
   Refused,  // exit code 2, nothing written

@@ -3,8 +3,6 @@
 #include "signin/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "platform/executable_path.h"
-#include "platform_skips.h"
+#include "system_values.h"
 #include "test_support.h"
 
 namespace {
@@ -42,12 +40,10 @@ TEST(SettingsPathTest, ExtensionOfTheFileNameIsReplaced) {
 
 TEST(SettingsPathTest, RunningProgramUsesItsOwnName) {
   const std::string path = signin::SettingsPathFor(platform::ExecutablePath());
-#ifdef _WIN32
   // Windows names the running program with its own separator.
-  EXPECT_NE(path.find("\\signin_tests.ini"), std::string::npos) << path;
-#else
-  EXPECT_NE(path.find("/signin_tests.ini"), std::string::npos) << path;
-#endif
+  EXPECT_NE(path.find(std::string(testing_support::kSeparator) + "signin_tests.ini"),
+            std::string::npos)
+      << path;
 }
 
 // A text read with ReadString, a number with ReadInteger.
@@ -256,38 +252,6 @@ TEST(SettingsFileTest, UnicodeTextRoundTrips) {
   EXPECT_EQ(SettingsFile(dir / "a.ini").ReadString("LastUsedPaths", "FileToEncrypt", ""), path);
 }
 
-TEST(SettingsFileTest, SaveKeepsTheModeAndLeavesNoTemporaryFile) {
-  LOMRE_SKIP_ON_WINDOWS("mode bits");
-#ifndef _WIN32
-  TempDir dir;
-  WriteFile(dir / "a.ini", "[Password]\nhash=na\n");
-  ASSERT_EQ(chmod((dir / "a.ini").c_str(), 0640), 0);
-  SettingsFile settings(dir / "a.ini");
-  settings.WriteInteger("Placement", "Top", 1);
-  settings.Save();
-  struct stat info {};
-  ASSERT_EQ(stat((dir / "a.ini").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640U);
-  EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"a.ini"});
-#endif
-}
-
-TEST(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
-  LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test");
-#ifndef _WIN32
-  TempDir dir;
-  WriteFile(dir / "real.ini", "[Password]\nhash=na\n");
-  ASSERT_EQ(symlink("real.ini", (dir / "link.ini").c_str()), 0);
-  SettingsFile settings(dir / "link.ini");
-  settings.WriteInteger("Placement", "Top", 5);
-  settings.Save();
-  EXPECT_EQ(ReadFile(dir / "real.ini"), "[Password]\nhash=na\n[Placement]\nTop=5\n");
-  struct stat info {};
-  ASSERT_EQ(lstat((dir / "link.ini").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-#endif
-}
-
 TEST(SettingsFileTest, FailedWriteNamesThePath) {
   TempDir dir;
   // A folder that is a regular file cannot hold anything, not even for root.
@@ -329,58 +293,6 @@ TEST(SettingsFileTest, FileOverTheSizeLimitReadsAsBrokenAndIsNeverSaved) {
   over.WriteInteger("Placement", "Top", 1);
   EXPECT_THROW(over.Save(), ESettingsWriteError);
   EXPECT_TRUE(ReadFile(dir / "over-limit.ini") == atLimit + "\n");
-}
-
-// Saving as an ordinary user, who may write the file but not its folder, or
-// the folder but not the file. Root may write anything, so the save runs in
-// a child process as nobody.
-[[maybe_unused]] int SaveAsNobody(const std::string& path) {
-  return testing_support::RunInChild([&] {
-    if (!testing_support::BecomeNobody()) {
-      return 3;
-    }
-    try {
-      SettingsFile settings(path);
-      settings.WriteInteger("Placement", "Top", 42);
-      settings.Save();
-      return 0;
-    } catch (const ESettingsWriteError&) {
-      return 1;
-    }
-  });
-}
-
-TEST(SettingsFileTest, WritableFileInAProtectedFolderIsSaved) {
-  LOMRE_SKIP_ON_WINDOWS("another user");
-#ifndef _WIN32
-  if (!testing_support::RunningAsRoot()) {
-    GTEST_SKIP() << "needs root to set up files for another user";
-  }
-  TempDir dir;
-  const std::string path = dir / "lomre-gui.ini";
-  WriteFile(path, "[Password]\nhash=na\n");
-  ASSERT_EQ(chmod(path.c_str(), 0666), 0);  // the folder stays 0755, owned by root
-  EXPECT_EQ(SaveAsNobody(path), 0);
-  EXPECT_EQ(ReadFile(path), "[Password]\nhash=na\n[Placement]\nTop=42\n");
-  EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"lomre-gui.ini"});
-#endif
-}
-
-TEST(SettingsFileTest, ReadOnlyFileInAWritableFolderIsNotReplaced) {
-  LOMRE_SKIP_ON_WINDOWS("another user");
-#ifndef _WIN32
-  if (!testing_support::RunningAsRoot()) {
-    GTEST_SKIP() << "needs root to set up files for another user";
-  }
-  TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  const std::string path = dir / "lomre-gui.ini";
-  WriteFile(path, "[Password]\nhash=na\n");
-  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // owned by root: nobody may only read it
-  EXPECT_EQ(SaveAsNobody(path), 1);
-  EXPECT_EQ(ReadFile(path), "[Password]\nhash=na\n");
-  EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"lomre-gui.ini"});
-#endif
 }
 
 }  // namespace

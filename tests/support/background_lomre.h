@@ -2,10 +2,6 @@
 // while it works (signals, a file changed under it).
 #pragma once
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,16 +27,11 @@ class BackgroundLomre {
   bool Finished();
   // The wait status on POSIX systems, the exit code on Windows.
   int Wait();
-#ifndef _WIN32
+  // Sends `signal` to the process (POSIX systems only).
   void Signal(int signal) const;
-#endif
 
  private:
-#ifdef _WIN32
-  std::intptr_t process_ = 0;  // the process's HANDLE
-#else
-  pid_t pid_ = -1;
-#endif
+  std::intptr_t process_ = 0;  // the process: its HANDLE on Windows, its id elsewhere
   int status_ = 0;
   bool finished_ = false;
 };

@@ -8,6 +8,9 @@
 
 namespace testing_support {
 
+// True when the tests were built for Windows (and run there or under Wine).
+bool RunningOnWindows();
+
 // True when the process runs under Wine rather than on Windows itself.
 bool RunningUnderWine();
 
@@ -17,15 +20,15 @@ std::string ShortNameOf(const std::string& path);
 
 }  // namespace testing_support
 
-#ifdef _WIN32
 // Skips the rest of the test on Windows: `reason` says what it needs.
-#define LOMRE_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "needs POSIX: " << (reason)
+#define LOMRE_SKIP_ON_WINDOWS(reason)           \
+  if (!::testing_support::RunningOnWindows()) { \
+  } else                                        \
+    GTEST_SKIP() << "needs POSIX: " << (reason)
 // For tests whose reference is a program that only Linux has here (Info-ZIP,
 // `openssl enc`, Python, /bin/sh): inside Wine no Linux program can be
 // started.
-#define LOMRE_SKIP_LINUX_PEER() \
-  GTEST_SKIP() << "runs a Linux peer; the interop check covers Linux/Windows"
-#else
-#define LOMRE_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
-#define LOMRE_SKIP_LINUX_PEER() static_cast<void>(0)
-#endif
+#define LOMRE_SKIP_LINUX_PEER()                 \
+  if (!::testing_support::RunningOnWindows()) { \
+  } else                                        \
+    GTEST_SKIP() << "runs a Linux peer; the interop check covers Linux/Windows"

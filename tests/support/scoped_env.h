@@ -32,17 +32,11 @@ class ScopedEnv {
 // $TMPDIR, or on Windows %TMP% and %TEMP% (GetTempPathW reads them).
 class ScopedTmpdir {
  public:
-#ifdef _WIN32
-  explicit ScopedTmpdir(const std::string& folder) : env_("TMP", folder), temp_("TEMP", folder) {}
-#else
-  explicit ScopedTmpdir(const std::string& folder) : env_("TMPDIR", folder) {}
-#endif
+  explicit ScopedTmpdir(const std::string& folder);
 
  private:
   ScopedEnv env_;
-#ifdef _WIN32
-  ScopedEnv temp_;
-#endif
+  std::optional<ScopedEnv> temp_;  // %TEMP% beside %TMP% on Windows
 };
 
 }  // namespace testing_support

@@ -76,14 +76,6 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
-std::string BuiltProgram(const std::string& name) {
-#ifdef _WIN32
-  return std::string(LOMRE_BIN_DIR) + "/" + name + ".exe";
-#else
-  return std::string(LOMRE_BIN_DIR) + "/" + name;
-#endif
-}
-
 std::string CopyEveryoneCanRun(const std::string& file, const std::string& folder) {
   const fs::path copy = PathOf(folder) / PathOf(file).filename();
   fs::copy_file(PathOf(file), copy, fs::copy_options::overwrite_existing);

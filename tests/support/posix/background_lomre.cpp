@@ -38,19 +38,22 @@ BackgroundLomre::BackgroundLomre(const std::vector<std::string>& args,
   ::posix_spawnattr_setsigdefault(&attributes, &all);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  EXPECT_EQ(::posix_spawn(&pid_, cargv[0], nullptr, &attributes, cargv.data(), cenv.data()), 0);
+  pid_t pid = -1;
+  EXPECT_EQ(::posix_spawn(&pid, cargv[0], nullptr, &attributes, cargv.data(), cenv.data()), 0);
+  process_ = pid;
   ::posix_spawnattr_destroy(&attributes);
 }
 
 BackgroundLomre::~BackgroundLomre() {
   if (!finished_) {
-    ::kill(pid_, SIGKILL);
+    ::kill(static_cast<pid_t>(process_), SIGKILL);
     Wait();
   }
 }
 
 bool BackgroundLomre::Finished() {
-  if (!finished_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+  if (!finished_ &&
+      ::waitpid(static_cast<pid_t>(process_), &status_, WNOHANG) == static_cast<pid_t>(process_)) {
     finished_ = true;
   }
   return finished_;
@@ -58,13 +61,13 @@ bool BackgroundLomre::Finished() {
 
 int BackgroundLomre::Wait() {
   if (!finished_) {
-    ::waitpid(pid_, &status_, 0);
+    ::waitpid(static_cast<pid_t>(process_), &status_, 0);
     finished_ = true;
   }
   return status_;
 }
 
-void BackgroundLomre::Signal(int signal) const { ::kill(pid_, signal); }
+void BackgroundLomre::Signal(int signal) const { ::kill(static_cast<pid_t>(process_), signal); }
 
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 

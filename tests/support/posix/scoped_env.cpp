@@ -26,4 +26,6 @@ void SetEnvVar(const std::string& name, const std::optional<std::string>& value)
   }
 }
 
+ScopedTmpdir::ScopedTmpdir(const std::string& folder) : env_("TMPDIR", folder) {}
+
 }  // namespace testing_support

@@ -158,6 +158,12 @@ bool RunningAsRoot() { return geteuid() == 0; }
 
 bool RunningUnderWine() { return false; }
 
+bool RunningOnWindows() { return false; }
+
+std::string BuiltProgram(const std::string& name) {
+  return std::string(LOMRE_BIN_DIR) + "/" + name;
+}
+
 std::string ShortNameOf(const std::string&) { return {}; }
 
 ChildRun RunMeasuredInChild(const std::function<int()>& body) {

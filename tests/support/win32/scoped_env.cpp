@@ -30,4 +30,8 @@ void SetEnvVar(const std::string& utf8Name, const std::optional<std::string>& va
   SetEnvironmentVariableW(name.c_str(), value ? text.c_str() : nullptr);
 }
 
+ScopedTmpdir::ScopedTmpdir(const std::string& folder) : env_("TMP", folder) {
+  temp_.emplace("TEMP", folder);
+}
+
 }  // namespace testing_support

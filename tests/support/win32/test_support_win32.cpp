@@ -235,6 +235,12 @@ bool HaveProgram(const std::string&) {
 
 bool RunningAsRoot() { return false; }
 
+bool RunningOnWindows() { return true; }
+
+std::string BuiltProgram(const std::string& name) {
+  return std::string(LOMRE_BIN_DIR) + "/" + name + ".exe";
+}
+
 bool RunningUnderWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;

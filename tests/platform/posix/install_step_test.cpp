@@ -4,11 +4,8 @@
 #include "platform/install_step.h"
 
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <map>
@@ -16,7 +13,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform_skips.h"
 #include "test_support.h"
 
 namespace {
@@ -28,9 +24,8 @@ using testing_support::WriteFile;
 
 // Names and what each holds: bytes of a file, "->target" of a link,
 // "<folder>", with the inode, so a file put back is the same file.
-std::map<std::string, std::string> State([[maybe_unused]] const std::string& folder) {
+std::map<std::string, std::string> State(const std::string& folder) {
   std::map<std::string, std::string> state;
-#ifndef _WIN32
   for (const auto& name : ListFolder(folder)) {
     const std::string path = folder + "/" + name;
     struct stat st {};
@@ -46,7 +41,6 @@ std::map<std::string, std::string> State([[maybe_unused]] const std::string& fol
     state[name] =
         what + " #" + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode & 07777);
   }
-#endif
   return state;
 }
 
@@ -57,23 +51,16 @@ struct Move {
 
 // The file under `name` in `folder` as the step takes it: known by its
 // device and number.
-platform::InstallStep::Staged StagedAs([[maybe_unused]] const std::string& folder,
-                                       const std::string& name) {
+platform::InstallStep::Staged StagedAs(const std::string& folder, const std::string& name) {
   platform::InstallStep::Staged staged{name, {}, false, false};
-#ifndef _WIN32
   struct stat st {};
   EXPECT_EQ(::lstat((folder + "/" + name).c_str(), &st), 0);
   staged.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-#endif
   return staged;
 }
 
 class InstallStepTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override {
-    LOMRE_SKIP_ON_WINDOWS("symbolic links made by the test, inode numbers, mode bits");
-  }
-
   // A folder holding old files a.txt and b.txt, a link c.txt to a file
   // outside, and new files under temporary names for a.txt, c.txt, new.txt,
   // b.txt and a.txt again (a later entry of the same name wins).
