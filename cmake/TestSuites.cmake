@@ -78,6 +78,7 @@ function(lomre_test_suites)
   lomre_test_suite(jobs LEAVE_OUT ${LOMRE_LEAVE_OUT_jobs} LIBS lomre_jobs)
   lomre_test_suite(app LEAVE_OUT ${LOMRE_LEAVE_OUT_app} LIBS lomre_app lomre_jobs)
   lomre_test_suite(signin LEAVE_OUT ${LOMRE_LEAVE_OUT_signin} LIBS lomre_signin)
+  lomre_test_suite(window LEAVE_OUT ${LOMRE_LEAVE_OUT_window} LIBS lomre_window)
   # The tests that run the real console program, as a process, in a folder
   # of their own: the layers' suites need only their layers.
   lomre_test_suite(program LEAVE_OUT ${LOMRE_LEAVE_OUT_program} LIBS lomre_app lomre_jobs)
