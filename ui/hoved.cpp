@@ -91,7 +91,7 @@ THoved::THoved(HovedServices services, QWidget* parent)
     coreServices.arguments.push_back(argument.toStdString());
   }
   core_ = std::make_unique<window::WindowCore>(static_cast<window::IWindowView&>(*this),
-                                              std::move(coreServices));
+                                               std::move(coreServices));
 
   connect(btnEncrypt, &QPushButton::clicked, this, &THoved::btnEncryptClick);
   connect(btnDecrypt, &QPushButton::clicked, this, &THoved::btnDecryptClick);
@@ -393,8 +393,7 @@ void THoved::ShowProgress(const window::ProgressReport& report) {
   }
 }
 
-std::optional<std::string> THoved::PickFile(const std::string& title,
-                                            const std::string& filterPair,
+std::optional<std::string> THoved::PickFile(const std::string& title, const std::string& filterPair,
                                             const std::string& startFolder) {
   return services_.pickers->ChooseFile(title, filterPair, startFolder);
 }

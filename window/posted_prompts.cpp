@@ -27,7 +27,9 @@ struct Question {
 }  // namespace
 
 PostedPrompts::PostedPrompts(IWindowView& view)
-    : view_(view), windowThread_(std::this_thread::get_id()), channel_(std::make_shared<Channel>()) {}
+    : view_(view),
+      windowThread_(std::this_thread::get_id()),
+      channel_(std::make_shared<Channel>()) {}
 
 PostedPrompts::~PostedPrompts() { Abandon(); }
 

@@ -34,8 +34,9 @@ class PostedPrompts : public IWindowPrompts {
   struct Channel;
   // Runs `ask` on the window's thread (here, when this is that thread) and
   // returns its answer, or `unanswered` once abandoned.
-  interfaces::MessageAnswer Ask(const std::function<interfaces::MessageAnswer(IWindowPrompts&)>& ask,
-                                interfaces::MessageAnswer unanswered);
+  interfaces::MessageAnswer Ask(
+      const std::function<interfaces::MessageAnswer(IWindowPrompts&)>& ask,
+      interfaces::MessageAnswer unanswered);
 
   IWindowView& view_;
   std::thread::id windowThread_;

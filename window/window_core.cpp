@@ -307,8 +307,7 @@ void WindowCore::ShowLatestProgress() {
   view_.ShowProgress(report);
 }
 
-void WindowCore::StartJob(std::function<bool(const jobs::JobServices&)> work,
-                          std::string folder) {
+void WindowCore::StartJob(std::function<bool(const jobs::JobServices&)> work, std::string folder) {
   if (busy_) {
     return;
   }
@@ -317,20 +316,20 @@ void WindowCore::StartJob(std::function<bool(const jobs::JobServices&)> work,
   const std::weak_ptr<Shared> shared = shared_;
   IWindowView* view = &view_;
   try {
-    worker_ = platform::StartThread([work = std::move(work), services, shared, view,
-                                     folder = std::move(folder)] {
-      JobEnd end;
-      try {
-        end.openFolder = work(services);
-      } catch (...) {
-        end.failure = std::current_exception();
-      }
-      view->PostToWindow([shared, end, folder] {
-        if (const auto alive = shared.lock()) {
-          alive->core->FinishJob(end, folder);
-        }
-      });
-    });
+    worker_ = platform::StartThread(
+        [work = std::move(work), services, shared, view, folder = std::move(folder)] {
+          JobEnd end;
+          try {
+            end.openFolder = work(services);
+          } catch (...) {
+            end.failure = std::current_exception();
+          }
+          view->PostToWindow([shared, end, folder] {
+            if (const auto alive = shared.lock()) {
+              alive->core->FinishJob(end, folder);
+            }
+          });
+        });
   } catch (const platform::EThreadStart& failure) {
     SetBusy(false);
     view_.Prompts().ShowError(failure.what());

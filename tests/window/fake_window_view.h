@@ -113,9 +113,8 @@ class FakeWindowView : public window::IWindowView {
         if (queue_.empty() && (core == nullptr || !core->Busy())) {
           return;
         }
-        if (!posted_.wait_for(lock, std::chrono::milliseconds(50), [this] {
-              return !queue_.empty();
-            })) {
+        if (!posted_.wait_for(lock, std::chrono::milliseconds(50),
+                              [this] { return !queue_.empty(); })) {
           continue;
         }
         task = std::move(queue_.front());

@@ -165,8 +165,8 @@ TEST_F(WindowCoreTest, OnlyThePasswordSectionKeepsTheDesignPlacementAndEmptyFiel
   auto core = MakeCore();
   core->Restore();
   EXPECT_EQ(view.placement, (window::Placement{0, 0, 702, 198}));
-  for (const Field field :
-       {Field::FileToEncrypt, Field::EncryptToFolder, Field::EncryptedFile, Field::DecryptToFolder}) {
+  for (const Field field : {Field::FileToEncrypt, Field::EncryptToFolder, Field::EncryptedFile,
+                            Field::DecryptToFolder}) {
     EXPECT_EQ(view.FieldText(field), "");
   }
 }
@@ -269,7 +269,8 @@ TEST_F(WindowCoreTest, ChecksStopTheCommandsAndOpenNoFolder) {
       core->Decrypt();
     }
     view.RunUntilIdle();
-    EXPECT_EQ(view.prompts.Lines(), std::vector<std::string>{c.message}) << c.file << " " << c.folder;
+    EXPECT_EQ(view.prompts.Lines(), std::vector<std::string>{c.message})
+        << c.file << " " << c.folder;
   }
   EXPECT_TRUE(view.opened.empty());
   EXPECT_EQ(testing_support::SnapshotOf(dir.path()), before);
