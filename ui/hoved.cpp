@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "jobs/progress_figures.h"
 #include "ui/qt_prompts.h"
 #include "ui/screen_fit.h"
 
@@ -366,16 +364,6 @@ void THoved::HideProgress() {
   btnCancel->setVisible(false);
 }
 
-QString THoved::ProgressText(const jobs::ProgressFigures& figures) const {
-  const QString rate = QLocale().toString(figures.mibPerSecond, 'f', 1);
-  if (!figures.percent) {
-    return tr("%1 MiB/s").arg(rate);
-  }
-  return tr("%1 %  %2 MiB/s  %3 igjen")
-      .arg(*figures.percent)
-      .arg(rate, QString::fromStdString(jobs::ClockText(figures.secondsLeft)));
-}
-
 void THoved::ShowProgress(const window::ProgressReport& report) {
   if (!progressBar->isVisible()) {
     progressBar->setVisible(true);
@@ -383,7 +371,7 @@ void THoved::ShowProgress(const window::ProgressReport& report) {
     btnCancel->setFocus();
   }
   // The text first: whoever follows the value sees the text that goes with it.
-  progressBar->setFormat(ProgressText(report.figures));
+  progressBar->setFormat(QString::fromStdString(report.text));
   if (report.total == 0) {
     progressBar->setRange(0, 0);
   } else {

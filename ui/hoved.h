@@ -140,7 +140,6 @@ class THoved : public QWidget, private window::IWindowView {
   void HandleDrop(QDropEvent* event, jobs::DropGroup group);
   // Keeps the whole window on the free area of the screen it opens on.
   void FitOnScreen();
-  QString ProgressText(const jobs::ProgressFigures& figures) const;
 
   HovedServices services_;
   std::unique_ptr<window::IWindowPrompts> ownPrompts_;

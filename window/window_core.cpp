@@ -9,6 +9,7 @@
 #include "platform/thread_start.h"
 #include "signin/settings_location.h"
 #include "window/picker_start.h"
+#include "window/progress_text.h"
 #include "window/window_texts.h"
 
 namespace window {
@@ -304,6 +305,7 @@ void WindowCore::ShowLatestProgress() {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
   report.figures = jobs::FiguresOf(report.done, report.total, seconds);
+  report.text = ProgressText(report.figures);
   view_.ShowProgress(report);
 }
 

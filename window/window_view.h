@@ -29,11 +29,12 @@ struct Placement {
 };
 
 // Where a running job stands, for the progress bar: `done` of `total` bytes
-// (0: not known) and the figures its text shows.
+// (0: not known), the figures and the text the bar shows.
 struct ProgressReport {
   std::uint64_t done = 0;
   std::uint64_t total = 0;
   jobs::ProgressFigures figures;
+  std::string text;
 };
 
 // Every call but PostToWindow comes on the window's thread.
