@@ -25,7 +25,7 @@ std::string Rate(double mibPerSecond) {
 }  // namespace
 
 std::string ProgressText(const jobs::ProgressFigures& figures) {
-  const std::string rate = Rate(figures.mibPerSecond) + " MiB/s";
+  std::string rate = Rate(figures.mibPerSecond) + " MiB/s";
   if (!figures.percent) {
     return rate;
   }
