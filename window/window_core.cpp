@@ -63,6 +63,11 @@ WindowCore::~WindowCore() {
   if (worker_.joinable()) {
     cancelRequested_ = true;
     jobPrompts_.Abandon();
+    {
+      const std::lock_guard<std::mutex> lock(progressMutex_);
+      progressStopped_ = true;
+      progressShown_.notify_all();
+    }
     worker_.join();
   }
 }
@@ -273,8 +278,9 @@ jobs::JobServices WindowCore::ServicesForJob() {
 
 void WindowCore::PostProgress(std::uint64_t done, std::uint64_t total, bool fresh) {
   {
-    const std::lock_guard<std::mutex> lock(progressMutex_);
+    std::unique_lock<std::mutex> lock(progressMutex_);
     if (fresh) {
+      progressShown_.wait(lock, [this] { return !progressPosted_ || progressStopped_; });
       latestDone_ = done;
       latestTotal_ = total;
     }
@@ -295,18 +301,21 @@ void WindowCore::ShowLatestProgress() {
   ProgressReport report;
   {
     const std::lock_guard<std::mutex> lock(progressMutex_);
-    progressPosted_ = false;
     report.done = latestDone_;
     report.total = latestTotal_;
   }
-  if (!busy_) {
-    return;
+  if (busy_) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
+    report.figures = jobs::FiguresOf(report.done, report.total, seconds);
+    report.text = ProgressText(report.figures);
+    view_.ShowProgress(report);
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
-  report.figures = jobs::FiguresOf(report.done, report.total, seconds);
-  report.text = ProgressText(report.figures);
-  view_.ShowProgress(report);
+  // Only now may the job go on past its next report: what the person did
+  // while this was shown (a stop) is seen there.
+  const std::lock_guard<std::mutex> lock(progressMutex_);
+  progressPosted_ = false;
+  progressShown_.notify_all();
 }
 
 void WindowCore::StartJob(std::function<bool(const jobs::JobServices&)> work, std::string folder) {

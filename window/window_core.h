@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -108,7 +109,10 @@ class WindowCore {
   void FinishJob(const JobEnd& end, const std::string& folder);
   jobs::JobServices ServicesForJob();
   // Called on the job's thread: the window's thread shows the latest
-  // figures soon, once for any number of calls before it does.
+  // figures soon, once for any number of calls before it does. A `fresh`
+  // report first waits until the bar shows the one before it, so the job
+  // runs at most one report ahead of what the person sees: a stop asked for
+  // at a figure on the bar takes effect at the next report.
   void PostProgress(std::uint64_t done, std::uint64_t total, bool fresh);
   void ShowLatestProgress();
   void SetBusy(bool busy);
@@ -129,6 +133,9 @@ class WindowCore {
   std::uint64_t latestDone_ = 0;
   std::uint64_t latestTotal_ = 0;
   bool progressPosted_ = false;
+  // The core goes: a job waiting for the bar waits no longer.
+  bool progressStopped_ = false;
+  std::condition_variable progressShown_;
 };
 
 }  // namespace window

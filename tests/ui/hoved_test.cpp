@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,10 +93,21 @@ class HovedTest : public ::testing::Test {
     WaitForJob(window);
   }
 
-  // A job runs on a thread of its own: the window's event loop goes on until
-  // it has ended.
+  // A job runs on a thread of its own: the window's event loop runs, as in
+  // the program, until it has ended.
   static void WaitForJob(const THoved& window) {
-    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.Busy(); }, 60 * 60 * 1000));
+    if (!window.Busy()) {
+      return;
+    }
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&window, &loop] {
+      if (!window.Busy()) {
+        loop.quit();
+      }
+    });
+    look.start(5);
+    loop.exec();
   }
 
   // A source file written `minutesAgo` before the test clock.
