@@ -88,6 +88,7 @@ function(lomre_test_suites system)
   lomre_test_suite(jobs SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_jobs} LIBS lomre_jobs)
   lomre_test_suite(app SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_app} LIBS lomre_app lomre_jobs)
   lomre_test_suite(signin SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_signin} LIBS lomre_signin)
+  lomre_test_suite(window SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_window} LIBS lomre_window)
   # The tests that run the real console program, as a process, in a folder
   # of their own: the layers' suites need only their layers.
   lomre_test_suite(program SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_program} LIBS lomre_app lomre_jobs)

@@ -34,6 +34,9 @@ bool IsLink(const std::string& path);
 // its own).
 std::string CurrentFolder();
 
+// Makes `path` the process's current folder; false when it cannot be.
+bool SetCurrentFolder(const std::string& path);
+
 // The file-name part of a path: what follows the last separator (on
 // Windows, where there is none, what follows a drive's "C:").
 std::string FileNamePart(const std::string& path);

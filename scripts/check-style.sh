@@ -16,7 +16,7 @@ fi
 # export made with `git archive`, or no git installed), every source in the
 # layers' folders. Each check below fails when it is left with nothing to
 # check, so a tree it cannot list never passes.
-folders=(app archive crypto interfaces jobs platform signin ui tests bench fuzz)
+folders=(app archive crypto interfaces jobs platform signin window ui tests bench fuzz)
 if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t sources < <(git ls-files '*.cpp' '*.h' |
     grep -E "^($(IFS='|'; echo "${folders[*]}"))/")
@@ -42,12 +42,13 @@ require_files() {
 #   3 jobs        the container and the two jobs
 #   3 signin      the password gate and the settings file
 #   4 app         the console program's options
+#   4 window      what the main window does, without a toolkit
 #   5 ui          the windows (Qt)
 # tests/<layer>/ is held to the rank of its layer. The programs' entry
 # points (app/main_*.cpp) put the layers together and may include any, and
 # so may tests/program/, which runs the programs.
 declare -A rank=([platform]=1 [interfaces]=1 [archive]=2 [crypto]=2 [jobs]=3 [signin]=3
-  [app]=4 [ui]=5)
+  [app]=4 [window]=4 [ui]=5)
 echo "layers: ${#sources[@]} files"
 require_files layers "${#sources[@]}"
 upward=0
@@ -77,7 +78,7 @@ fi
 # cipher's library in the Windows build (crypto/cng_library.cpp), which
 # comes with the system.
 mapfile -t above < <(printf '%s\n' "${sources[@]}" |
-  grep -E '^(app|archive|crypto|interfaces|jobs|signin|ui)/')
+  grep -E '^(app|archive|crypto|interfaces|jobs|signin|window|ui)/')
 echo "system edges: ${#above[@]} files"
 require_files "system edges" "${#above[@]}"
 system_tests='\b(_WIN32|_WIN64|__MINGW32__|__MINGW64__|_MSC_VER|__CYGWIN__|__linux__|__unix__|__APPLE__)\b'
@@ -149,7 +150,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 # macros, which the checks do not suit. Its findings count as errors
 # (.clang-tidy); only the "N warnings generated." counts go unshown.
 mapfile -t candidates < <(printf '%s\n' "${sources[@]}" |
-  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|ui)/.*\.cpp$')
+  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|window|ui)/.*\.cpp$')
 # A file that only the Windows build compiles (platform/win32/*.cpp,
 # crypto/cng_library.cpp) is in no compile database of a Linux build; it is
 # checked against the Windows build's (build-windows/, scripts/test.sh makes

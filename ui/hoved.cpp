@@ -1,10 +1,8 @@
-// The main window: its groups, pickers and the two commands' wiring.
+// The main window in Qt: its groups, its bar, and the core's view.
 #include "ui/hoved.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -15,21 +13,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <ctime>
-#include <exception>
 #include <iterator>
 
-#include "jobs/container.h"
-#include "jobs/progress_figures.h"
-#include "jobs/window_commands.h"
-#include "signin/settings_location.h"
 #include "ui/qt_prompts.h"
 #include "ui/screen_fit.h"
 
@@ -42,29 +33,12 @@ constexpr int kDesignHeight = 198;
 constexpr int kPickerButtonWidth = 30;
 constexpr int kCommandButtonWidth = 83;
 
-std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
-
-// The four fields the settings file remembers, under their keys, in the
-// order they are written.
-struct RememberedPath {
-  const char* key;
-  QLineEdit* THoved::*field;
-};
-constexpr RememberedPath kRememberedPaths[] = {
-    {"FileToEncrypt", &THoved::txtFileToEncrypt},
-    {"EncryptToFolder", &THoved::txtEncryptToFolder},
-    {"EncryptedFile", &THoved::txtEncryptedFile},
-    {"DecryptToFolder", &THoved::txtDecryptToFolder},
-};
-
 void DefaultOpenFolder(const std::string& folder) {
   QDesktopServices::openUrl(
       QUrl::fromLocalFile(QFileInfo(QString::fromStdString(folder)).absoluteFilePath()));
 }
 
 }  // namespace
-
-bool IsContainerName(const QString& path) { return jobs::IsContainerName(path.toStdString()); }
 
 THoved::THoved(HovedServices services, QWidget* parent)
     : QWidget(parent),
@@ -107,6 +81,16 @@ THoved::THoved(HovedServices services, QWidget* parent)
 
   BuildLayout();
 
+  window::WindowCoreServices coreServices;
+  coreServices.settingsPath = services_.settingsPath;
+  coreServices.now = services_.now;
+  coreServices.cryptFactory = services_.cryptFactory;
+  for (const QString& argument : services_.arguments) {
+    coreServices.arguments.push_back(argument.toStdString());
+  }
+  core_ = std::make_unique<window::WindowCore>(static_cast<window::IWindowView&>(*this),
+                                               std::move(coreServices));
+
   connect(btnEncrypt, &QPushButton::clicked, this, &THoved::btnEncryptClick);
   connect(btnDecrypt, &QPushButton::clicked, this, &THoved::btnDecryptClick);
   connect(btnEncryptedFile, &QPushButton::clicked, this, &THoved::btnEncryptedFileClick);
@@ -121,7 +105,9 @@ THoved::THoved(HovedServices services, QWidget* parent)
   FitOnScreen();
 }
 
-THoved::~THoved() = default;
+// The core goes first: it waits for a running job, which may still post to
+// this window.
+THoved::~THoved() { core_.reset(); }
 
 void THoved::BuildLayout() {
   // Setting the weight explicitly marks it as the control's own, so the
@@ -259,58 +245,16 @@ void THoved::BuildLayout() {
   btnEncrypt->setFocus();
 }
 
-signin::SettingsFile THoved::SettingsFile() const {
-  if (!services_.settingsPath.empty()) {
-    return signin::SettingsFile(services_.settingsPath);
-  }
-  const signin::SettingsLocation location = signin::LocateSettings();
-  return signin::SettingsFile(location.windowFile, location.windowFileKind);
-}
+void THoved::FormCreate() { core_->Restore(); }
 
-std::chrono::system_clock::time_point THoved::Now() const {
-  return services_.now ? services_.now() : std::chrono::system_clock::now();
-}
+void THoved::FormClose() { core_->Save(); }
 
-void THoved::FormCreate() {
-  const signin::SettingsFile settings = SettingsFile();
-  const char* placement = signin::kPlacementSection;
-  move(x(), settings.ReadInteger(placement, "Top", y()));
-  move(settings.ReadInteger(placement, "Left", x()), y());
-  resize(settings.ReadInteger(placement, "Width", width()), height());
-  resize(width(), settings.ReadInteger(placement, "Height", height()));
-
-  for (const RememberedPath& path : kRememberedPaths) {
-    (this->*path.field)
-        ->setText(QString::fromStdString(
-            settings.ReadString(signin::kLastUsedPathsSection, path.key, "")));
-  }
-}
-
-void THoved::FormClose() {
-  signin::SettingsFile settings = SettingsFile();
-  const char* placement = signin::kPlacementSection;
-  settings.WriteInteger(placement, "Top", y());
-  settings.WriteInteger(placement, "Left", x());
-  settings.WriteInteger(placement, "Width", width());
-  settings.WriteInteger(placement, "Height", height());
-  for (const RememberedPath& path : kRememberedPaths) {
-    settings.WriteString(signin::kLastUsedPathsSection, path.key, Text(this->*path.field));
-  }
-  settings.Save();
-}
-
-void THoved::FormActivate() {
-  if (services_.arguments.size() != 1) {
-    return;
-  }
-  txtEncryptedFile->setText(services_.arguments.constFirst());
-  btnDecryptClick();
-}
+void THoved::FormActivate() { core_->Activate(); }
 
 void THoved::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!activated_) {
-    activated_ = true;
+  if (!shown_) {
+    shown_ = true;
     // Now that the frame is known, all of it goes on the screen.
     FitOnScreen();
     // After the window has been painted, so a message sits on top of it.
@@ -319,34 +263,15 @@ void THoved::showEvent(QShowEvent* event) {
 }
 
 void THoved::closeEvent(QCloseEvent* event) {
-  if (busy_) {
-    // The job is still using the window: it closes once the job has
-    // stopped, if the user wants it stopped.
+  if (core_->CloseRequested()) {
+    event->accept();
+  } else {
     event->ignore();
-    if (!cancelRequested_ &&
-        services_.prompts->SystemMessageBox(
-            tr("En jobb kjører. Vil du avbryte den og lukke vinduet?").toStdString(),
-            windowTitle().toStdString(),
-            interfaces::MessageButtons::YesNo) == interfaces::MessageAnswer::Yes) {
-      closeAfterJob_ = true;
-      RequestCancel();
-    }
-    return;
   }
-  try {
-    FormClose();
-  } catch (const signin::ESettingsWriteError& error) {
-    // Shown once; the window closes all the same, so it can always be closed.
-    services_.prompts->ShowError(
-        tr("Kan ikke skrive til %1").arg(QString::fromStdString(error.path())).toStdString());
-  } catch (const std::exception& error) {
-    services_.prompts->ShowError(error.what());
-  }
-  event->accept();
 }
 
 void THoved::keyPressEvent(QKeyEvent* event) {
-  if (busy_ && event->key() == Qt::Key_Escape) {
+  if (core_->Busy() && event->key() == Qt::Key_Escape) {
     RequestCancel();
     event->accept();
     return;
@@ -354,30 +279,22 @@ void THoved::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void THoved::RequestCancel() {
-  if (!busy_) {
-    return;
-  }
-  cancelRequested_ = true;
-  btnCancel->setEnabled(false);
-}
+void THoved::RequestCancel() { core_->RequestCancel(); }
 
 void THoved::FitOnScreen() { ui::FitOnScreen(*this); }
 
-QLineEdit* THoved::FieldFor(jobs::DropField field) const {
+QLineEdit* THoved::FieldEdit(window::Field field) const {
   switch (field) {
-    case jobs::DropField::EncryptedFile:
+    case window::Field::EncryptedFile:
       return txtEncryptedFile;
-    case jobs::DropField::DecryptToFolder:
+    case window::Field::DecryptToFolder:
       return txtDecryptToFolder;
-    case jobs::DropField::FileToEncrypt:
+    case window::Field::FileToEncrypt:
       return txtFileToEncrypt;
-    case jobs::DropField::EncryptToFolder:
+    case window::Field::EncryptToFolder:
       return txtEncryptToFolder;
-    case jobs::DropField::None:
-      break;
   }
-  return nullptr;
+  return txtEncryptedFile;
 }
 
 void THoved::HandleDrop(QDropEvent* event, jobs::DropGroup group) {
@@ -390,13 +307,9 @@ void THoved::HandleDrop(QDropEvent* event, jobs::DropGroup group) {
       onlyLocal = false;
     }
   }
-  QLineEdit* field = busy_ ? nullptr : FieldFor(jobs::FieldForDrop(paths, onlyLocal, group));
-  if (field == nullptr) {
+  if (!core_->Drop(paths, onlyLocal, group, event->type() == QEvent::Drop)) {
     event->ignore();
     return;
-  }
-  if (event->type() == QEvent::Drop) {
-    field->setText(QString::fromStdString(paths.front()));
   }
   event->acceptProposedAction();
 }
@@ -424,146 +337,79 @@ void THoved::dragMoveEvent(QDragMoveEvent* event) { HandleDrop(event, jobs::Drop
 
 void THoved::dropEvent(QDropEvent* event) { HandleDrop(event, jobs::DropGroup::None); }
 
-void THoved::RunCommand(const std::function<void()>& command) {
-  if (busy_) {
-    return;
-  }
-  SetBusy(true);
-  try {
-    command();
-  } catch (const std::exception& error) {
-    progressBar->setVisible(false);
-    btnCancel->setVisible(false);
-    services_.prompts->ShowError(error.what());
-  }
-  SetBusy(false);
-  if (closeAfterJob_) {
-    closeAfterJob_ = false;
-    close();
-  }
+std::string THoved::FieldText(window::Field field) const {
+  return FieldEdit(field)->text().toStdString();
 }
 
-void THoved::SetBusy(bool busy) {
-  busy_ = busy;
-  cancelRequested_ = false;
-  jobStart_ = std::chrono::steady_clock::now();
-  lastDone_ = 0;
-  lastTotal_ = 0;
-  // The job reads the fields it was given and the current folder; pickers,
-  // edits and drops must not change either while it runs.
-  GroupBox1->setEnabled(!busy);
-  GroupBox2->setEnabled(!busy);
-  btnCancel->setEnabled(busy);
-  if (!busy) {
-    progressBar->setVisible(false);
-    btnCancel->setVisible(false);
-  }
+void THoved::SetFieldText(window::Field field, const std::string& text) {
+  FieldEdit(field)->setText(QString::fromStdString(text));
 }
 
-QString THoved::ProgressText(std::uint64_t done, std::uint64_t total) const {
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
-  const jobs::ProgressFigures figures = jobs::FiguresOf(done, total, seconds);
-  const QString rate = QLocale().toString(figures.mibPerSecond, 'f', 1);
-  if (!figures.percent) {
-    return tr("%1 MiB/s").arg(rate);
-  }
-  return tr("%1 %  %2 MiB/s  %3 igjen")
-      .arg(*figures.percent)
-      .arg(rate, QString::fromStdString(jobs::ClockText(figures.secondsLeft)));
+window::Placement THoved::WindowPlacement() const { return {x(), y(), width(), height()}; }
+
+void THoved::SetWindowPlacement(const window::Placement& placement) {
+  move(placement.left, placement.top);
+  resize(placement.width, placement.height);
 }
 
-void THoved::ShowProgress(std::uint64_t done, std::uint64_t total) {
-  lastDone_ = done;
-  lastTotal_ = total;
+void THoved::SetInputEnabled(bool enabled) {
+  GroupBox1->setEnabled(enabled);
+  GroupBox2->setEnabled(enabled);
+}
+
+void THoved::SetCancelEnabled(bool enabled) { btnCancel->setEnabled(enabled); }
+
+void THoved::HideProgress() {
+  progressBar->setVisible(false);
+  btnCancel->setVisible(false);
+}
+
+void THoved::ShowProgress(const window::ProgressReport& report) {
   if (!progressBar->isVisible()) {
     progressBar->setVisible(true);
     btnCancel->setVisible(true);
     btnCancel->setFocus();
   }
   // The text first: whoever follows the value sees the text that goes with it.
-  progressBar->setFormat(ProgressText(done, total));
-  if (total == 0) {
+  progressBar->setFormat(QString::fromStdString(report.text));
+  if (report.total == 0) {
     progressBar->setRange(0, 0);
   } else {
     progressBar->setRange(0, 1000);
-    progressBar->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
-  }
-  // The job runs on this thread: let the window repaint and take clicks.
-  QCoreApplication::processEvents();
-}
-
-void THoved::btnEncryptClick() {
-  RunCommand([this] { EncryptCommand(); });
-}
-
-void THoved::btnDecryptClick() {
-  RunCommand([this] { DecryptCommand(); });
-}
-
-jobs::JobServices THoved::JobServicesForCommand() {
-  jobs::JobServices services;
-  services.cryptFactory = services_.cryptFactory;
-  services.progress = [this](std::uint64_t done, std::uint64_t total) {
-    ShowProgress(done, total);
-  };
-  services.cancelRequested = [this] { return cancelRequested_; };
-  // While the job waits for the disk the bar's figures go on with the clock,
-  // and the window is drawn and takes clicks as during the work.
-  services.waiting = [this] { ShowProgress(lastDone_, lastTotal_); };
-  return services;
-}
-
-void THoved::EncryptCommand() {
-  jobs::RunEncryptCommand(FPassword, Text(txtFileToEncrypt), Text(txtEncryptToFolder),
-                          *services_.prompts, JobServicesForCommand(), [this] { return Now(); });
-}
-
-void THoved::DecryptCommand() {
-  const std::string folder = Text(txtDecryptToFolder);
-  if (jobs::RunDecryptCommand(FPassword, Text(txtEncryptedFile), folder, *services_.prompts,
-                              JobServicesForCommand())) {
-    // Whatever the job reported, the user gets to see the folder.
-    services_.openFolder(folder);
+    progressBar->setValue(
+        static_cast<int>(std::min(report.done, report.total) * 1000 / report.total));
   }
 }
 
-void THoved::PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair) {
-  const std::optional<std::string> chosen =
-      services_.pickers->ChooseFile(title, filterPair, FilePickerStart(Text(field)));
-  if (!chosen) {
-    return;
-  }
-  field->setText(QString::fromStdString(*chosen));
-  // As with the system's open dialog, the chosen file's folder becomes the
-  // current folder, the fall-back start of every picker.
-  QDir::setCurrent(QFileInfo(QString::fromStdString(*chosen)).absolutePath());
+std::optional<std::string> THoved::PickFile(const std::string& title, const std::string& filterPair,
+                                            const std::string& startFolder) {
+  return services_.pickers->ChooseFile(title, filterPair, startFolder);
 }
 
-void THoved::PickFolder(QLineEdit* field, const std::string& title) {
-  const std::optional<std::string> chosen =
-      services_.pickers->ChooseFolder(title, FolderPickerStart(Text(field)));
-  if (chosen) {
-    field->setText(QString::fromStdString(*chosen));
-  }
+std::optional<std::string> THoved::PickFolder(const std::string& title,
+                                              const std::string& selectedFolder) {
+  return services_.pickers->ChooseFolder(title, selectedFolder);
 }
 
-void THoved::btnEncryptedFileClick() {
-  PickFile(txtEncryptedFile, tr("Velg fil som skal dekrypteres.").toStdString(),
-           tr("Orv kryptert |*.orvlomre").toStdString());
+void THoved::OpenFolder(const std::string& folder) { services_.openFolder(folder); }
+
+void THoved::CloseWindow() { close(); }
+
+void THoved::PostToWindow(std::function<void()> task) {
+  // Queued on this window: Qt drops what is still queued when it goes.
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
-void THoved::btnFileToEncryptClick() {
-  PickFile(txtFileToEncrypt, tr("Velg fil som skal krypteres.").toStdString(),
-           tr("Alle filer |*.*").toStdString());
-}
+void THoved::btnEncryptClick() { core_->Encrypt(); }
 
-void THoved::btnDecryptToFolderClick() {
-  PickFolder(txtDecryptToFolder, tr("Velg mappe for dekryptert fil").toStdString());
-}
+void THoved::btnDecryptClick() { core_->Decrypt(); }
 
-void THoved::btnEncryptToFolderClick() {
-  PickFolder(txtEncryptToFolder, tr("Velg mappe for kryptert fil").toStdString());
-}
+void THoved::btnEncryptedFileClick() { core_->PickEncryptedFile(); }
+
+void THoved::btnFileToEncryptClick() { core_->PickFileToEncrypt(); }
+
+void THoved::btnDecryptToFolderClick() { core_->PickDecryptToFolder(); }
+
+void THoved::btnEncryptToFolderClick() { core_->PickEncryptToFolder(); }
 
 }  // namespace ui

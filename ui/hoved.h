@@ -1,6 +1,8 @@
-// The main window: a decrypt group above an encrypt group, each with a file
-// field, a folder field, pickers and a command. It restores its placement and
-// paths on creation and saves them on closing.
+// The main window in Qt: a decrypt group above an encrypt group, each with a
+// file field, a folder field, pickers and a command, and the progress bar
+// with its stop button. It draws the window core (window/window_core.h),
+// which decides what the window does, and hands it its clicks, drops, keys
+// and closing.
 #pragma once
 
 #include <QStringList>
@@ -8,14 +10,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "crypto/crypt_component.h"
-#include "jobs/job_result.h"
 #include "jobs/window_drops.h"
-#include "signin/settings_file.h"
 #include "ui/path_pickers.h"
-#include "ui/window_prompts.h"
+#include "window/window_core.h"
+#include "window/window_view.h"
 
 class QFileDialog;
 class QGroupBox;
@@ -35,7 +37,7 @@ inline constexpr const char* kApplicationTitle =
 // dialogs, the desktop's file browser and the system clock.
 struct HovedServices {
   std::string settingsPath;
-  IWindowPrompts* prompts = nullptr;
+  window::IWindowPrompts* prompts = nullptr;
   IPathPickers* pickers = nullptr;
   std::function<void(const std::string& folder)> openFolder;
   std::function<std::chrono::system_clock::time_point()> now;
@@ -44,7 +46,7 @@ struct HovedServices {
   QStringList arguments;
 };
 
-class THoved : public QWidget {
+class THoved : public QWidget, private window::IWindowView {
   Q_OBJECT
 
  public:
@@ -55,7 +57,7 @@ class THoved : public QWidget {
 
   // Start-up hands over the password the gate accepted, before the window
   // is first shown.
-  void SetPassword(const std::string& password) { FPassword = password; }
+  void SetPassword(const std::string& password) { core_->SetPassword(password); }
 
   // Restores placement and paths; runs while the window is being created.
   void FormCreate();
@@ -65,8 +67,9 @@ class THoved : public QWidget {
   // Saves placement and paths. Raises signin::ESettingsWriteError.
   void FormClose();
 
-  // True while a job runs.
-  bool Busy() const { return busy_; }
+  // True while a job runs (on a thread of its own: the window goes on taking
+  // events meanwhile).
+  bool Busy() const { return core_->Busy(); }
 
   // Asks the running job to stop at its next progress report ("Avbryt", or
   // Escape). The job then removes what it wrote and says "Avbrutt.".
@@ -112,48 +115,37 @@ class THoved : public QWidget {
   void btnFileToEncryptClick();
   void btnEncryptToFolderClick();
 
+  // What the core asks of its view.
+  std::string FieldText(window::Field field) const override;
+  void SetFieldText(window::Field field, const std::string& text) override;
+  window::Placement WindowPlacement() const override;
+  void SetWindowPlacement(const window::Placement& placement) override;
+  void SetInputEnabled(bool enabled) override;
+  void SetCancelEnabled(bool enabled) override;
+  void ShowProgress(const window::ProgressReport& report) override;
+  void HideProgress() override;
+  window::IWindowPrompts& Prompts() override { return *services_.prompts; }
+  std::optional<std::string> PickFile(const std::string& title, const std::string& filterPair,
+                                      const std::string& startFolder) override;
+  std::optional<std::string> PickFolder(const std::string& title,
+                                        const std::string& selectedFolder) override;
+  void OpenFolder(const std::string& folder) override;
+  void CloseWindow() override;
+  void PostToWindow(std::function<void()> task) override;
+
   void BuildLayout();
-  void EncryptCommand();
-  void DecryptCommand();
-  jobs::JobServices JobServicesForCommand();
-  // Runs a command with both commands disabled and the progress bar shown;
-  // an error that escapes it is shown and the window stays usable.
-  void RunCommand(const std::function<void()>& command);
-  // Disables the commands, fields and drops while a job runs; enables them
-  // again and hides the progress bar when it is done.
-  void SetBusy(bool busy);
+  QLineEdit* FieldEdit(window::Field field) const;
   // Takes or refuses a drag or drop on the window, a group or a field of
-  // `group`; a drop fills the field that fits.
+  // `group`; the core decides what a drop fills.
   void HandleDrop(QDropEvent* event, jobs::DropGroup group);
-  QLineEdit* FieldFor(jobs::DropField field) const;
   // Keeps the whole window on the free area of the screen it opens on.
   void FitOnScreen();
-  QString ProgressText(std::uint64_t done, std::uint64_t total) const;
-  void ShowProgress(std::uint64_t done, std::uint64_t total);
-  void PickFile(QLineEdit* field, const std::string& title, const std::string& filterPair);
-  void PickFolder(QLineEdit* field, const std::string& title);
-  std::chrono::system_clock::time_point Now() const;
-  // The settings file of this window: the one named in the services, or the
-  // one LocateSettings finds.
-  signin::SettingsFile SettingsFile() const;
 
-  std::string FPassword;
   HovedServices services_;
-  std::unique_ptr<IWindowPrompts> ownPrompts_;
+  std::unique_ptr<window::IWindowPrompts> ownPrompts_;
   std::unique_ptr<IPathPickers> ownPickers_;
-  bool activated_ = false;
-  bool busy_ = false;
-  bool cancelRequested_ = false;
-  // Closing was asked for while a job ran: the window closes once it stopped.
-  bool closeAfterJob_ = false;
-  std::chrono::steady_clock::time_point jobStart_;
-  // The last figures shown, shown again while the job waits.
-  std::uint64_t lastDone_ = 0;
-  std::uint64_t lastTotal_ = 0;
+  std::unique_ptr<window::WindowCore> core_;
+  bool shown_ = false;
 };
-
-// "Orv Lomre" containers go to the decrypt group, every other file to the
-// encrypt group.
-bool IsContainerName(const QString& path);
 
 }  // namespace ui

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <utility>
 
-#include "platform/file_system.h"
 #include "ui/screen_fit.h"
 
 namespace ui {
@@ -41,22 +40,6 @@ void UseWindowLanguageSizes(QFileDialog& dialog) {
 }
 
 }  // namespace
-
-std::string FilePickerStart(const std::string& fieldText) {
-  std::string folder = platform::WithoutTrailingSeparator(platform::FolderPart(fieldText));
-  if (folder.empty() || !platform::DirectoryExists(folder)) {
-    return platform::CurrentFolder();
-  }
-  return folder;
-}
-
-std::string FolderPickerStart(const std::string& fieldText) {
-  std::string folder = platform::WithoutTrailingSeparator(fieldText);
-  if (!platform::DirectoryExists(folder)) {
-    folder = platform::CurrentFolder();
-  }
-  return platform::WithTrailingSeparator(std::move(folder));
-}
 
 QString QtNameFilter(const std::string& filterPair) {
   QString pair = QString::fromStdString(filterPair);

@@ -25,16 +25,6 @@ class IPathPickers {
                                                   const std::string& selectedFolder) = 0;
 };
 
-// Where the window's file pickers open for a field holding `fieldText`: the
-// folder part of the text without its trailing "/", or the current folder
-// when the field is empty or that folder does not exist.
-std::string FilePickerStart(const std::string& fieldText);
-
-// Where the folder pickers open: the folder the field names (one trailing
-// "/" dropped) or else the current folder, written with exactly one "/" at
-// its end.
-std::string FolderPickerStart(const std::string& fieldText);
-
 // "Orv kryptert |*.orvlomre" as a Qt name filter, "Orv kryptert (*.orvlomre)".
 // "*.*" means every file, with or without a dot, so it becomes "*".
 QString QtNameFilter(const std::string& filterPair);

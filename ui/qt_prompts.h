@@ -3,11 +3,11 @@
 
 #include <QString>
 
-#include "ui/window_prompts.h"
+#include "window/window_prompts.h"
 
 namespace ui {
 
-class QtPrompts : public IWindowPrompts {
+class QtPrompts : public window::IWindowPrompts {
  public:
   // `title` captions the plain messages and error boxes.
   explicit QtPrompts(QString title);

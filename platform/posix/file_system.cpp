@@ -44,6 +44,10 @@ std::string CurrentFolder() {
   return ec ? std::string(".") : path.string();
 }
 
+bool SetCurrentFolder(const std::string& path) {
+  return !path.empty() && ::chdir(path.c_str()) == 0;
+}
+
 bool IsReadOnly(const std::string& path) {
   struct stat st {};
   return StatFollow(path, st) && (st.st_mode & S_IWUSR) == 0;

@@ -51,6 +51,10 @@ std::string CurrentFolder() {
   return WithoutTrailingSeparator(Narrow(folder));
 }
 
+bool SetCurrentFolder(const std::string& path) {
+  return !path.empty() && ::SetCurrentDirectoryW(Widen(path).c_str()) != 0;
+}
+
 bool IsReadOnly(const std::string& path) {
   const auto facts = DescribePath(path);
   return facts && facts->IsRegular() && facts->IsReadOnly();

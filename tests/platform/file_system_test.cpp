@@ -74,6 +74,24 @@ TEST(FileSystemTest, CreateDirectoriesMakesParents) {
   EXPECT_FALSE(platform::CreateDirectories(""));
 }
 
+TEST(FileSystemTest, SetCurrentFolderMovesTheProcessAndRefusesWhatIsNoFolder) {
+  TempDir dir;
+  ASSERT_TRUE(platform::CreateDirectories(dir / "inne"));
+  WriteFile(dir / "plain", "x");
+  const std::string before = platform::CurrentFolder();
+  ASSERT_TRUE(platform::SetCurrentFolder(dir / "inne"));
+  const std::string inside = platform::CurrentFolder();
+  // A relative name now means a name in that folder.
+  WriteFile("her.txt", "her");
+  EXPECT_EQ(ReadFile(dir / "inne/her.txt"), "her");
+  EXPECT_FALSE(platform::SetCurrentFolder(dir / "plain"));
+  EXPECT_FALSE(platform::SetCurrentFolder(dir / "borte"));
+  EXPECT_FALSE(platform::SetCurrentFolder(""));
+  EXPECT_EQ(platform::CurrentFolder(), inside) << "a refused change moved the process";
+  ASSERT_TRUE(platform::SetCurrentFolder(before));
+  EXPECT_EQ(platform::CurrentFolder(), before);
+}
+
 TEST(FileHandleTest, ReadSeekAndTimes) {
   TempDir dir;
   WriteFile(dir / "f", "0123456789");

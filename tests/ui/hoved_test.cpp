@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -83,11 +84,30 @@ class HovedTest : public ::testing::Test {
     return window;
   }
 
-  // Clicks the window's button of that name, as the person does.
+  // Clicks the window's button of that name, as the person does, and lets
+  // the window take events until a job the click started has ended.
   static void Click(THoved& window, const char* name) {
     auto* button = window.findChild<QPushButton*>(name);
     ASSERT_NE(button, nullptr) << name;
     QTest::mouseClick(button, Qt::LeftButton);
+    WaitForJob(window);
+  }
+
+  // A job runs on a thread of its own: the window's event loop runs, as in
+  // the program, until it has ended.
+  static void WaitForJob(const THoved& window) {
+    if (!window.Busy()) {
+      return;
+    }
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&window, &loop] {
+      if (!window.Busy()) {
+        loop.quit();
+      }
+    });
+    look.start(5);
+    loop.exec();
   }
 
   // A source file written `minutesAgo` before the test clock.
@@ -638,6 +658,7 @@ TEST_F(HovedTest, SingleArgumentDecryptsWhenFirstShown) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
+  WaitForJob(*window);
   EXPECT_EQ(window->txtEncryptedFile->text().toStdString(), container);
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptDone});
   EXPECT_EQ(ReadFile(target + "/brev.txt"), "Hei!");
@@ -656,6 +677,7 @@ TEST_F(HovedTest, SingleArgumentThatNamesNoFileIsReportedOnce) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
+  WaitForJob(*window);
   EXPECT_EQ(window->txtEncryptedFile->text(), "ikke her.orvlomre");
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kContainerMissing});
 }
@@ -668,6 +690,7 @@ TEST_F(HovedTest, SingleArgumentWithARestoredFolderThatIsGone) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QCoreApplication::processEvents();
+  WaitForJob(*window);
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{kDecryptFolderMissing});
   EXPECT_TRUE(window->isVisible());
 }

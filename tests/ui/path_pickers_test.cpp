@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "test_support.h"
+#include "window/picker_start.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ TEST(PickerStartTest, FileAndFolderPickersOpenWhereTheFieldPoints) {
       {"/", "/", "/"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ui::FilePickerStart(c.field), c.file) << "'" << c.field << "'";
-    EXPECT_EQ(ui::FolderPickerStart(c.field), c.folder) << "'" << c.field << "'";
+    EXPECT_EQ(window::FilePickerStart(c.field), c.file) << "'" << c.field << "'";
+    EXPECT_EQ(window::FolderPickerStart(c.field), c.folder) << "'" << c.field << "'";
   }
 }
 

@@ -8,11 +8,11 @@
 
 #include "fake_prompts.h"
 #include "ui/path_pickers.h"
-#include "ui/window_prompts.h"
+#include "window/window_prompts.h"
 
 namespace ui_testing {
 
-using FakePrompts = testing_support::BasicFakePrompts<ui::IWindowPrompts>;
+using FakePrompts = testing_support::BasicFakePrompts<window::IWindowPrompts>;
 
 class FakePickers : public ui::IPathPickers {
  public:

@@ -29,6 +29,18 @@ ui::THoved* MainWindow() {
   return nullptr;
 }
 
+// Closes the main window as soon as no job runs in it.
+void CloseOnceIdle() {
+  QTimer::singleShot(10, [] {
+    ui::THoved* window = MainWindow();
+    if (window->Busy()) {
+      CloseOnceIdle();
+    } else {
+      window->close();
+    }
+  });
+}
+
 TEST(WindowedStartTest, EmptyPasswordEndsWithoutWindowAndWritesNothing) {
   TempDir dir;
   const std::string settings = dir / "lomre-gui.ini";
@@ -67,8 +79,9 @@ TEST(WindowedStartTest, AcceptedPasswordReachesTheWindowBeforeItsFirstCommand) {
             jobs::JobOutcome::Done);
 
   ui_testing::FakePrompts prompts;
-  // The job's message comes from the first showing; then the user closes.
-  prompts.onShow = [] { QTimer::singleShot(0, [] { MainWindow()->close(); }); };
+  // The job's message comes from the first showing; once the job has ended,
+  // the user closes.
+  prompts.onShow = [] { CloseOnceIdle(); };
   ui::HovedServices services;
   services.settingsPath = settings;
   services.prompts = &prompts;

@@ -6,7 +6,7 @@
 
 #include "jobs/window_commands.h"
 
-namespace ui {
+namespace window {
 
 class IWindowPrompts : public jobs::ICommandPrompts {
  public:
@@ -15,4 +15,4 @@ class IWindowPrompts : public jobs::ICommandPrompts {
   virtual void ShowError(const std::string& text) = 0;
 };
 
-}  // namespace ui
+}  // namespace window
