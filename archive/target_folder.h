@@ -15,7 +15,6 @@
 #include <string>
 #include <system_error>
 
-
 namespace archive {
 
 // A new file of the extraction under a temporary name in the folder,

@@ -16,10 +16,10 @@
 namespace platform {
 
 struct TemporaryFile {
-  File file;         // open for reading and writing
-  std::string name;  // its name in the folder
+  File file;                 // open for reading and writing
+  std::string name;          // its name in the folder
   std::uint64_t number = 0;  // the number in it: name is TemporaryFileName(number)
-  FileId id;         // the file made there, to know it again by (InstallStep)
+  FileId id;                 // the file made there, to know it again by (InstallStep)
   // Removes the file if the process is interrupted; drop it once the file
   // is gone or has been put in place.
   std::unique_ptr<RemoveOnInterrupt> onInterrupt;

@@ -147,16 +147,17 @@ struct InstallStep::State {
   OpenFolder& folder;
   bool refuseExchange;
   Recall recall;
-  std::vector<How> hows;                                  // of each file placed, in order
+  std::vector<How> hows;                                   // of each file placed, in order
   std::vector<std::pair<std::string, std::string>> names;  // without a recall: from, to
-  std::vector<std::uint64_t> backups;  // the backup names' numbers, in order
+  std::vector<std::uint64_t> backups;                      // the backup names' numbers, in order
 };
 
 InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
     : state_(std::make_unique<State>(State{folder, refuseExchange, {}, {}, {}, {}})) {}
 
 InstallStep::InstallStep(OpenFolder& folder, Recall recall, bool refuseExchange)
-    : state_(std::make_unique<State>(State{folder, refuseExchange, std::move(recall), {}, {}, {}})) {}
+    : state_(
+          std::make_unique<State>(State{folder, refuseExchange, std::move(recall), {}, {}, {}})) {}
 
 InstallStep::~InstallStep() { Undo(); }
 
