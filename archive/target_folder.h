@@ -74,8 +74,9 @@ class ITargetFolder {
   // when it cannot be made (EMFILE or ENFILE when no descriptor is left),
   // `out` left as it was and no slot taken.
   virtual std::error_code Stage(std::unique_ptr<IStagedFile>& out) = 0;
-  // Removes every staged file that is not in place for good (closed or
-  // not: its writer may still live), and forgets every slot.
+  // Removes every staged file that is not in place for good, and forgets
+  // every slot. Their writers are gone first: an open file cannot be
+  // removed on every system.
   virtual void DiscardAll() = 0;
   // Starts the step that puts staged files in place; interrupts wait while
   // it is open.
