@@ -32,7 +32,7 @@ class InstallStep {
   // step made with one keeps no names of its own, only how it placed each
   // file, so a step of a million files takes a byte or so for each.
   using Recall = std::function<void(std::size_t placed, std::string& from, std::string& to)>;
-  InstallStep(OpenFolder& folder, Recall recall, bool refuseExchange = false);
+  InstallStep(OpenFolder& folder, const Recall& recall, bool refuseExchange = false);
   // Undoes whatever was not committed.
   ~InstallStep();
   InstallStep(const InstallStep&) = delete;

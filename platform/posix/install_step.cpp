@@ -155,9 +155,8 @@ struct InstallStep::State {
 InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
     : state_(std::make_unique<State>(State{folder, refuseExchange, {}, {}, {}, {}})) {}
 
-InstallStep::InstallStep(OpenFolder& folder, Recall recall, bool refuseExchange)
-    : state_(
-          std::make_unique<State>(State{folder, refuseExchange, std::move(recall), {}, {}, {}})) {}
+InstallStep::InstallStep(OpenFolder& folder, const Recall& recall, bool refuseExchange)
+    : state_(std::make_unique<State>(State{folder, refuseExchange, recall, {}, {}, {}})) {}
 
 InstallStep::~InstallStep() { Undo(); }
 

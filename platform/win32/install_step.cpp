@@ -57,7 +57,7 @@ InstallStep::InstallStep(OpenFolder& folder, bool /*refuseExchange*/)
     : state_(std::make_unique<State>(State{folder, {}})) {}
 
 // The names are kept here as they are given: the recall is not needed.
-InstallStep::InstallStep(OpenFolder& folder, Recall /*recall*/, bool /*refuseExchange*/)
+InstallStep::InstallStep(OpenFolder& folder, const Recall& /*recall*/, bool /*refuseExchange*/)
     : state_(std::make_unique<State>(State{folder, {}})) {}
 
 InstallStep::~InstallStep() { Undo(); }
