@@ -1,6 +1,8 @@
-// The entries of a directory as the reader holds them: one small index item
+// The entries of a directory as the reader holds them: a 4-byte index item
 // per entry and one byte string for everything else, so that an archive of a
-// million entries costs tens of bytes for each, not a record of strings.
+// million entries costs a few tens of bytes for each, not a record of
+// strings. An entry whose fields (all but its names and offset) are those of
+// an entry before it refers to them instead of repeating them.
 // An entry comes back as a TZipHeaderInfo made on each access. Names longer
 // than any folder takes (kHeldNameBytes) are not held at all but read again
 // from the archive when asked for, so a directory of long names costs no
@@ -72,29 +74,33 @@ class EntryList {
   // How long names are read again; it must read the archive the entries
   // came from for as long as the list is used.
   void SetNameReader(NameReader reader) { nameReader_ = std::move(reader); }
-  std::uint64_t LocalHeaderOffset(std::size_t i) const { return index_[i].localHeaderOffset; }
+  std::uint64_t LocalHeaderOffset(std::size_t i) const;
 
   // Orders the entries by disk and local header offset; true when two of
   // them share one local header (their order is then not kept).
   bool SortByLocalHeader();
 
  private:
-  struct Indexed {
-    std::uint64_t localHeaderOffset;
-    std::uint32_t diskNumberStart;
-    std::uint32_t recordAt;  // chunk number and place in it: see Append
-  };
-
   std::uint32_t Append(const TZipHeaderInfo& entry, const HeaderPlace& place);
+  // The disk and local header offset of the record at `recordAt`.
+  std::pair<std::uint32_t, std::uint64_t> SortKey(std::uint32_t recordAt) const;
 
-  std::vector<Indexed> index_;
-  // Each entry's fields as variable-length numbers, then its folder part
-  // and file name; an entry that repeats the one before shares its bytes.
-  // Kept in chunks of at most 1 MiB, so that growing the records never
-  // takes twice their room for a moment.
+  // Each entry's record: chunk number and place in it (see Append).
+  std::vector<std::uint32_t> index_;
+  // Each entry's local header offset and disk, then either its fields as
+  // variable-length numbers and its names, or a reference back to the last
+  // record in its chunk that has them. Kept in chunks of at most 1 MiB, so
+  // that growing the records never takes twice their room for a moment.
   std::vector<std::string> chunks_;
+  std::string fields_;  // the fields of the record being made
+  std::string names_;   // and its names (or where they are)
   std::string record_;  // the record being made
-  std::uint32_t lastRecordAt_ = 0;
+  // The last record of the current chunk that holds its own fields, and
+  // what it holds.
+  std::size_t lastFullAt_ = 0;
+  std::string lastFields_;
+  std::string lastNames_;
+  bool haveFull_ = false;
   NameReader nameReader_;
 };
 

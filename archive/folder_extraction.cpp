@@ -66,12 +66,12 @@ std::size_t EntriesInFlight(unsigned threads) {
 
 using Outcome = ExtractionResult::Outcome;
 
-// One entry on its way into the folder: its staged file and what it
-// becomes. An entry that is only checked has no file.
+// One entry while it is decoded: its staged file (none when it is only
+// checked) and its name. Nothing of it is kept once it is done but the
+// folder's slot and, when it failed, its name.
 struct StagedEntry {
   std::unique_ptr<IStagedFile> file;
   std::string target;
-  bool readOnly = false;
   DecodeResult result = DecodeResult::Passed;
 };
 
@@ -79,21 +79,21 @@ struct StagedEntry {
 struct InFlightEntry {
   std::future<void> done;
   std::uint64_t bytes = 0;
-  const StagedEntry* entry = nullptr;
+  std::unique_ptr<StagedEntry> entry;
 };
 
 // The temporary files of one extraction. Whatever has not been installed
 // is removed when it goes away, after every worker has finished with it.
 // Without a folder it stages nothing on disk: the entries are only checked.
+// Of each staged file it keeps only the entry it is for (4 bytes); the
+// folder keeps the rest.
 class Staging {
  public:
   Staging(ITargetFolder* folder, unsigned threads) : folder_(folder), pool_(threads) {}
   ~Staging() {
     Drain();
-    for (auto& entry : entries_) {
-      if (entry->file) {
-        (void)entry->file->Discard();
-      }
+    if (folder_ != nullptr) {
+      folder_->DiscardAll();
     }
   }
   Staging(const Staging&) = delete;
@@ -101,23 +101,28 @@ class Staging {
 
   platform::TaskPool& Pool() { return pool_; }
   std::deque<InFlightEntry>& InFlight() { return inFlight_; }
-  std::vector<std::unique_ptr<StagedEntry>>& Entries() { return entries_; }
+  // The names of the entries that did not pass, as they can be shown.
+  const std::vector<std::string>& Failed() const { return failed_; }
 
-  // A new staged file for `target`, registered for removal on an interrupt
-  // before it exists. Empty when it cannot be created. With
-  // `checkOnly` (and always without a folder) no file: the entry is only
-  // checked.
-  StagedEntry* Create(const std::string& target, bool readOnly, bool checkOnly = false) {
-    auto entry = std::make_unique<StagedEntry>();
-    if (folder_ == nullptr || checkOnly) {
-      // Only checked: the name is kept only by an entry that fails (see
-      // DecodeInto), and entries that passed are forgotten.
-      ForgetPassed();
-      entries_.push_back(std::move(entry));
-      return entries_.back().get();
+  // Room for `count` staged files.
+  void Reserve(std::size_t count) {
+    if (folder_ != nullptr) {
+      folder_->Reserve(count);
+      slots_.reserve(count);
     }
+  }
+
+  // A new entry for entry `index`, named `target`, with a staged file
+  // registered for removal on an interrupt before it exists. Null when the
+  // file cannot be created. With `checkOnly` (and always without a folder)
+  // no file: the entry is only checked.
+  std::unique_ptr<StagedEntry> Create(std::size_t index, const std::string& target,
+                                      bool checkOnly = false) {
+    auto entry = std::make_unique<StagedEntry>();
     entry->target = target;
-    entry->readOnly = readOnly;
+    if (folder_ == nullptr || checkOnly) {
+      return entry;
+    }
     const std::error_code error = folder_->Stage(entry->file);
     if (error == std::errc::too_many_files_open ||
         error == std::errc::too_many_files_open_in_system) {
@@ -126,32 +131,16 @@ class Staging {
     if (error) {
       return nullptr;
     }
-    entries_.push_back(std::move(entry));
-    return entries_.back().get();
+    // A directory within its cap has far fewer than 2^32 entries.
+    slots_.push_back(static_cast<std::uint32_t>(index));
+    return entry;
   }
 
-  // Drops the entries that were only checked, have passed and are with no
-  // worker any more, now and then (each time the list has doubled), so
-  // checking a million entries holds a few of them at a time.
-  void ForgetPassed() {
-    constexpr std::size_t kForgetFrom = 256;
-    if (entries_.size() < forgetAt_) {
-      return;
+  // An entry is done: its file closed, its name noted when it failed.
+  void Done(std::unique_ptr<StagedEntry> entry) {
+    if (entry->result != DecodeResult::Passed) {
+      failed_.push_back(PrintableEntryName(platform::FileNamePart(entry->target)));
     }
-    std::erase_if(entries_, [this](const std::unique_ptr<StagedEntry>& staged) {
-      const bool withWorker =
-          std::any_of(inFlight_.begin(), inFlight_.end(),
-                      [&staged](const InFlightEntry& busy) { return busy.entry == staged.get(); });
-      return !withWorker && !staged->file && staged->result == DecodeResult::Passed;
-    });
-    forgetAt_ = std::max(kForgetFrom, 2 * entries_.size());
-  }
-
-  // Once every entry has passed: drops the entries that were only checked,
-  // so that only those with a file are installed.
-  void DropChecked() {
-    std::erase_if(entries_,
-                  [](const std::unique_ptr<StagedEntry>& staged) { return !staged->file; });
   }
 
   // Waits for every worker; the first failure raised by one is raised here
@@ -161,6 +150,7 @@ class Staging {
     while (!inFlight_.empty()) {
       try {
         inFlight_.front().done.get();
+        Done(std::move(inFlight_.front().entry));
       } catch (...) {
         if (!first) {
           first = std::current_exception();
@@ -177,27 +167,28 @@ class Staging {
   // last one is in place every file it replaces stays whole, and any
   // failure puts them all back. Each file stays owner-only until its own
   // swap, which gives it its final mode. The name of the target that could
-  // not be replaced, if any.
-  std::optional<std::string> Install() {
-    const std::unique_ptr<IInstallStep> step = folder_->BeginInstall();
-    for (auto& entry : entries_) {
-      if (step->Place(*entry->file, entry->target, entry->readOnly)) {
+  // not be replaced, if any. The names come from `entries` again.
+  std::optional<std::string> Install(const EntryList& entries) {
+    const std::unique_ptr<IInstallStep> step = folder_->BeginInstall(
+        [this, &entries](std::size_t slot) { return entries[slots_[slot]].fileName; });
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      const TZipHeaderInfo entry = entries[slots_[slot]];
+      if (step->Place(slot, entry.fileName,
+                      (entry.externalAttributes & platform::kAttrReadOnly) != 0)) {
         step->Undo();
-        return entry->target;
+        return entry.fileName;
       }
     }
     step->Commit();
-    for (auto& entry : entries_) {
-      entry->file->Keep();
-    }
+    slots_.clear();
     return std::nullopt;
   }
 
  private:
   ITargetFolder* folder_;
-  std::vector<std::unique_ptr<StagedEntry>> entries_;
+  std::vector<std::uint32_t> slots_;  // the entry of each staged file, by slot
+  std::vector<std::string> failed_;
   std::deque<InFlightEntry> inFlight_;
-  std::size_t forgetAt_ = 256;
   platform::TaskPool pool_;
 };
 
@@ -222,9 +213,6 @@ void DecodeInto(StagedEntry& staged, const TZipHeaderInfo& entry, const Compress
   };
   if (!staged.file) {
     staged.result = decode([](const unsigned char*, std::size_t) {});
-    if (staged.result != DecodeResult::Passed) {
-      staged.target = entry.fileName;
-    }
     return;
   }
   IStagedFile& file = *staged.file;
@@ -341,25 +329,27 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries, ITarge
   auto& inFlight = staging.InFlight();
   std::uint64_t bytesInFlight = 0;
   const auto damagedSoFar = [&staging]() {
-    ExtractionResult result{Outcome::DamagedEntry, {}};
-    for (const auto& staged : staging.Entries()) {
-      if (staged->result != DecodeResult::Passed) {
-        result.failed.push_back(PrintableEntryName(platform::FileNamePart(staged->target)));
-      }
-    }
-    return result;
+    return ExtractionResult{Outcome::DamagedEntry, staging.Failed()};
   };
   // False when the entry the oldest worker decoded did not pass.
   const auto waitOldest = [&]() {
     bytesInFlight -= inFlight.front().bytes;
     inFlight.front().done.get();
     const bool passed = inFlight.front().entry->result == DecodeResult::Passed;
+    staging.Done(std::move(inFlight.front().entry));
     inFlight.pop_front();
     return passed;
   };
 
   const std::vector<bool> superseded =
       folder != nullptr ? SupersededEntries(entries) : std::vector<bool>();
+  if (folder != nullptr) {
+    std::size_t staged = 0;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      staged += superseded[index] || entries[index].fileName.empty() ? 0 : 1;
+    }
+    staging.Reserve(staged);
+  }
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const TZipHeaderInfo entry = entries[index];
     if (entry.fileName.empty()) {
@@ -367,9 +357,8 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries, ITarge
     }
     // An entry whose name a later one takes is only checked: the later one
     // is the file that opening leaves.
-    StagedEntry* staged =
-        staging.Create(entry.fileName, (entry.externalAttributes & platform::kAttrReadOnly) != 0,
-                       !superseded.empty() && superseded[index]);
+    std::unique_ptr<StagedEntry> staged =
+        staging.Create(index, entry.fileName, !superseded.empty() && superseded[index]);
     if (staged == nullptr) {
       return {Outcome::TargetFailed, {PrintableEntryName(entry.fileName)}};
     }
@@ -388,7 +377,7 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries, ITarge
         }
       }
       // The list makes each entry afresh, so the task keeps its own copy.
-      auto task = [staged, entry, bytes]() {
+      auto task = [staged = staged.get(), entry, bytes]() {
         std::size_t at = 0;
         const CompressedReader read = [&bytes, &at](unsigned char* buffer, std::size_t size) {
           std::copy_n(bytes->data() + at, size, buffer);
@@ -397,14 +386,18 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries, ITarge
         DecodeInto(*staged, entry, read);
       };
       bytesInFlight += bytes->size();
-      inFlight.push_back({staging.Pool().Submit(std::move(task)), bytes->size(), staged});
+      inFlight.push_back(
+          {staging.Pool().Submit(std::move(task)), bytes->size(), std::move(staged)});
       continue;
     }
     DecodeInto(*staged, entry, readInput, threads > 1 && entry.uncompressedSize >= kOverlapFrom);
     if (staged->result != DecodeResult::Passed) {
+      // The entries before it first, so the names are in the archive's order.
       staging.Drain(true);
+      staging.Done(std::move(staged));
       return damagedSoFar();
     }
+    staging.Done(std::move(staged));
   }
   staging.Drain(true);
   if (auto damaged = damagedSoFar(); !damaged.failed.empty()) {
@@ -413,8 +406,7 @@ ExtractionResult DecodeAll(ArchiveInput& input, const EntryList& entries, ITarge
   if (folder == nullptr) {
     return {};
   }
-  staging.DropChecked();
-  if (const auto blocked = staging.Install()) {
+  if (const auto blocked = staging.Install(entries)) {
     return {Outcome::TargetFailed, {PrintableEntryName(*blocked)}};
   }
   return {};

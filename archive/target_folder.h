@@ -9,26 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "platform/open_file_info.h"
-
 namespace archive {
 
 // A new file of the extraction under a temporary name in the folder,
-// readable by its owner only, open for writing until Finish(). It is
-// removed again (Discard) unless it was placed and the placing committed.
+// readable by its owner only, open for writing until Finish(). The folder
+// keeps it staged, in the place of its slot, whether or not this object
+// lives: dropping it only closes the file.
 class IStagedFile {
  public:
   virtual ~IStagedFile() = default;
-
-  // Its temporary name in the folder, and the file made there, to know it
-  // again by when it is placed.
-  virtual const std::string& Name() const = 0;
-  virtual platform::FileId Id() const = 0;
 
   // Appends all `size` bytes; the cause when they could not all be written
   // (a full disk among them).
@@ -36,10 +31,6 @@ class IStagedFile {
   // Gives the file its last write time, when there is one, and closes it;
   // the cause when the close failed.
   virtual std::error_code Finish(std::optional<std::int64_t> lastWriteSeconds) = 0;
-  // Closes the file if it is still open and removes it from the folder.
-  virtual std::error_code Discard() = 0;
-  // Forgets the file once it is in place for good: nothing to remove.
-  virtual void Keep() = 0;
 };
 
 // Puts staged files in place, in one step: until Commit() every file they
@@ -49,19 +40,25 @@ class IInstallStep {
  public:
   virtual ~IInstallStep() = default;
 
-  // Moves `file` to `target`, replacing what is there; on failure the cause,
-  // and what this call did is undone.
-  virtual std::error_code Place(const IStagedFile& file, const std::string& target,
-                                bool readOnly) = 0;
-  // Removes the files that were replaced. Nothing can be undone after it.
+  // Moves the staged file of `slot` to `target`, replacing what is there;
+  // on failure the cause, and what this call did is undone. The slots are
+  // placed in the order they were staged, from the first, each once
+  // (EINVAL otherwise).
+  virtual std::error_code Place(std::size_t slot, const std::string& target, bool readOnly) = 0;
+  // Removes the files that were replaced, and any staged file that was not
+  // placed. Nothing can be undone after it.
   virtual void Commit() = 0;
   // Puts every replaced file back and takes every new name away, last
-  // placed first.
+  // placed first; the staged files are under their temporary names again.
   virtual void Undo() = 0;
 };
 
 class ITargetFolder {
  public:
+  // The target of each slot, given again when the step needs it (to put a
+  // file back), so that the step keeps no names of its own.
+  using TargetOf = std::function<std::string(std::size_t slot)>;
+
   virtual ~ITargetFolder() = default;
 
   // Whether an entry may be put at `name` (a plain file name, without any
@@ -69,13 +66,21 @@ class ITargetFolder {
   // the folder, a folder or other non-file in the way, a read-only file, a
   // file the user may not replace).
   virtual std::error_code CheckName(const std::string& name) const = 0;
-  // A new staged file in the folder, registered for removal on an interrupt
-  // before it exists; the cause when it cannot be made (EMFILE or ENFILE
-  // when no descriptor is left), `out` left as it was.
+  // Room for `count` staged files, so that a folder that keeps a little of
+  // each grows its lists once.
+  virtual void Reserve(std::size_t count) = 0;
+  // A new staged file in the folder, in the next slot (0 the first),
+  // registered for removal on an interrupt before it exists; the cause
+  // when it cannot be made (EMFILE or ENFILE when no descriptor is left),
+  // `out` left as it was and no slot taken.
   virtual std::error_code Stage(std::unique_ptr<IStagedFile>& out) = 0;
+  // Removes every staged file that is not in place for good, and forgets
+  // every slot. Their writers are gone first: an open file cannot be
+  // removed on every system.
+  virtual void DiscardAll() = 0;
   // Starts the step that puts staged files in place; interrupts wait while
   // it is open.
-  virtual std::unique_ptr<IInstallStep> BeginInstall() = 0;
+  virtual std::unique_ptr<IInstallStep> BeginInstall(TargetOf targetOf) = 0;
 };
 
 }  // namespace archive

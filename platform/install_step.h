@@ -9,6 +9,8 @@
 // made, readable by its owner alone.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -25,6 +27,12 @@ class InstallStep {
   // cannot swap two names: each file it replaces is first kept under a
   // backup name. For the tests of that path; on Windows every step works so.
   explicit InstallStep(OpenFolder& folder, bool refuseExchange = false);
+  // Gives the names of the `placed`-th file the step put in place (0 the
+  // first): the temporary name and the target it was given to Place(). A
+  // step made with one keeps no names of its own, only how it placed each
+  // file, so a step of a million files takes a byte or so for each.
+  using Recall = std::function<void(std::size_t placed, std::string& from, std::string& to)>;
+  InstallStep(OpenFolder& folder, const Recall& recall, bool refuseExchange = false);
   // Undoes whatever was not committed.
   ~InstallStep();
   InstallStep(const InstallStep&) = delete;

@@ -41,7 +41,16 @@ void RemoveRegisteredForGood(void (*remove)(const InterruptEntry& entry)) {
   HoldMutex().lock();
   RegistryMutex().lock();
   for (auto it = Registry().rbegin(); it != Registry().rend(); ++it) {
-    remove(it->second);
+    if (it->second.batch == nullptr) {
+      remove(it->second);
+      continue;
+    }
+    InterruptEntry one = it->second;
+    one.batch = nullptr;
+    for (auto number = it->second.batch->rbegin(); number != it->second.batch->rend(); ++number) {
+      one.temporaryNumber = *number;
+      remove(one);
+    }
   }
 }
 
@@ -92,6 +101,42 @@ std::unique_ptr<RemoveOnInterrupt> RemoveOnInterrupt::MakeFolder(const std::stri
 RemoveOnInterrupt::~RemoveOnInterrupt() {
   const std::lock_guard<std::mutex> lock(RegistryMutex());
   Registry().erase(id_);
+}
+
+RemoveBatchOnInterrupt::RemoveBatchOnInterrupt(const OpenFolder& folder) {
+  InterruptEntry entry;
+  entry.folderHandle = folder.Handle();
+  entry.folderPath = &folder.Path();
+  entry.batch = &numbers_;
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  id_ = nextId++;
+  Registry().emplace(id_, std::move(entry));
+}
+
+RemoveBatchOnInterrupt::~RemoveBatchOnInterrupt() {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().erase(id_);
+}
+
+void RemoveBatchOnInterrupt::Reserve(std::size_t count) {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  numbers_.reserve(count);
+}
+
+void RemoveBatchOnInterrupt::Add(std::uint64_t number) {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  numbers_.push_back(number);
+}
+
+void RemoveBatchOnInterrupt::DropLast() {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  numbers_.pop_back();
+}
+
+void RemoveBatchOnInterrupt::Clear() {
+  const std::lock_guard<std::mutex> lock(RegistryMutex());
+  numbers_.clear();
+  numbers_.shrink_to_fit();
 }
 
 HoldInterrupts::HoldInterrupts() { HoldMutex().lock(); }

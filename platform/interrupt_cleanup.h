@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/open_folder.h"
 
@@ -55,6 +56,34 @@ class RemoveOnInterrupt {
   RemoveOnInterrupt(FolderTag /*tag*/, std::string path);
 
   std::uint64_t id_ = 0;
+};
+
+// While alive, the temporary files TemporaryFileName(n) (random_number.h)
+// of every number n added, all in one open folder, are removed if the process
+// is interrupted: one registration for a whole batch of files, however many,
+// that keeps 8 bytes for each. Like a RemoveOnInterrupt, a number is added
+// before its file exists; the destructor only unregisters.
+class RemoveBatchOnInterrupt {
+ public:
+  // `folder` must stay open while this object lives.
+  explicit RemoveBatchOnInterrupt(const OpenFolder& folder);
+  ~RemoveBatchOnInterrupt();
+  RemoveBatchOnInterrupt(const RemoveBatchOnInterrupt&) = delete;
+  RemoveBatchOnInterrupt& operator=(const RemoveBatchOnInterrupt&) = delete;
+
+  // Room for `count` numbers, so a batch whose size is known grows once.
+  void Reserve(std::size_t count);
+  void Add(std::uint64_t number);
+  // Takes back the number added last (its file was never made).
+  void DropLast();
+  // Takes back every number.
+  void Clear();
+  std::size_t Size() const { return numbers_.size(); }
+  std::uint64_t operator[](std::size_t i) const { return numbers_[i]; }
+
+ private:
+  std::uint64_t id_ = 0;
+  std::vector<std::uint64_t> numbers_;  // changed under the registry's lock
 };
 
 // While alive, an interrupt waits: the watcher does nothing until the holder

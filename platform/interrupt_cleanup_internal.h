@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 
@@ -19,6 +20,10 @@ struct InterruptEntry {
   std::uint64_t temporaryNumber = 0;  // the file is TemporaryFileName(this) when name is empty
   std::string name;                   // the file's name in its folder, or the folder's path
   bool isFolder = false;
+  // A batch: the files TemporaryFileName(n) in the folder for each number
+  // here (RemoveBatchOnInterrupt); `remove` is called for each of them as
+  // an entry of its own.
+  const std::vector<std::uint64_t>* batch = nullptr;
 
   // The name of the file in its folder, or the folder's path.
   std::string Name() const;

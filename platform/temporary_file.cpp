@@ -22,9 +22,35 @@ std::error_code CreateTemporaryFile(const OpenFolder& folder, TemporaryFile& out
       }
       out.file = std::move(file);
       out.name = std::move(name);
+      out.number = number;
       out.onInterrupt = std::move(onInterrupt);
     }
     return error;
+  });
+}
+
+std::error_code CreateTemporaryFile(const OpenFolder& folder, RemoveBatchOnInterrupt& batch,
+                                    TemporaryFile& out) {
+  return WithFreshNumber([&](std::uint64_t number) -> std::optional<std::error_code> {
+    std::string name = TemporaryFileName(number);
+    batch.Add(number);
+    File file;
+    const std::error_code error = folder.CreateExclusive(name, file);
+    if (error) {
+      // Never ours: an interrupt must not remove what another made.
+      batch.DropLast();
+      if (error == std::errc::file_exists) {
+        return std::nullopt;
+      }
+      return error;
+    }
+    if (const auto info = DescribeOpenFile(file)) {
+      out.id = info->id;
+    }
+    out.file = std::move(file);
+    out.name = std::move(name);
+    out.number = number;
+    return std::error_code();
   });
 }
 

@@ -3,6 +3,7 @@
 // file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -15,9 +16,10 @@
 namespace platform {
 
 struct TemporaryFile {
-  File file;         // open for reading and writing
-  std::string name;  // its name in the folder
-  FileId id;         // the file made there, to know it again by (InstallStep)
+  File file;                 // open for reading and writing
+  std::string name;          // its name in the folder
+  std::uint64_t number = 0;  // the number in it: name is TemporaryFileName(number)
+  FileId id;                 // the file made there, to know it again by (InstallStep)
   // Removes the file if the process is interrupted; drop it once the file
   // is gone or has been put in place.
   std::unique_ptr<RemoveOnInterrupt> onInterrupt;
@@ -31,5 +33,10 @@ struct TemporaryFile {
 // ENFILE when no descriptor is left), and `out` is left as it was. Removing
 // the file is the caller's part.
 std::error_code CreateTemporaryFile(const OpenFolder& folder, TemporaryFile& out);
+// The same, registered as one more file of `batch` (whose folder is
+// `folder`) instead of on its own: `out.onInterrupt` stays empty, and the
+// number is left in the batch only when the file was made.
+std::error_code CreateTemporaryFile(const OpenFolder& folder, RemoveBatchOnInterrupt& batch,
+                                    TemporaryFile& out);
 
 }  // namespace platform

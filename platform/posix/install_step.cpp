@@ -15,6 +15,7 @@
 #include "platform/posix/descriptor.h"
 #include "platform/posix/last_error.h"
 #include "platform/posix/replace_rules.h"
+#include "platform/random_number.h"
 
 namespace platform {
 
@@ -110,17 +111,11 @@ void Restore(const File& file, const struct stat& made) {
 }  // namespace
 
 struct InstallStep::State {
-  enum class How {
+  enum class How : std::uint8_t {
     Swapped,   // `from` holds the old file
     Added,     // `to` was free; `from` is free now
-    BackedUp,  // `backup` holds the old file; `from` is free
+    BackedUp,  // the next backup holds the old file; `from` is free
     Linked,    // `to` was free; `from` and `to` name the new file
-  };
-  struct Placed {
-    How how;
-    std::string from;
-    std::string to;
-    std::string backup;
   };
 
   // `seen` is what was at the target when the swap was decided: only that
@@ -128,14 +123,40 @@ struct InstallStep::State {
   std::error_code Swap(const std::string& from, const std::string& to, const FileId& seen);
   std::error_code BackUpAndReplace(const std::string& from, const std::string& to,
                                    const FileId& seen);
+  void Note(How how, const std::string& from, const std::string& to) {
+    hows.push_back(how);
+    if (!recall) {
+      names.emplace_back(from, to);
+    }
+  }
+  // The names the `placed`-th file was given.
+  void NamesOf(std::size_t placed, std::string& from, std::string& to) const {
+    if (recall) {
+      recall(placed, from, to);
+    } else {
+      from = names[placed].first;
+      to = names[placed].second;
+    }
+  }
+  void Forget() {
+    hows.clear();
+    names.clear();
+    backups.clear();
+  }
 
   OpenFolder& folder;
   bool refuseExchange;
-  std::vector<Placed> placed;
+  Recall recall;
+  std::vector<How> hows;                                   // of each file placed, in order
+  std::vector<std::pair<std::string, std::string>> names;  // without a recall: from, to
+  std::vector<std::uint64_t> backups;                      // the backup names' numbers, in order
 };
 
 InstallStep::InstallStep(OpenFolder& folder, bool refuseExchange)
-    : state_(std::make_unique<State>(State{folder, refuseExchange, {}})) {}
+    : state_(std::make_unique<State>(State{folder, refuseExchange, {}, {}, {}, {}})) {}
+
+InstallStep::InstallStep(OpenFolder& folder, const Recall& recall, bool refuseExchange)
+    : state_(std::make_unique<State>(State{folder, refuseExchange, recall, {}, {}, {}})) {}
 
 InstallStep::~InstallStep() { Undo(); }
 
@@ -201,7 +222,7 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
     }
     if (!state_->refuseExchange) {
       if (::renameat2(fd, from.name.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
-        state_->placed.push_back({State::How::Added, from.name, to, {}});
+        state_->Note(State::How::Added, from.name, to);
         return {};
       }
       const std::error_code error = LastError();
@@ -216,7 +237,7 @@ std::error_code InstallStep::Place(const Staged& from, const std::string& to) {
     }
     // A hard link never replaces what is there.
     if (::linkat(fd, from.name.c_str(), fd, to.c_str(), 0) == 0) {
-      state_->placed.push_back({State::How::Linked, from.name, to, {}});
+      state_->Note(State::How::Linked, from.name, to);
       return {};
     }
     const std::error_code error = LastError();
@@ -244,14 +265,15 @@ std::error_code InstallStep::State::Swap(const std::string& from, const std::str
     return looked && S_ISDIR(out.st_mode) ? std::make_error_code(std::errc::is_a_directory)
                                           : kLookAgain;
   }
-  placed.push_back({How::Swapped, from, to, {}});
+  Note(How::Swapped, from, to);
   return {};
 }
 
 std::error_code InstallStep::State::BackUpAndReplace(const std::string& from, const std::string& to,
                                                      const FileId& seen) {
   const int fd = Fd(folder.Handle());
-  return WithFreshName([&](std::string backup) -> std::optional<std::error_code> {
+  return WithFreshNumber([&](std::uint64_t number) -> std::optional<std::error_code> {
+    const std::string backup = TemporaryFileName(number);
     // The old file (or link) gets a second name; the rename then replaces
     // only the first.
     if (::linkat(fd, to.c_str(), fd, backup.c_str(), 0) != 0) {
@@ -271,49 +293,58 @@ std::error_code InstallStep::State::BackUpAndReplace(const std::string& from, co
       ::unlinkat(fd, backup.c_str(), 0);
       return error;
     }
-    placed.push_back({How::BackedUp, from, to, std::move(backup)});
+    Note(How::BackedUp, from, to);
+    backups.push_back(number);
     return std::error_code();
   });
 }
 
 void InstallStep::Commit() {
   const int fd = Fd(state_->folder.Handle());
-  for (const auto& placed : state_->placed) {
-    switch (placed.how) {
+  std::string from;
+  std::string to;
+  std::size_t backup = 0;
+  for (std::size_t i = 0; i < state_->hows.size(); ++i) {
+    switch (state_->hows[i]) {
       case State::How::Swapped:
       case State::How::Linked:
-        ::unlinkat(fd, placed.from.c_str(), 0);
+        state_->NamesOf(i, from, to);
+        ::unlinkat(fd, from.c_str(), 0);
         break;
       case State::How::BackedUp:
-        ::unlinkat(fd, placed.backup.c_str(), 0);
+        ::unlinkat(fd, TemporaryFileName(state_->backups[backup++]).c_str(), 0);
         break;
       case State::How::Added:
         break;
     }
   }
-  state_->placed.clear();
+  state_->Forget();
 }
 
 void InstallStep::Undo() {
   const int fd = Fd(state_->folder.Handle());
-  for (auto it = state_->placed.rbegin(); it != state_->placed.rend(); ++it) {
-    switch (it->how) {
+  std::string from;
+  std::string to;
+  std::size_t backup = state_->backups.size();
+  for (std::size_t i = state_->hows.size(); i-- > 0;) {
+    state_->NamesOf(i, from, to);
+    switch (state_->hows[i]) {
       case State::How::Swapped:
-        ::renameat2(fd, it->from.c_str(), fd, it->to.c_str(), RENAME_EXCHANGE);
+        ::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_EXCHANGE);
         break;
       case State::How::Added:
-        ::renameat(fd, it->to.c_str(), fd, it->from.c_str());
+        ::renameat(fd, to.c_str(), fd, from.c_str());
         break;
       case State::How::BackedUp:
         // The new file goes; the old one is back under its name.
-        ::renameat(fd, it->backup.c_str(), fd, it->to.c_str());
+        ::renameat(fd, TemporaryFileName(state_->backups[--backup]).c_str(), fd, to.c_str());
         break;
       case State::How::Linked:
-        ::unlinkat(fd, it->to.c_str(), 0);
+        ::unlinkat(fd, to.c_str(), 0);
         break;
     }
   }
-  state_->placed.clear();
+  state_->Forget();
 }
 
 }  // namespace platform

@@ -56,6 +56,10 @@ struct InstallStep::State {
 InstallStep::InstallStep(OpenFolder& folder, bool /*refuseExchange*/)
     : state_(std::make_unique<State>(State{folder, {}})) {}
 
+// The names are kept here as they are given: the recall is not needed.
+InstallStep::InstallStep(OpenFolder& folder, const Recall& /*recall*/, bool /*refuseExchange*/)
+    : state_(std::make_unique<State>(State{folder, {}})) {}
+
 InstallStep::~InstallStep() { Undo(); }
 
 // Windows has no mode bits and no sticky folders: the staged file's number

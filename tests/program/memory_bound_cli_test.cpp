@@ -110,6 +110,32 @@ TEST_F(MemoryBoundCliTest, MillionEntriesSlow) {
   ExpectBounded({"-test", "-password=pw", "-file=" + container}, 0);
 }
 
+// A million empty files of as many names opened into a folder: all of them
+// staged as temporary files at once before any is put in place, so what is
+// held of each staged file, and of each file the install step placed, is
+// what counts here.
+TEST_F(MemoryBoundCliTest, MillionDifferentNamesOpened_Slow) {
+  const std::string container = dir_ / "million.orvlomre";
+  MakeContainer(
+      "    for i in range(1000000):\n"
+      "        z.writestr(zipfile.ZipInfo('f%07d' % i, (2020, 1, 1, 0, 0, 0)), b'')\n",
+      container);
+  ASSERT_FALSE(HasFailure());
+  const std::string folder = dir_ / "out";
+  std::filesystem::create_directory(folder);
+  ExpectBounded({"-decrypt", "-password=pw", "-file=" + container, "-to_folder=" + folder}, 0);
+  std::size_t files = 0;
+  std::size_t others = 0;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    const std::string name = item.path().filename().string();
+    const bool expected = name.size() == 8 && name[0] == 'f';
+    (expected ? files : others) += 1;
+  }
+  EXPECT_EQ(files, 1000000U);
+  EXPECT_EQ(others, 0U);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "f0999999"));
+}
+
 // 65,535 entries opened into a folder whose path is 3,000 characters long:
 // every temporary file is registered for an interrupt without its own copy
 // of the path.

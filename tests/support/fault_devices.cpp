@@ -48,9 +48,6 @@ class FailingStagedFile final : public archive::IStagedFile {
   FailingStagedFile(FailingFolder& folder, std::unique_ptr<archive::IStagedFile> inner)
       : folder_(folder), inner_(std::move(inner)) {}
 
-  const std::string& Name() const override { return inner_->Name(); }
-  platform::FileId Id() const override { return inner_->Id(); }
-
   std::error_code Write(const unsigned char* data, std::size_t size) override {
     const auto [through, error] = folder_.Writes(size);
     if (through > 0) {
@@ -66,9 +63,6 @@ class FailingStagedFile final : public archive::IStagedFile {
     return folder_.Fails(Operation::Finish).value_or(closed);
   }
 
-  std::error_code Discard() override { return inner_->Discard(); }
-  void Keep() override { inner_->Keep(); }
-
  private:
   FailingFolder& folder_;
   std::unique_ptr<archive::IStagedFile> inner_;
@@ -79,12 +73,11 @@ class FailingInstallStep final : public archive::IInstallStep {
   FailingInstallStep(const FailingFolder& folder, std::unique_ptr<archive::IInstallStep> inner)
       : folder_(folder), inner_(std::move(inner)) {}
 
-  std::error_code Place(const archive::IStagedFile& file, const std::string& target,
-                        bool readOnly) override {
+  std::error_code Place(std::size_t slot, const std::string& target, bool readOnly) override {
     if (const auto error = folder_.Fails(Operation::Place)) {
       return *error;
     }
-    return inner_->Place(file, target, readOnly);
+    return inner_->Place(slot, target, readOnly);
   }
   void Commit() override { inner_->Commit(); }
   void Undo() override { inner_->Undo(); }
@@ -145,8 +138,12 @@ std::error_code FailingFolder::Stage(std::unique_ptr<archive::IStagedFile>& out)
   return {};
 }
 
-std::unique_ptr<archive::IInstallStep> FailingFolder::BeginInstall() {
-  return std::make_unique<FailingInstallStep>(*this, inner_.BeginInstall());
+void FailingFolder::Reserve(std::size_t count) { inner_.Reserve(count); }
+
+void FailingFolder::DiscardAll() { inner_.DiscardAll(); }
+
+std::unique_ptr<archive::IInstallStep> FailingFolder::BeginInstall(TargetOf targetOf) {
+  return std::make_unique<FailingInstallStep>(*this, inner_.BeginInstall(std::move(targetOf)));
 }
 
 void MemorySink::Write(const void* data, std::size_t size) {

@@ -93,8 +93,10 @@ class FailingFolder final : public archive::ITargetFolder {
   FailingFolder(archive::ITargetFolder& inner, FolderFault fault) : inner_(inner), fault_(fault) {}
 
   std::error_code CheckName(const std::string& name) const override;
+  void Reserve(std::size_t count) override;
   std::error_code Stage(std::unique_ptr<archive::IStagedFile>& out) override;
-  std::unique_ptr<archive::IInstallStep> BeginInstall() override;
+  void DiscardAll() override;
+  std::unique_ptr<archive::IInstallStep> BeginInstall(TargetOf targetOf) override;
 
   // Whether the fault was met.
   bool Failed() const;

@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/random_number.h"
 #include "test_support.h"
 
 namespace {
@@ -53,6 +56,52 @@ TEST_P(InterruptCleanupTest, RemovesRegisteredFilesAndEndsBySignal) {
   EXPECT_FALSE(Exists(byFolder));
   EXPECT_EQ(ReadFile(released), "done");
   EXPECT_EQ(ReadFile(kept), "stays");
+}
+
+// A batch registers many temporary files at once: each number in it at the
+// signal is removed; one taken back, and every one of a batch that is gone,
+// stay.
+TEST_P(InterruptCleanupTest, RemovesEveryFileOfABatch) {
+  const int signalNumber = GetParam();
+  const TempDir dir;
+  const auto path = [&dir](std::uint64_t number) {
+    return dir / platform::TemporaryFileName(number);
+  };
+  const std::vector<std::uint64_t> inBatch = {11, 12, 0xFFFF'FFFF'FFFF'FFFF};
+  const std::uint64_t takenBack = 13;
+  const std::uint64_t ofAGoneBatch = 14;
+
+  const int status = RunInChild([&] {
+    signal(signalNumber, SIG_DFL);
+    platform::InstallInterruptCleanup();
+    const platform::OpenFolder folder(dir.path());
+    {
+      platform::RemoveBatchOnInterrupt gone(folder);
+      gone.Add(ofAGoneBatch);
+      WriteFile(path(ofAGoneBatch), "kept");
+    }
+    platform::RemoveBatchOnInterrupt batch(folder);
+    batch.Reserve(2);
+    for (const std::uint64_t number : inBatch) {
+      batch.Add(number);
+      WriteFile(path(number), "plain");
+    }
+    batch.Add(takenBack);
+    batch.DropLast();
+    WriteFile(path(takenBack), "another's");
+    kill(getpid(), signalNumber);
+    for (;;) {
+      pause();
+    }
+    return 0;
+  });
+
+  EXPECT_EQ(status, -signalNumber);
+  for (const std::uint64_t number : inBatch) {
+    EXPECT_FALSE(Exists(path(number))) << number;
+  }
+  EXPECT_EQ(ReadFile(path(takenBack)), "another's");
+  EXPECT_EQ(ReadFile(path(ofAGoneBatch)), "kept");
 }
 
 // A folder made for the output goes with the temporary file in it; a folder
