@@ -33,6 +33,7 @@
 #include "platform/file_system.h"
 #include "test_support.h"
 #include "ui_fakes.h"
+#include "window_scene.h"
 
 namespace {
 
@@ -44,8 +45,10 @@ using job_texts::kDecryptFolderMissing;
 using job_texts::kFileMissing;
 using job_texts::kNoWriteAccess;
 using std::chrono::system_clock;
+using testing_support::CurrentFolderGuard;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::ThrowingCrypt;
 using testing_support::WriteFile;
 using ui::THoved;
 using ui_testing::FakePickers;
@@ -62,10 +65,6 @@ system_clock::time_point LocalMoment(int year, int month, int day, int hour, int
                                      int second) {
   const QDateTime local(QDate(year, month, day), QTime(hour, minute, second));
   return system_clock::time_point(std::chrono::seconds(local.toSecsSinceEpoch()));
-}
-
-std::int64_t UnixSeconds(system_clock::time_point moment) {
-  return std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count();
 }
 
 class HovedTest : public ::testing::Test {
@@ -112,12 +111,7 @@ class HovedTest : public ::testing::Test {
 
   // A source file written `minutesAgo` before the test clock.
   std::string MakeFile(const std::string& name, double minutesAgo = 0) {
-    std::string path = dir / name;
-    WriteFile(path, "innhold av " + name);
-    const auto written = now - std::chrono::duration_cast<system_clock::duration>(
-                                   std::chrono::duration<double, std::ratio<60>>(minutesAgo));
-    EXPECT_TRUE(testing_support::SetLastWriteTime(path, UnixSeconds(written)));
-    return path;
+    return testing_support::WriteDatedFile(dir / name, "innhold av " + name, now, minutesAgo);
   }
 
   std::string MakeFolder(const std::string& name) {
@@ -129,12 +123,8 @@ class HovedTest : public ::testing::Test {
   // A container made by the real encrypt job, sealing `name` with `content`.
   std::string MakeContainer(const std::string& name, const std::string& content,
                             const std::string& password = kPassword) {
-    const std::string source = MakeFolder("source") + "/" + name;
-    WriteFile(source, content);
-    std::string container = dir / (name + ".orvlomre");
-    const jobs::JobResult result = jobs::EncryptFile(password, source, container, false);
-    EXPECT_EQ(result.outcome, jobs::JobOutcome::Done) << result.detail;
-    return container;
+    return testing_support::SealWithTheJob(MakeFolder("source") + "/" + name, content,
+                                           dir / (name + ".orvlomre"), password);
   }
 
   TempDir dir;
@@ -505,19 +495,6 @@ TEST_F(HovedTest, ProgressBarFollowsTheJobToItsEnd) {
   EXPECT_EQ(value, maximum);
 }
 
-// A cipher component that fails at the call level, which the jobs leave to
-// their caller.
-class ThrowingCrypt : public testing_support::ForwardingCrypt {
- public:
-  using ForwardingCrypt::ForwardingCrypt;
-  std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
-  }
-  std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
-  }
-};
-
 TEST_F(HovedTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   WriteFile(settingsPath, "[Password]\nhash=na\n");
   cryptFactory = [] { return std::make_unique<ThrowingCrypt>(crypto::CreateCryptComponent()); };
@@ -708,18 +685,6 @@ TEST_F(HovedTest, TwoArgumentsDoNothing) {
 }
 
 // ---------------------------------------------------------------- pickers
-
-// Keeps the process's current folder for the test that changes it.
-class CurrentFolderGuard {
- public:
-  CurrentFolderGuard() : saved_(QDir::currentPath()) {}
-  ~CurrentFolderGuard() { QDir::setCurrent(saved_); }
-  CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-  CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
- private:
-  QString saved_;
-};
 
 TEST_F(HovedTest, FilePickersStartWhereTheFieldPoints) {
   CurrentFolderGuard keep;

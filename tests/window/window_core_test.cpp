@@ -25,35 +25,22 @@
 #include "platform/local_time.h"
 #include "test_support.h"
 #include "window/window_texts.h"
+#include "window_scene.h"
 
 namespace {
 
 using interfaces::MessageAnswer;
 using std::chrono::system_clock;
+using testing_support::CurrentFolderGuard;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::ThrowingCrypt;
 using testing_support::WriteFile;
 using window::Field;
 using window_testing::FakeWindowView;
 
 const std::string kPassword = "Hemmelig passord";
 const std::string kNoCheck = "[Password]\nhash=na\n";
-
-std::int64_t UnixSeconds(system_clock::time_point moment) {
-  return std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count();
-}
-
-// Keeps the process's current folder for a test that changes it.
-class CurrentFolderGuard {
- public:
-  CurrentFolderGuard() : saved_(platform::CurrentFolder()) {}
-  ~CurrentFolderGuard() { platform::SetCurrentFolder(saved_); }
-  CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-  CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
- private:
-  std::string saved_;
-};
 
 class WindowCoreTest : public ::testing::Test {
  public:
@@ -72,12 +59,7 @@ class WindowCoreTest : public ::testing::Test {
   // A source file written `minutesAgo` before the test clock.
   std::string MakeFile(const std::string& name, double minutesAgo = 0,
                        const std::string& content = "innhold") {
-    std::string path = dir / name;
-    WriteFile(path, content);
-    const auto written = now - std::chrono::duration_cast<system_clock::duration>(
-                                   std::chrono::duration<double, std::ratio<60>>(minutesAgo));
-    EXPECT_TRUE(testing_support::SetLastWriteTime(path, UnixSeconds(written)));
-    return path;
+    return testing_support::WriteDatedFile(dir / name, content, now, minutesAgo);
   }
 
   std::string MakeFolder(const std::string& name) {
@@ -89,12 +71,8 @@ class WindowCoreTest : public ::testing::Test {
   // A container made by the real encrypt job, sealing `name` with `content`.
   std::string MakeContainer(const std::string& name, const std::string& content,
                             const std::string& password = kPassword) {
-    const std::string source = MakeFolder("kilde") + "/" + name;
-    WriteFile(source, content);
-    std::string container = dir / (name + ".orvlomre");
-    const jobs::JobResult result = jobs::EncryptFile(password, source, container, false);
-    EXPECT_EQ(result.outcome, jobs::JobOutcome::Done) << result.detail;
-    return container;
+    return testing_support::SealWithTheJob(MakeFolder("kilde") + "/" + name, content,
+                                           dir / (name + ".orvlomre"), password);
   }
 
   // The name the encrypt command gives `file` in `folder` at the test clock.
@@ -301,19 +279,6 @@ TEST_F(WindowCoreTest, AgeQuestionAnsweredNoStopsAndTheClockIsReadAgainAfterYes)
   view.RunUntilIdle();
   EXPECT_TRUE(platform::FileExists(ContainerAtNow(out, old)));
 }
-
-// A cipher component that fails at the call level, which the jobs leave to
-// their caller.
-class ThrowingCrypt : public testing_support::ForwardingCrypt {
- public:
-  using ForwardingCrypt::ForwardingCrypt;
-  std::unique_ptr<crypto::IEncryptStream> OpenEncryptStream(const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
-  }
-  std::unique_ptr<interfaces::IByteSource> OpenDecryptView(const std::string&) override {
-    throw std::runtime_error("komponenten svarte ikke");
-  }
-};
 
 TEST_F(WindowCoreTest, ErrorThatEscapesAJobIsShownAndTheWindowStaysUsable) {
   WriteFile(settingsPath, kNoCheck);
