@@ -24,6 +24,13 @@
 
 namespace archive {
 
+// The 5-byte headers of the stored blocks that carry `size` bytes of a
+// Deflate stream, in order: each is followed in the stream by as many bytes
+// as its length field says. With `ends`, the last marks the stream's end;
+// without, an empty stored block ends them on a byte boundary, as a sync
+// flush does.
+std::vector<unsigned char> StoredBlockHeaders(std::size_t size, bool ends);
+
 class BlockDeflater {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
@@ -34,9 +41,10 @@ class BlockDeflater {
   struct Block {
     std::uint64_t tag = 0;          // what AddSource was given
     std::uint64_t offset = 0;       // where the block's data start in the source
-    std::vector<unsigned char> in;  // the dictionary, then the block's data
+    std::vector<unsigned char> in;  // the dictionary, then the block's data, then room
     std::size_t dictionarySize = 0;
-    bool last = false;  // the last block of its source
+    std::size_t size = 0;  // of the block's data
+    bool last = false;     // the last block of its source
     // Deflated: the compressed bytes. Stored: the 5-byte headers of the
     // stored blocks alone; in the stream each is followed by as many of the
     // block's bytes as its length field says.
@@ -44,7 +52,8 @@ class BlockDeflater {
     bool stored = false;
     std::uint32_t crc = 0;  // CRC-32 of the block's data
 
-    std::size_t Size() const { return in.size() - dictionarySize; }
+    std::size_t Size() const { return size; }
+    const unsigned char* Data() const { return in.data() + dictionarySize; }
     // The block's part of the source's Deflate stream: `out`, or for a
     // stored block its headers with the block's data put between them.
     std::vector<unsigned char> StreamBytes() const;
@@ -74,13 +83,15 @@ class BlockDeflater {
   struct Deflaters;
 
  private:
+  std::unique_ptr<Block> Spare();
   void Queue(std::unique_ptr<Block> block);
   void HandOldest();
 
   Consumer consumer_;
   std::size_t maxQueued_;
   std::shared_ptr<Deflaters> deflaters_;
-  std::deque<std::pair<std::shared_ptr<Block>, std::future<void>>> queued_;
+  std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> queued_;
+  std::vector<std::unique_ptr<Block>> spare_;  // handed on, kept for reuse
   // Last, so that it is destroyed first: its destructor waits for the tasks.
   platform::TaskPool pool_;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "archive/zlib_deflate.h"
 
@@ -30,6 +31,51 @@ constexpr std::size_t kPercentKept = 99;
 // text and noise side by side is still seen as such.
 constexpr std::size_t kSampleRun = 256;
 constexpr std::size_t kSampleStride = 1024;
+
+// Before the probe, a cheap look for repeats: every 4 bytes of the probe's
+// sample go into a small table, and the 4 bytes at every third position
+// from the dictionary's start to the sample's end are looked up in it. A
+// repeat of 6 bytes or more covers a looked-up position, and a step of 3
+// does not fall in step with records of a power-of-two length. Noise meets
+// a 4-byte repeat by chance in a window of this size only rarely: with
+// fewer than kRepeatHits found, the probe, which could gain nothing without
+// repeats, is not run (it costs some ten times as much).
+constexpr std::size_t kGram = 4;
+constexpr std::size_t kLookStep = 3;
+constexpr std::size_t kRepeatHits = 4;
+constexpr unsigned kTableBits = 14;
+
+std::uint32_t Gram(const unsigned char* at) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, at, kGram);
+  return value;
+}
+
+std::uint32_t Slot(std::uint32_t gram) { return (gram * 2654435761U) >> (32 - kTableBits); }
+
+// Whether the `sample` bytes after the `dictionary` bytes at `start` repeat
+// 4 bytes or more of what comes before them, at least kRepeatHits times.
+// Which repeats are counted depends only on the bytes.
+bool MayRepeat(const unsigned char* start, std::size_t dictionary, std::size_t sample) {
+  const std::size_t region = dictionary + sample;
+  if (sample < kGram || region > 0xFFFF) {
+    return true;
+  }
+  // Each slot holds 1 + the last position in the sample with that hash.
+  std::array<std::uint16_t, std::size_t{1} << kTableBits> last{};
+  for (std::size_t p = dictionary; p + kGram <= region; ++p) {
+    last[Slot(Gram(start + p))] = static_cast<std::uint16_t>(p + 1);
+  }
+  std::size_t hits = 0;
+  for (std::size_t q = 0; q + kGram <= region; q += kLookStep) {
+    const std::uint32_t gram = Gram(start + q);
+    const std::size_t at = last[Slot(gram)];
+    if (at > q + 1 && Gram(start + at - 1) == gram && ++hits >= kRepeatHits) {
+      return true;
+    }
+  }
+  return false;
+}
 
 double EntropyBitsPerByte(const unsigned char* data, std::size_t size) {
   // Four tables side by side keep successive increments independent.
@@ -70,6 +116,9 @@ bool WorthDeflating(const unsigned char* data, std::size_t size, std::size_t dic
   }
   const std::size_t dictionary = std::min(dictionarySize, kWindow);
   const std::size_t sample = std::min(size, kProbeSize + (kWindow - dictionary));
+  if (!MayRepeat(data - dictionary, dictionary, sample)) {
+    return false;
+  }
   std::size_t compressed = 0;
   probe.Restart(data - dictionary, dictionary);
   probe.Compress(data, sample, ZlibDeflater::Flush::Finish,
