@@ -27,23 +27,24 @@ constexpr std::size_t kWindow = std::size_t{32} * 1024;
 constexpr std::size_t kPercentKept = 99;
 
 // The histogram counts the first kSampleRun bytes of every kSampleStride:
-// a quarter of the bytes, spread over the whole block so that a block of
-// text and noise side by side is still seen as such.
-constexpr std::size_t kSampleRun = 256;
+// an eighth of the bytes, spread over the whole block so that a block of
+// text and noise side by side is still seen as such. 16 KiB of noise give
+// close to 7.99 bits a byte, far from the bound.
+constexpr std::size_t kSampleRun = 128;
 constexpr std::size_t kSampleStride = 1024;
 
 // Before the probe, a cheap look for repeats: every 4 bytes of the probe's
-// sample go into a small table, and the 4 bytes at every third position
+// sample go into a small table, and the 4 bytes at every fifth position
 // from the dictionary's start to the sample's end are looked up in it. A
-// repeat of 6 bytes or more covers a looked-up position, and a step of 3
+// repeat of 8 bytes or more covers a looked-up position, and a step of 5
 // does not fall in step with records of a power-of-two length. Noise meets
 // a 4-byte repeat by chance in a window of this size only rarely: with
 // fewer than kRepeatHits found, the probe, which could gain nothing without
 // repeats, is not run (it costs some ten times as much).
 constexpr std::size_t kGram = 4;
-constexpr std::size_t kLookStep = 3;
+constexpr std::size_t kLookStep = 5;
 constexpr std::size_t kRepeatHits = 4;
-constexpr unsigned kTableBits = 14;
+constexpr unsigned kTableBits = 12;
 
 std::uint32_t Gram(const unsigned char* at) {
   std::uint32_t value = 0;
@@ -61,16 +62,21 @@ bool MayRepeat(const unsigned char* start, std::size_t dictionary, std::size_t s
   if (sample < kGram || region > 0xFFFF) {
     return true;
   }
-  // Each slot holds 1 + the last position in the sample with that hash.
+  // Each slot holds the last 4 bytes of the sample with that hash, and 1 +
+  // their position (0: none), so a look-up reads no data.
+  std::array<std::uint32_t, std::size_t{1} << kTableBits> grams{};
   std::array<std::uint16_t, std::size_t{1} << kTableBits> last{};
   for (std::size_t p = dictionary; p + kGram <= region; ++p) {
-    last[Slot(Gram(start + p))] = static_cast<std::uint16_t>(p + 1);
+    const std::uint32_t gram = Gram(start + p);
+    const std::uint32_t slot = Slot(gram);
+    grams[slot] = gram;
+    last[slot] = static_cast<std::uint16_t>(p + 1);
   }
   std::size_t hits = 0;
   for (std::size_t q = 0; q + kGram <= region; q += kLookStep) {
     const std::uint32_t gram = Gram(start + q);
-    const std::size_t at = last[Slot(gram)];
-    if (at > q + 1 && Gram(start + at - 1) == gram && ++hits >= kRepeatHits) {
+    const std::uint32_t slot = Slot(gram);
+    if (grams[slot] == gram && last[slot] > q + 1 && ++hits >= kRepeatHits) {
       return true;
     }
   }
