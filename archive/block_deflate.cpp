@@ -131,6 +131,46 @@ void Compress(BlockDeflater::Block& block, BlockDeflater::Deflaters& deflaters) 
   deflaters.Give(level, std::move(deflater));
 }
 
+// A block that Deflate shrank to less than a sixteenth of its data is
+// joined with its neighbours of the same kind: beside a few hundred bytes,
+// the headers and flush of a block of its own are a loss of some percent.
+constexpr std::size_t kJoinRatio = 16;
+
+bool Joinable(const BlockDeflater::Block& block) {
+  return !block.stored && !OnlyBlock(block) && block.out.size() * kJoinRatio < block.Size();
+}
+
+// Compresses the run's data again as one piece of the stream, primed as
+// its first block was and ended as its last.
+void Join(const std::vector<std::unique_ptr<BlockDeflater::Block>>& run,
+          BlockDeflater::Block& joined, BlockDeflater::Deflaters& deflaters) {
+  const BlockDeflater::Block& first = *run.front();
+  joined.tag = first.tag;
+  joined.offset = first.offset;
+  joined.last = run.back()->last;
+  joined.blocks = run.size();
+  std::unique_ptr<ZlibDeflater> deflater = deflaters.Take(deflaters.level);
+  deflater->Restart(first.in.data(), first.dictionarySize);
+  if (deflaters.level == kDefaultLevel) {
+    deflater->Tune(kBlockSearch);
+  }
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const BlockDeflater::Block& block = *run[i];
+    const auto flush = i + 1 < run.size() ? ZlibDeflater::Flush::None
+                       : joined.last      ? ZlibDeflater::Flush::Finish
+                                          : ZlibDeflater::Flush::Sync;
+    deflater->Compress(block.Data(), block.Size(), flush,
+                       [&joined](const unsigned char* bytes, std::size_t count) {
+                         joined.out.insert(joined.out.end(), bytes, bytes + count);
+                       });
+    crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.Size()));
+    joined.size += block.Size();
+  }
+  joined.crc = static_cast<std::uint32_t>(crc);
+  deflaters.Give(deflaters.level, std::move(deflater));
+}
+
 }  // namespace
 
 std::vector<unsigned char> BlockDeflater::Block::StreamBytes() const {
@@ -225,17 +265,49 @@ void BlockDeflater::HandOldest() {
   auto [block, done] = std::move(queued_.front());
   queued_.pop_front();
   done.get();
+  if (!Joinable(*block)) {
+    HandRun();
+    Hand(std::move(block));
+    return;
+  }
+  const bool last = block->last;
+  run_.push_back(std::move(block));
+  if (last || run_.size() == kMostJoined) {
+    HandRun();
+  }
+}
+
+void BlockDeflater::Hand(std::unique_ptr<Block> block) {
   consumer_(*block);
+  Recycle(std::move(block));
+}
+
+void BlockDeflater::Recycle(std::unique_ptr<Block> block) {
   // Kept for the next blocks read: no allocation, no clearing of buffers.
   if (spare_.size() < maxQueued_ + 2) {
     spare_.push_back(std::move(block));
   }
 }
 
+void BlockDeflater::HandRun() {
+  if (run_.size() == 1) {
+    Hand(std::move(run_.front()));
+  } else if (!run_.empty()) {
+    Block joined;
+    Join(run_, joined, *deflaters_);
+    consumer_(joined);
+    for (auto& block : run_) {
+      Recycle(std::move(block));
+    }
+  }
+  run_.clear();
+}
+
 void BlockDeflater::Finish() {
   while (!queued_.empty()) {
     HandOldest();
   }
+  HandRun();
 }
 
 }  // namespace archive

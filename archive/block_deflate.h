@@ -6,6 +6,10 @@
 // compress (archive/compressibility.h) is written as stored blocks instead;
 // such a block hands back only the stored blocks' headers, and its data are
 // the source's own bytes, which the consumer takes from the source again.
+// Each block's own Deflate block headers and flush cost some twenty bytes,
+// much beside a block that shrinks to a few hundred: a run of such blocks
+// (each shrunk to less than a sixteenth) is compressed again as one piece
+// of the stream, up to 2 MiB, and handed on as one block that covers them.
 // The bytes depend only on the data and the level, never on the number of
 // threads; a source of one block or less gives exactly the bytes of a single
 // zlib stream. Blocks of several small sources are compressed side by side.
@@ -36,15 +40,19 @@ class BlockDeflater {
   static constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
   static constexpr std::size_t kDictionarySize = std::size_t{32} * 1024;
 
+  static constexpr std::size_t kMostJoined = 16;
+
   // One block's compressed data, handed back in the order the blocks were
-  // read. The output is valid only during the call.
+  // read; a joined run comes as one block over all of their data (its `in`
+  // holds nothing). The output is valid only during the call.
   struct Block {
     std::uint64_t tag = 0;          // what AddSource was given
     std::uint64_t offset = 0;       // where the block's data start in the source
     std::vector<unsigned char> in;  // the dictionary, then the block's data, then room
     std::size_t dictionarySize = 0;
-    std::size_t size = 0;  // of the block's data
-    bool last = false;     // the last block of its source
+    std::size_t size = 0;    // of the block's data
+    std::size_t blocks = 1;  // blocks of kBlockSize (the last may be short) it covers
+    bool last = false;       // the last block of its source
     // Deflated: the compressed bytes. Stored: the 5-byte headers of the
     // stored blocks alone; in the stream each is followed by as many of the
     // block's bytes as its length field says.
@@ -86,12 +94,16 @@ class BlockDeflater {
   std::unique_ptr<Block> Spare();
   void Queue(std::unique_ptr<Block> block);
   void HandOldest();
+  void Hand(std::unique_ptr<Block> block);
+  void Recycle(std::unique_ptr<Block> block);
+  void HandRun();  // the blocks waiting to be joined
 
   Consumer consumer_;
   std::size_t maxQueued_;
   std::shared_ptr<Deflaters> deflaters_;
   std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> queued_;
   std::vector<std::unique_ptr<Block>> spare_;  // handed on, kept for reuse
+  std::vector<std::unique_ptr<Block>> run_;    // compressed, small, waiting to be joined
   // Last, so that it is destroyed first: its destructor waits for the tasks.
   platform::TaskPool pool_;
 };
