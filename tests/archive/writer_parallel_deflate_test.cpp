@@ -169,12 +169,12 @@ TEST(ParallelDeflate, OnlyBlocksThatWouldNotCompressAreStored) {
   for (char& c : sixteenValues) c = static_cast<char>(c & 0x0f);
   // Every byte value as often as noise has it, but only 64 different
   // records of 8 bytes: short repeats alone make it compress.
-  const std::string records = RandomBytes(64 * 8, 11);
+  const std::string records = RandomBytes(std::size_t{64} * 8, 11);
   std::string fewRecords;
   std::uint32_t pick = 3;
   while (fewRecords.size() < kBlock) {
     pick = pick * 1103515245U + 12345U;
-    fewRecords += records.substr(((pick >> 16) % 64) * 8, 8);
+    fewRecords += records.substr(std::size_t{(pick >> 16) % 64} * 8, 8);
   }
   const Case cases[] = {
       {"random bytes", RandomBytes(kBlock, 3), false},
