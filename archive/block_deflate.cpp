@@ -142,8 +142,8 @@ bool Joinable(const BlockDeflater::Block& block) {
 
 // Compresses the run's data again as one piece of the stream, primed as
 // its first block was and ended as its last.
-void Join(const std::vector<std::unique_ptr<BlockDeflater::Block>>& run,
-          BlockDeflater::Block& joined, BlockDeflater::Deflaters& deflaters) {
+void Join(const std::vector<const BlockDeflater::Block*>& run, BlockDeflater::Block& joined,
+          BlockDeflater::Deflaters& deflaters) {
   const BlockDeflater::Block& first = *run.front();
   joined.tag = first.tag;
   joined.offset = first.offset;
@@ -256,24 +256,33 @@ void BlockDeflater::Queue(std::unique_ptr<Block> block) {
   // The block stays in the queue, and the pool (destroyed first) waits for
   // its task, so the task may hold it by address.
   Block* compressed = block.get();
-  std::future<void> done =
+  Queued queued;
+  queued.done =
       pool_.Submit([compressed, deflaters = deflaters_] { Compress(*compressed, *deflaters); });
-  queued_.emplace_back(std::move(block), std::move(done));
+  queued.block = std::move(block);
+  queued_.push_back(std::move(queued));
 }
 
 void BlockDeflater::HandOldest() {
-  auto [block, done] = std::move(queued_.front());
+  Queued oldest = std::move(queued_.front());
   queued_.pop_front();
-  done.get();
-  if (!Joinable(*block)) {
-    HandRun();
-    Hand(std::move(block));
+  oldest.done.get();
+  if (!oldest.joinedFrom.empty()) {
+    // The joined block holds no data of its own: only its parts are kept.
+    consumer_(*oldest.block);
+    for (auto& block : oldest.joinedFrom) {
+      Recycle(std::move(block));
+    }
     return;
   }
-  const bool last = block->last;
-  run_.push_back(std::move(block));
+  if (!Joinable(*oldest.block)) {
+    CloseRun(std::move(oldest.block));
+    return;
+  }
+  const bool last = oldest.block->last;
+  run_.push_back(std::move(oldest.block));
   if (last || run_.size() == kMostJoined) {
-    HandRun();
+    CloseRun(nullptr);
   }
 }
 
@@ -289,25 +298,52 @@ void BlockDeflater::Recycle(std::unique_ptr<Block> block) {
   }
 }
 
-void BlockDeflater::HandRun() {
-  if (run_.size() == 1) {
-    Hand(std::move(run_.front()));
-  } else if (!run_.empty()) {
-    Block joined;
-    Join(run_, joined, *deflaters_);
-    consumer_(joined);
-    for (auto& block : run_) {
-      Recycle(std::move(block));
+void BlockDeflater::CloseRun(std::unique_ptr<Block> after) {
+  if (run_.size() <= 1) {
+    if (!run_.empty()) {
+      Hand(std::move(run_.front()));
+      run_.clear();
     }
+    if (after) {
+      Hand(std::move(after));
+    }
+    return;
   }
+  // The joined run goes out before anything still queued, and `after`
+  // right behind it; the pool joins it while the blocks after it are
+  // compressed.
+  if (after) {
+    std::promise<void> ready;
+    ready.set_value();
+    Queued next;
+    next.block = std::move(after);
+    next.done = ready.get_future();
+    queued_.push_front(std::move(next));
+  }
+  Queued joined;
+  joined.block = std::make_unique<Block>();
+  std::vector<const Block*> parts;
+  parts.reserve(run_.size());
+  for (const auto& block : run_) {
+    parts.push_back(block.get());
+  }
+  Block* target = joined.block.get();
+  joined.done = pool_.Submit([parts = std::move(parts), target, deflaters = deflaters_] {
+    Join(parts, *target, *deflaters);
+  });
+  joined.joinedFrom = std::move(run_);
   run_.clear();
+  queued_.push_front(std::move(joined));
 }
 
 void BlockDeflater::Finish() {
-  while (!queued_.empty()) {
-    HandOldest();
+  while (!queued_.empty() || !run_.empty()) {
+    if (queued_.empty()) {
+      CloseRun(nullptr);
+    } else {
+      HandOldest();
+    }
   }
-  HandRun();
 }
 
 }  // namespace archive

@@ -96,12 +96,23 @@ class BlockDeflater {
   void HandOldest();
   void Hand(std::unique_ptr<Block> block);
   void Recycle(std::unique_ptr<Block> block);
-  void HandRun();  // the blocks waiting to be joined
+  // Ends the run of blocks waiting to be joined: a run of one is handed on
+  // as it is, then `after` (when set); a longer one is joined on the pool
+  // and queued first, `after` behind it.
+  void CloseRun(std::unique_ptr<Block> after);
+
+  // A block on its way out, compressed (or joined) by `done`; a joined one
+  // keeps the blocks it is made from until it has been handed on.
+  struct Queued {
+    std::unique_ptr<Block> block;
+    std::future<void> done;
+    std::vector<std::unique_ptr<Block>> joinedFrom;
+  };
 
   Consumer consumer_;
   std::size_t maxQueued_;
   std::shared_ptr<Deflaters> deflaters_;
-  std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> queued_;
+  std::deque<Queued> queued_;
   std::vector<std::unique_ptr<Block>> spare_;  // handed on, kept for reuse
   std::vector<std::unique_ptr<Block>> run_;    // compressed, small, waiting to be joined
   // Last, so that it is destroyed first: its destructor waits for the tasks.
