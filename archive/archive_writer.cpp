@@ -233,7 +233,7 @@ void Packing::TakeBlock(const BlockDeflater::Block& block) {
     spool_.Append(block.out.data(), block.out.size());
     info.compressedSize += block.out.size();
   }
-  Account(size + kBlockSlack, info.compressedSize - before);
+  Account(size + block.blocks * kBlockSlack, info.compressedSize - before);
   current.crc = crc32_combine(current.crc, block.crc, static_cast<z_off_t>(size));
   info.uncompressedSize += size;
   sourceDone_ += size;

@@ -10,7 +10,8 @@ namespace archive {
 class ZlibDeflater;
 
 // False when the bytes look incompressible: a byte histogram near uniform,
-// and a level-1 probe that saves almost nothing. The probe runs on `probe`
+// next to no 4-byte repeat within Deflate's window, or a level-1 probe that
+// saves almost nothing. The probe runs on `probe`
 // (a deflater of level 1) primed, as the block's own Deflate is, with the
 // `dictionarySize` bytes before `data` (up to 32 KiB), and covers enough of
 // the data that a repeat up to 32 KiB apart is seen: repeats within

@@ -81,12 +81,19 @@ TEST(WriterInterop, UnzipAndPythonGiveBackTheSameBytes) {
     std::string name;
     std::string data;
   };
+  // A short random run repeated: blocks that shrink so far that runs of
+  // them are compressed again as one, a first block and a short last one
+  // on their own.
+  const std::string run = testing_support::RandomBytes(300, 12);
+  std::string repeated;
+  while (repeated.size() < (std::size_t{5} << 20) + 5) repeated += run;
   const std::vector<Source> sources = {
       {"empty.txt", ""},
       {"random.bin", testing_support::RandomBytes(std::size_t{3} << 20, 11)},
       {"text.txt", std::string(200000, 'a') + "tail\n"},
       {"S\u00F8knad.txt", "s\u00F8knad om permisjon\n"},
       {"\u03B1\u03B2\u03B3.txt", "greek\n"},
+      {"repeated.bin", repeated},
   };
   std::vector<std::string> files;
   for (const auto& s : sources) {
@@ -110,6 +117,9 @@ TEST(WriterInterop, UnzipAndPythonGiveBackTheSameBytes) {
   auto piped = RunProcess({"unzip", "-p", dir / "out.zip", "random.bin"});
   EXPECT_EQ(piped.exitCode, 0);
   EXPECT_TRUE(piped.out == sources[1].data) << "unzip -p gave other bytes";
+  piped = RunProcess({"unzip", "-p", dir / "out.zip", "repeated.bin"});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_TRUE(piped.out == repeated) << "unzip -p gave other bytes";
 }
 
 TEST(WriterInterop, ZipinfoShowsTheDosAttributes) {

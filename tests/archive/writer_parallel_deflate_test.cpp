@@ -50,7 +50,8 @@ std::string Text(std::size_t size) {
 struct Compressed {
   std::string data;
   std::uint32_t crc = 0;
-  std::size_t blocks = 0;
+  std::size_t blocks = 0;  // of the source, covered by what was handed on
+  std::size_t handed = 0;  // blocks handed on (a joined run is one)
 };
 
 Compressed BlockDeflate(const std::string& path, unsigned threads) {
@@ -60,7 +61,8 @@ Compressed BlockDeflate(const std::string& path, unsigned threads) {
     const std::vector<unsigned char> stream = block.StreamBytes();
     result.data.append(reinterpret_cast<const char*>(stream.data()), stream.size());
     crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.Size()));
-    ++result.blocks;
+    result.blocks += block.blocks;
+    ++result.handed;
   });
   platform::File source(path, platform::File::Mode::Read);
   deflater.AddSource(source, 0);
@@ -112,6 +114,7 @@ TEST(ParallelDeflate, OneBlockOrLessGivesZlibsOwnBytes) {
     for (const unsigned threads : {1U, 2U}) {
       const Compressed c = BlockDeflate(dir / "f", threads);
       EXPECT_EQ(c.blocks, 1U);
+      EXPECT_EQ(c.handed, 1U);
       EXPECT_TRUE(c.data == RawDeflate(data));
       EXPECT_EQ(c.crc, Crc32(data));
     }
@@ -165,11 +168,21 @@ TEST(ParallelDeflate, OnlyBlocksThatWouldNotCompressAreStored) {
   };
   std::string sixteenValues = RandomBytes(kBlock, 8);
   for (char& c : sixteenValues) c = static_cast<char>(c & 0x0f);
+  // Every byte value as often as noise has it, but only 64 different
+  // records of 8 bytes: short repeats alone make it compress.
+  const std::string records = RandomBytes(std::size_t{64} * 8, 11);
+  std::string fewRecords;
+  std::uint32_t pick = 3;
+  while (fewRecords.size() < kBlock) {
+    pick = pick * 1103515245U + 12345U;
+    fewRecords += records.substr(std::size_t{(pick >> 16) % 64} * 8, 8);
+  }
   const Case cases[] = {
       {"random bytes", RandomBytes(kBlock, 3), false},
       {"text", Text(kBlock), true},
       {"zeros", std::string(kBlock, '\0'), true},
       {"random bytes of sixteen values", sixteenValues, true},
+      {"64 random records of 8 bytes in any order", fewRecords, true},
       {"a random 4 KiB run repeated", Repeated(4096, kBlock), true},
       {"a random 12 KiB run repeated", Repeated(12 * 1024, kBlock), true},
       {"a random 20 KiB run repeated", Repeated(20 * 1024, kBlock), true},
@@ -238,6 +251,68 @@ TEST(ParallelDeflate, StoredBlocksKeepTheSizeOfOneStream) {
   }
   WriteFile(dir / "f", Repeated(4096, 8 * kBlock));
   EXPECT_LT(BlockDeflate(dir / "f", 2).data.size(), 8 * kBlock / 20);
+}
+
+// Stored blocks are framed as zlib's level 0 frames a block of the
+// writer's sizes, so their bytes are the same whichever makes them.
+TEST(ParallelDeflate, StoredBlockHeadersAreZlibsLevelZeroFraming) {
+  struct Case {
+    std::size_t size;
+    bool ends;
+  };
+  const Case cases[] = {{kBlock, false},   {kBlock, true},        {1, true},
+                        {65530, true},     {65531, true},         {65532, true},
+                        {2 * 65531, true}, {2 * 65531 + 1, true}, {kBlock - 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.ends ? " ending" : ""));
+    const std::string data = RandomBytes(c.size, 6);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    std::string zlibs;
+    archive::ZlibDeflater store(0);
+    store.Compress(
+        bytes, data.size(),
+        c.ends ? archive::ZlibDeflater::Flush::Finish : archive::ZlibDeflater::Flush::Sync,
+        [&zlibs](const unsigned char* out, std::size_t count) {
+          zlibs.append(reinterpret_cast<const char*>(out), count);
+        });
+    const std::vector<unsigned char> headers = archive::StoredBlockHeaders(c.size, c.ends);
+    std::string ours;
+    std::size_t from = 0;
+    for (std::size_t h = 0; h + 5 <= headers.size(); h += 5) {
+      ours.append(reinterpret_cast<const char*>(headers.data() + h), 5);
+      const std::size_t length = headers[h + 1] | static_cast<std::size_t>(headers[h + 2]) << 8;
+      ours.append(data, from, length);
+      from += length;
+    }
+    EXPECT_EQ(from, c.size);
+    EXPECT_TRUE(ours == zlibs);
+  }
+}
+
+// A block that shrinks to a few hundred bytes would lose some percent to
+// its own Deflate headers and flush: runs of them are joined, so a random
+// run repeated at any period Deflate sees stays within 1% of one stream.
+TEST(ParallelDeflate, ShortPeriodsStayWithinOnePercentOfOneStream) {
+  TempDir dir;
+  for (const std::size_t period : {std::size_t{1}, std::size_t{7}, std::size_t{300},
+                                   std::size_t{4096}, std::size_t{8192}, std::size_t{20000}}) {
+    SCOPED_TRACE(period);
+    const std::string data = Repeated(period, 40 * kBlock + 17);
+    WriteFile(dir / "f", data);
+    const Compressed two = BlockDeflate(dir / "f", 2);
+    EXPECT_EQ(two.blocks, 41U);
+    // Joined runs, and at most the first block (before the period's first
+    // repeat) and the last short one on their own.
+    EXPECT_LE(two.handed, (41 + BlockDeflater::kMostJoined - 1) / BlockDeflater::kMostJoined + 2);
+    EXPECT_TRUE(RawInflate(two.data, data.size()) == data);
+    EXPECT_EQ(two.crc, Crc32(data));
+    const double single = static_cast<double>(RawDeflate(data).size());
+    EXPECT_LE(static_cast<double>(two.data.size()), single * 1.01)
+        << two.data.size() << " against " << single;
+    for (const unsigned threads : {1U, 3U}) {
+      EXPECT_TRUE(BlockDeflate(dir / "f", threads).data == two.data) << threads << " threads";
+    }
+  }
 }
 
 // The writer's archive is the same for any thread count, small files and
