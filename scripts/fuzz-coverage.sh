@@ -49,7 +49,8 @@ for target in $built; do
   # shellcheck disable=SC2086
   LLVM_PROFILE_FILE="$cov/profiles/$target-%p.profraw" "$cov/bin/$target" -runs=0 \
     -rss_limit_mb=4096 $dirs >"$cov/log-$target" 2>&1 || echo "fuzz-coverage: $target stopped (see $cov/log-$target)" >&2
-  objects="$objects -object=$cov/bin/$target"
+  # llvm-cov takes the first program alone, the others with -object.
+  objects="${objects:+$objects -object=}$cov/bin/$target"
 done
 llvm-profdata merge -sparse "$cov"/profiles/*.profraw -o "$cov/all.profdata"
 # shellcheck disable=SC2086
