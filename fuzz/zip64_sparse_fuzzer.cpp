@@ -294,13 +294,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // An overwritten size may claim gigabytes of the zeros between records:
+  // a reader rightly copies them all, which is no fault and only fills the
+  // scratch folder. The intact entries are far smaller.
+  constexpr std::uint64_t kMostClaimed = std::uint64_t{4} << 20;
+  for (const auto& entry : reader.Entries()) {
+    if (entry.compressedSize > kMostClaimed || entry.uncompressedSize > kMostClaimed) {
+      return 0;
+    }
+  }
+
   bool passed = false;
   const Ending tested = Run([&] { passed = reader.TestAll(); });
   if (!overwrite && (tested != Ending::Returned || !passed)) {
     Finding("the test of an intact archive did not pass");
   }
 
-  fs::create_directory(dest);
   const fuzzing::Files held = fuzzing::PrepareFolder(dest, reader.Entries());
   const auto before = fuzzing::Snapshot(scratch.Path(), kTarget);
   reader.SetDestDir(dest);
