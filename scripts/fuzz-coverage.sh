@@ -5,7 +5,8 @@
 # archive/, jobs/ and crypto/container_view.cpp (llvm-cov report).
 # The corpus of a target is <fuzz build>/merged-<target>/ (what a long run
 # of scripts/run-fuzz.sh leaves), else <fuzz build>/corpus-<target>/, and
-# tests/data/corpus/<target>/ where there is one.
+# its part of the committed corpora (<fuzz build>/seed-corpora/<target>/,
+# which run-fuzz.sh unpacks), where there is one.
 # Usage: scripts/fuzz-coverage.sh [fuzz build folder] [coverage folder]
 # The report is also written to <coverage folder>/report.txt.
 set -eu
@@ -42,8 +43,8 @@ for target in $built; do
   elif [ -d "$fuzzbuild/corpus-$corpus" ]; then
     dirs="$fuzzbuild/corpus-$corpus"
   fi
-  if [ -d "$root/tests/data/corpus/$target" ]; then
-    dirs="$dirs $root/tests/data/corpus/$target"
+  if [ -d "$fuzzbuild/seed-corpora/$target" ]; then
+    dirs="$dirs $fuzzbuild/seed-corpora/$target"
   fi
   [ -n "$dirs" ] || continue
   # shellcheck disable=SC2086

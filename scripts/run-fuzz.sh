@@ -17,8 +17,9 @@
 #  - archives whose records lie past 4 GiB, over a sparse source
 #    (tests/data/zip64);
 #  - the console build's command line, whole (tests/data/command_line).
-# Each target also starts from tests/data/corpus/<target>/, where there is
-# one: the merged corpus of a long run.
+# Each target also starts from its part of tests/data/fuzz-corpora.tar.gz,
+# the merged corpora of a long run (<target>/ in it), unpacked into
+# <build folder>/seed-corpora/.
 # The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 #        scripts/run-fuzz.sh --long [seconds each] [build folder]
@@ -52,6 +53,12 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DLOMRE_BUILD_GUI=OFF -DLOMRE_BUILD_TESTS=OFF >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets -j"${LOMRE_JOBS:-$(nproc)}"
+
+seeds="$build/seed-corpora"
+rm -rf "$seeds" && mkdir -p "$seeds"
+if [ -f "$root/tests/data/fuzz-corpora.tar.gz" ]; then
+  tar -xzf "$root/tests/data/fuzz-corpora.tar.gz" -C "$seeds"
+fi
 
 findings="$build/findings"
 mkdir -p "$findings"
@@ -90,8 +97,8 @@ run() {
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   cp "$@" "$corpus"/
-  if [ -d "$root/tests/data/corpus/$target" ]; then
-    cp "$root/tests/data/corpus/$target"/* "$corpus"/
+  if [ -d "$seeds/$target" ]; then
+    cp "$seeds/$target"/* "$corpus"/
   fi
   fuzz "$target" "$corpus" 10
 }
@@ -174,8 +181,8 @@ for name, data in streams.items():
             with open(os.path.join(folder, f"{name}-{level}-{strategy}-{piece}"), "wb") as out:
                 out.write(bytes([piece]) + raw)
 PY
-  if [ -d "$root/tests/data/corpus/inflate_differential_fuzzer" ]; then
-    cp "$root/tests/data/corpus/inflate_differential_fuzzer"/* "$deflated"/
+  if [ -d "$seeds/inflate_differential_fuzzer" ]; then
+    cp "$seeds/inflate_differential_fuzzer"/* "$deflated"/
   fi
   # A large stream cut into 1-byte pieces takes seconds under the sanitizers.
   share="$inflate_seconds"
