@@ -10,7 +10,16 @@
 #  - hex and Base64, seeded with tests/data/encodings;
 #  - the writer, from files the input describes (tests/data/writer), with
 #    one thread and several, read back;
-#  - the encrypting stream, in pieces (tests/data/stream).
+#  - the encrypting stream, in pieces (tests/data/stream);
+#  - plain archives opened into a folder that fails at an operation, a call
+#    or a byte the input chooses (tests/data/faults: six bytes that choose
+#    the fault, then the archive);
+#  - archives whose records lie past 4 GiB, over a sparse source
+#    (tests/data/zip64);
+#  - the console build's command line, whole (tests/data/command_line).
+# Each target also starts from its part of tests/data/fuzz-corpora.tar.gz,
+# the merged corpora of a long run (<target>/ in it), unpacked into
+# <build folder>/seed-corpora/.
 # The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 #        scripts/run-fuzz.sh --long [seconds each] [build folder]
@@ -34,13 +43,22 @@ seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-}"
 build="${build:-$root/build-fuzz}"
-targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer writer_round_trip_fuzzer cipher_stream_fuzzer"
+# Full paths: the command-line target runs in a folder of its own.
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+targets="archive_open_fuzzer decrypt_job_fuzzer test_list_fuzzer container_view_fuzzer settings_file_fuzzer encodings_fuzzer writer_round_trip_fuzzer cipher_stream_fuzzer fault_open_fuzzer zip64_sparse_fuzzer command_line_fuzzer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMRE_FUZZ=ON -DLOMRE_SANITIZE=ON \
   -DLOMRE_BUILD_GUI=OFF -DLOMRE_BUILD_TESTS=OFF >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets -j"${LOMRE_JOBS:-$(nproc)}"
+
+seeds="$build/seed-corpora"
+rm -rf "$seeds" && mkdir -p "$seeds"
+if [ -f "$root/tests/data/fuzz-corpora.tar.gz" ]; then
+  tar -xzf "$root/tests/data/fuzz-corpora.tar.gz" -C "$seeds"
+fi
 
 findings="$build/findings"
 mkdir -p "$findings"
@@ -79,6 +97,9 @@ run() {
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   cp "$@" "$corpus"/
+  if [ -d "$seeds/$target" ]; then
+    cp "$seeds/$target"/* "$corpus"/
+  fi
   fuzz "$target" "$corpus" 10
 }
 
@@ -127,6 +148,15 @@ run writer_round_trip_fuzzer "$root"/tests/data/writer/*
 # The encrypting stream a seal writes through, in pieces the input chooses.
 run cipher_stream_fuzzer "$root"/tests/data/stream/*
 
+# Plain archives into a folder that fails where the input says.
+run fault_open_fuzzer "$root"/tests/data/faults/*
+
+# Archives past 4 GiB over a sparse source, and the Zip64 fields.
+run zip64_sparse_fuzzer "$root"/tests/data/zip64/*
+
+# The console build's command line.
+run command_line_fuzzer "$root"/tests/data/command_line/*
+
 # The two inflaters of the reader side by side on the same raw Deflate data,
 # where the build has ISA-L; its own time (LOMRE_FUZZ_INFLATE_SECONDS, else
 # the share of each target above). Seeds are raw streams of every block type;
@@ -151,6 +181,9 @@ for name, data in streams.items():
             with open(os.path.join(folder, f"{name}-{level}-{strategy}-{piece}"), "wb") as out:
                 out.write(bytes([piece]) + raw)
 PY
+  if [ -d "$seeds/inflate_differential_fuzzer" ]; then
+    cp "$seeds/inflate_differential_fuzzer"/* "$deflated"/
+  fi
   # A large stream cut into 1-byte pieces takes seconds under the sanitizers.
   share="$inflate_seconds"
   fuzz inflate_differential_fuzzer "$deflated" 30
