@@ -34,6 +34,7 @@
 #include "app/batch.h"
 #include "crypto/crypt_component.h"
 #include "fuzz/folder_checks.h"
+#include "fuzz/input_bytes.h"
 #include "fuzz/scratch_folder.h"
 
 namespace {
@@ -48,25 +49,6 @@ constexpr const char* kTarget = "command_line_fuzzer";
 
 // Marks the password, so that it is found in what the run writes.
 constexpr const char* kMark = "PW#";
-
-// Takes the input's bytes in order; zeros once it is used up.
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t Take() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string TakeString(std::size_t count) {
-    count = std::min(count, size_ - at_);
-    std::string out(reinterpret_cast<const char*>(data_ + at_), count);
-    at_ += count;
-    return out;
-  }
-  bool Empty() const { return at_ >= size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 // Seals `plain` as the programs do, the key the SHA-256 digest of
 // `password` (printable ASCII, which every build takes byte for byte).
@@ -145,11 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Finding("cannot enter the run's folder");
   }
 
-  Bytes in(data, size);
+  fuzzing::InputBytes in(data, size);
   // The password: marked, then up to 12 printable bytes but '=' and '"'.
   std::string password = kMark;
-  for (std::size_t n = in.Take() % 13; n > 0; --n) {
-    char c = static_cast<char>(0x21 + in.Take() % 94);
+  for (std::size_t n = in.Byte() % 13; n > 0; --n) {
+    char c = static_cast<char>(0x21 + in.Byte() % 94);
     password += c == '=' || c == '"' ? 'x' : c;
   }
   password += '#';
@@ -161,16 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "",      "a.txt;b.bin", "\"c.orvlomre\"", "sub folder",       ".",   "out;a.txt"};
   static const char* const kSources[] = {"env:LOMRE_FUZZ_PASSWORD", "file:password.txt",
                                          "env:LOMRE_FUZZ_UNSET", "file:missing.txt", "bogus:"};
-  const auto name = [&in]() { return std::string(kNames[in.Take() % std::size(kNames)]); };
+  const auto name = [&in]() { return std::string(kNames[in.Byte() % std::size(kNames)]); };
   std::vector<std::string> args;
   std::vector<std::string> others;  // every word but the password's
-  const std::size_t count = in.Take() % 9;
+  const std::size_t count = in.Byte() % 9;
   for (std::size_t i = 0; i < count; ++i) {
     std::string word;
     bool holdsPassword = false;
-    switch (in.Take() % 10) {
+    switch (in.Byte() % 10) {
       case 0:
-        word = kModes[in.Take() % std::size(kModes)];
+        word = kModes[in.Byte() % std::size(kModes)];
         break;
       case 1:
         word = "-password=" + password;
@@ -182,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holdsPassword = true;
         break;
       case 3:
-        word = std::string("-password_from=") + kSources[in.Take() % std::size(kSources)];
+        word = std::string("-password_from=") + kSources[in.Byte() % std::size(kSources)];
         break;
       case 4:
         word = "-file=" + name();
@@ -197,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         word = "-to_file=" + name();
         break;
       case 8:
-        word = OwnWord(in.TakeString(in.Take() % 24));
+        word = OwnWord(in.Text(in.Byte() % 24));
         break;
       default:
         word = "-password=";
@@ -208,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     args.push_back(word);
   }
-  const std::string archive = in.TakeString(size);
+  const std::string archive = in.Text(size);
 
   // The run's folder afresh.
   std::error_code ec;

@@ -28,6 +28,7 @@
 #include "archive/archive_writer.h"
 #include "archive/entry_decoder.h"
 #include "fuzz/folder_checks.h"
+#include "fuzz/input_bytes.h"
 #include "fuzz/scratch_folder.h"
 #include "interfaces/archive_sink.h"
 #include "platform/file_handle.h"
@@ -51,30 +52,10 @@ class MemorySink final : public interfaces::IArchiveSink {
   std::string bytes;
 };
 
-// Reads the input front to back; zeros once it is used up.
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  bool Done() const { return at_ >= size_; }
-  std::string Bytes(std::size_t count) {
-    std::string out;
-    while (count-- > 0 && !Done()) {
-      out.push_back(static_cast<char>(Byte()));
-    }
-    return out;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
 // A file name the input chooses: no "/", NUL, or pattern character, not
 // "." or "..", never empty.
-std::string NameFrom(Reader& in) {
-  std::string name = in.Bytes(1 + in.Byte() % 24);
+std::string NameFrom(fuzzing::InputBytes& in) {
+  std::string name = in.Text(1 + in.Byte() % 24);
   for (char& c : name) {
     if (c == '/' || c == '\0' || c == '*' || c == '?') {
       c = '_';
@@ -89,12 +70,12 @@ std::string NameFrom(Reader& in) {
 // Contents the input chooses: its own bytes, random bytes, or a run of its
 // bytes repeated at a period, up to 320 KiB, so that blocks, stored runs
 // and the spool's bounds are crossed.
-std::string ContentsFrom(Reader& in) {
+std::string ContentsFrom(fuzzing::InputBytes& in) {
   const std::uint8_t kind = in.Byte() % 3;
   const std::size_t size = (std::size_t{in.Byte()} << 8 | in.Byte()) * 5;
   std::string out;
   if (kind == 0) {
-    out = in.Bytes(size % 4096);
+    out = in.Text(size % 4096);
   } else if (kind == 1) {
     std::mt19937 random(in.Byte());
     out.resize(size);
@@ -102,7 +83,7 @@ std::string ContentsFrom(Reader& in) {
       c = static_cast<char>(random());
     }
   } else {
-    const std::string run = in.Bytes(1 + in.Byte() % 64);
+    const std::string run = in.Text(1 + in.Byte() % 64);
     if (run.empty()) {
       return out;
     }
@@ -134,7 +115,7 @@ std::string Pack(const std::vector<std::string>& paths, const std::string& spool
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzzing::ScratchFolder scratch("lomre-fuzz-writer-");
-  Reader in(data, size);
+  fuzzing::InputBytes in(data, size);
   const unsigned threads = 2 + in.Byte() % 3;
   const std::string files = scratch / "files";
   fs::remove_all(files);

@@ -32,6 +32,7 @@
 #include "archive/zip_format.h"
 #include "archive/zip_records.h"
 #include "fuzz/folder_checks.h"
+#include "fuzz/input_bytes.h"
 #include "fuzz/scratch_folder.h"
 #include "interfaces/byte_source.h"
 #include "platform/file_handle.h"
@@ -80,31 +81,6 @@ class SparseSource final : public interfaces::IByteSource {
   std::uint64_t end_ = 0;
 };
 
-// Takes the input's bytes in order; zeros once it is used up.
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint64_t Take(int count) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-      value |= std::uint64_t{at_ < size_ ? data_[at_++] : std::uint8_t{0}} << (8 * i);
-    }
-    return value;
-  }
-  std::string TakeString(std::size_t count) {
-    count = std::min(count, size_ - at_);
-    std::string out(reinterpret_cast<const char*>(data_ + at_), count);
-    at_ += count;
-    return out;
-  }
-  bool Empty() const { return at_ >= size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
 // A valid DOS time (2021-01-01 12:00), which the reader keeps as it is.
 constexpr std::uint32_t kDosTime = (41U << 25 | 1U << 21 | 1U << 16) | (12U << 11);
 
@@ -118,20 +94,20 @@ bool SameFields(const archive::TZipHeaderInfo& a, const archive::TZipHeaderInfo&
 
 // Encodes a central header, a local header and end records with the
 // values the input chooses, and decodes them again.
-void RoundTripFields(Bytes& in) {
+void RoundTripFields(fuzzing::InputBytes& in) {
   archive::TZipHeaderInfo entry;
   entry.dosDateTime = kDosTime;
-  entry.crc32 = static_cast<std::uint32_t>(in.Take(4));
+  entry.crc32 = static_cast<std::uint32_t>(in.Number(4));
   // Around the 32-bit limit, or anywhere below 2^40.
   const auto value = [&in]() {
-    const std::uint64_t raw = in.Take(5);
+    const std::uint64_t raw = in.Number(5);
     return (raw & 1) != 0 ? 0xFFFFFFFFULL - 8 + ((raw >> 1) & 15) : raw >> 1;
   };
   entry.compressedSize = value();
   entry.uncompressedSize = value();
   entry.localHeaderOffset = value();
   entry.fileName = "entry.bin";
-  entry.comment = in.TakeString(in.Take(1) % 8);
+  entry.comment = in.Text(in.Number(1) % 8);
   const std::string central = archive::zip::EncodeCentralHeader(entry, entry.fileName);
   archive::TZipHeaderInfo back;
   const auto frame = archive::zip::DecodeCentralHeader(central, back);
@@ -147,7 +123,7 @@ void RoundTripFields(Bytes& in) {
     Finding("a central header's fields did not round-trip");
   }
 
-  const bool zip64Sizes = (in.Take(1) & 1) != 0;
+  const bool zip64Sizes = (in.Number(1) & 1) != 0;
   const std::string local = archive::zip::EncodeLocalHeader(entry, entry.fileName, zip64Sizes);
   archive::TZipHeaderInfo localBack;
   localBack.localHeaderOffset = entry.localHeaderOffset;
@@ -164,11 +140,11 @@ void RoundTripFields(Bytes& in) {
   }
 
   archive::TEndCentral end;
-  end.totalEntries = (in.Take(1) & 1) != 0 ? 0xFFFF - 2 + in.Take(1) % 4 : in.Take(3);
+  end.totalEntries = (in.Number(1) & 1) != 0 ? 0xFFFF - 2 + in.Number(1) % 4 : in.Number(3);
   end.entriesOnDisk = end.totalEntries;
   end.centralDirectorySize = value();
   end.centralDirectoryOffset = value();
-  end.comment = in.TakeString(in.Take(1) % 8);
+  end.comment = in.Text(in.Number(1) % 8);
   const std::string records = archive::zip::EncodeEndRecords(end);
   const bool zip64 = records.size() > archive::zip::kEndRecordSize + end.comment.size();
   const std::size_t endAt = records.size() - archive::zip::kEndRecordSize - end.comment.size();
@@ -217,11 +193,11 @@ Ending Run(Op op) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzzing::ScratchFolder scratch("lomre-fuzz-zip64-");
-  Bytes in(data, size);
-  const std::uint64_t flags = in.Take(1);
+  fuzzing::InputBytes in(data, size);
+  const std::uint64_t flags = in.Number(1);
   const bool overwrite = (flags & 1) != 0;
   ::setenv("LOMRE_THREADS", (flags & 2) != 0 ? "2" : "1", 1);
-  const std::size_t count = 1 + in.Take(1) % 4;
+  const std::size_t count = 1 + in.Number(1) % 4;
 
   // The entries, each after a gap; the first at the start, so an archive
   // whose directory is lost is salvaged from its local headers at once.
@@ -231,10 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   archive::TEndCentral end;
   std::string directory;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t gap = i == 0 ? 0 : in.Take(4) << 2;
-    const bool zip64Sizes = (in.Take(1) & 1) != 0;
-    std::string bytes = in.TakeString(in.Take(1) * 8);
-    const std::size_t zeros = static_cast<std::size_t>(in.Take(2) % 2048) * 128;
+    const std::uint64_t gap = i == 0 ? 0 : in.Number(4) << 2;
+    const bool zip64Sizes = (in.Number(1) & 1) != 0;
+    std::string bytes = in.Text(in.Number(1) * 8);
+    const std::size_t zeros = static_cast<std::size_t>(in.Number(2) % 2048) * 128;
     at += gap;
     Written item;
     item.entry.versionMadeBy = 20;
@@ -254,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     directory += archive::zip::EncodeCentralHeader(item.entry, item.entry.fileName);
     written.push_back(std::move(item));
   }
-  at += in.Take(4) << 2;
+  at += in.Number(4) << 2;
   end.totalEntries = end.entriesOnDisk = count;
   end.centralDirectoryOffset = at;
   end.centralDirectorySize = directory.size();
@@ -263,10 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes of the records overwritten: which stretch, where in it, what.
   if (overwrite) {
     auto& stretches = source.Stretches();
-    for (int k = 0; k < 8 && !in.Empty(); ++k) {
-      auto& [offset, bytes] = stretches[in.Take(1) % stretches.size()];
-      const std::uint64_t place = in.Take(2);
-      const auto value = static_cast<char>(in.Take(1));
+    for (int k = 0; k < 8 && !in.Done(); ++k) {
+      auto& [offset, bytes] = stretches[in.Number(1) % stretches.size()];
+      const std::uint64_t place = in.Number(2);
+      const auto value = static_cast<char>(in.Number(1));
       // The first local header's signature and version stay: without them
       // a reader whose directory is lost looks for a local header through
       // every byte of the source, 16 GiB of zeros.
