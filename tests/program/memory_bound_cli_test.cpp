@@ -51,6 +51,16 @@ class MemoryBoundCliTest : public ::testing::Test {
     std::filesystem::remove(zip);
   }
 
+  // A Zip64 container of a million empty files, f0000000 to f0999999.
+  std::string MakeMillionEmptyFiles() {
+    const std::string container = dir_ / "million.orvlomre";
+    MakeContainer(
+        "    for i in range(1000000):\n"
+        "        z.writestr(zipfile.ZipInfo('f%07d' % i, (2020, 1, 1, 0, 0, 0)), b'')\n",
+        container);
+    return container;
+  }
+
   // Runs lomre with `args`, its output thrown away, and gives its exit code
   // and peak resident size in KiB.
   std::pair<int, long long> PeakOf(const std::vector<std::string>& args) {
@@ -100,11 +110,7 @@ TEST_F(MemoryBoundCliTest, LongNamesSlow) {
 
 // A Zip64 directory of a million empty files, listed and checked whole.
 TEST_F(MemoryBoundCliTest, MillionEntriesSlow) {
-  const std::string container = dir_ / "million.orvlomre";
-  MakeContainer(
-      "    for i in range(1000000):\n"
-      "        z.writestr(zipfile.ZipInfo('f%07d' % i, (2020, 1, 1, 0, 0, 0)), b'')\n",
-      container);
+  const std::string container = MakeMillionEmptyFiles();
   ASSERT_FALSE(HasFailure());
   ExpectBounded({"-list", "-password=pw", "-file=" + container}, 0);
   ExpectBounded({"-test", "-password=pw", "-file=" + container}, 0);
@@ -115,11 +121,7 @@ TEST_F(MemoryBoundCliTest, MillionEntriesSlow) {
 // held of each staged file, and of each file the install step placed, is
 // what counts here.
 TEST_F(MemoryBoundCliTest, MillionDifferentNamesOpened_Slow) {
-  const std::string container = dir_ / "million.orvlomre";
-  MakeContainer(
-      "    for i in range(1000000):\n"
-      "        z.writestr(zipfile.ZipInfo('f%07d' % i, (2020, 1, 1, 0, 0, 0)), b'')\n",
-      container);
+  const std::string container = MakeMillionEmptyFiles();
   ASSERT_FALSE(HasFailure());
   const std::string folder = dir_ / "out";
   std::filesystem::create_directory(folder);
