@@ -1,8 +1,10 @@
 // Entry of the windowed build for Windows: always the password gate, then
 // the main window, both in the Windows API.
+
+#include <windows.h>
+// What builds on windows.h comes after it.
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <exception>
 #include <string>

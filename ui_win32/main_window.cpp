@@ -2,7 +2,10 @@
 // core's view.
 #include "ui_win32/main_window.h"
 
+#include <windows.h>
+// What builds on windows.h comes after it.
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -314,7 +317,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DROPFILES:
-      TakeDrop(reinterpret_cast<HDROP>(wParam));
+      TakeDrop(wParam);
       return 0;
     case WM_CLOSE:
       if (core_->CloseRequested()) {
@@ -370,7 +373,8 @@ void MainWindow::Command(int id) {
   }
 }
 
-void MainWindow::TakeDrop(HDROP drop) {
+void MainWindow::TakeDrop(WPARAM dropParameter) {
+  const auto drop = reinterpret_cast<HDROP>(dropParameter);
   std::vector<std::string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {

@@ -6,7 +6,6 @@
 // (main_layout.h), scaled for the monitor the window is on.
 #pragma once
 
-#include <shellapi.h>
 #include <windows.h>
 
 #include <atomic>
@@ -79,7 +78,8 @@ class MainWindow : private window::IWindowView {
   void ApplyFonts();
   void Layout();
   void ChangeDpi(int dpi, const RECT& suggested);
-  void TakeDrop(HDROP drop);
+  // `drop` is the HDROP of WM_DROPFILES.
+  void TakeDrop(WPARAM drop);
   // Runs what the core was asked to do; an error it raises is shown and the
   // window stays usable.
   void Guarded(const std::function<void()>& action);

@@ -1,6 +1,8 @@
 // The password gate's dialog.
 #include "ui_win32/password_dialog.h"
 
+#include <windows.h>
+// What builds on windows.h comes after it.
 #include <commctrl.h>
 
 #include <stdexcept>

@@ -1,6 +1,8 @@
 // The system's open dialog as the file and the folder chooser.
 #include "ui_win32/path_pickers.h"
 
+#include <windows.h>
+// What builds on windows.h comes after it.
 #include <objbase.h>
 #include <shobjidl.h>
 

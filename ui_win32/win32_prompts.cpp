@@ -1,6 +1,8 @@
 // Message boxes of the Windows view.
 #include "ui_win32/win32_prompts.h"
 
+#include <windows.h>
+// What builds on windows.h comes after it.
 #include <commctrl.h>
 
 #include <utility>
