@@ -58,7 +58,7 @@ EncryptToFolder=C:\\Users\\kari\\Utg\u00e5ende
 EncryptedFile=C:\\Users\\kari\\Downloads\\budsjett.xlsx_2024.03.07.09.05.03.orvlomre
 DecryptToFolder=C:\\Users\\kari\\Documents
 INI
-sed -i 's/\\u00e5/\xe5/' "$work/lomre-gui.ini"
+sed -i 's/\\u00e5/\xc3\xa5/' "$work/lomre-gui.ini"
 
 wait_for_window() {
   local name=$1 id=
@@ -97,7 +97,6 @@ shoot "$gate" "$out/windows-gate.png"
 xdotool type --delay 40 '1'
 xdotool key Return
 
-sleep 3; xdotool search --name "." getwindowname %@ >&2 || true
 main=$(wait_for_window "^Orv Lomre$")
 shoot "$main" "$out/windows-main.png"
 

@@ -57,6 +57,14 @@ LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
       return SendMessageW(GetParent(group), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // A group box draws only its frame and caption, and the window does
+      // not paint under its children: the group paints its own face.
+      RECT client{};
+      GetClientRect(group, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     default:
       return CallWindowProcW(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(group, GWLP_USERDATA)),
                              group, message, wParam, lParam);
@@ -165,7 +173,8 @@ void MainWindow::CreateControls() {
         break;
       case ControlKind::Label:
         className = WC_STATICW;
-        style |= SS_LEFT | SS_NOPREFIX;
+        // One line, cut at its width, as the designed label is.
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
         break;
       case ControlKind::Edit:
         className = WC_EDITW;
