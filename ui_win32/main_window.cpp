@@ -308,6 +308,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       } else if (savedFocus_ != nullptr && IsWindowEnabled(savedFocus_)) {
         SetFocus(savedFocus_);
+      } else {
+        // While a job has the controls disabled, keys go to the window.
+        SetFocus(hwnd);
       }
       return 0;
     case WM_SHOWWINDOW:
