@@ -130,6 +130,10 @@ if [ "$quick" -eq 0 ]; then
   # The Wine server and the prefix's services start here, before ctest
   # captures anything (scripts/wine-run.sh).
   bash scripts/wine-run.sh "$PWD/build-windows/wine-prefix" wineboot </dev/null >/dev/null 2>&1
+  # The window's tests have a prefix of their own, drawn by Wine's null
+  # display driver (cmake/WindowsTests.cmake).
+  LOMRE_WINE_GRAPHICS=null bash scripts/wine-run.sh "$PWD/build-windows/wine-prefix-windows" \
+    wineboot </dev/null >/dev/null 2>&1
   cmake --build build-windows -j"$jobs"
   windows_status=0
   # A test that fails is run once more: Wine now and then loses a console
