@@ -1,4 +1,5 @@
-# The Windows build: the console program `lomre.exe` from the same layers as
+# The Windows build: the console program `lomre.exe` and the window
+# `lomre-gui.exe` from the same layers as
 # on Linux, with Windows' own cipher library (CNG, bcrypt.dll; crypt32 for
 # Base64) in place of OpenSSL, zlib linked in, and the tests under Wine
 # (cmake/WindowsTests.cmake). Included by the top CMakeLists.txt when the
@@ -34,17 +35,10 @@ foreach(program lomre lomre-set-password)
   target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc)
 endforeach()
 
-# The window, where a Qt 6 for Windows is found (CMAKE_PREFIX_PATH of a Qt
-# kit); Debian's mingw-w64 toolchain has none, so this cross-build leaves it
-# out.
+# The window, a view in the Windows API over the same window core as the
+# Qt window on Linux (ui_win32/).
 if(LOMRE_BUILD_GUI)
-  find_package(Qt6 QUIET COMPONENTS Widgets)
-  if(Qt6_FOUND)
-    add_subdirectory(ui)
-    set_target_properties(lomre-gui PROPERTIES WIN32_EXECUTABLE ON)
-  else()
-    message(STATUS "No Qt 6 for Windows: lomre-gui.exe is not built")
-  endif()
+  add_subdirectory(ui_win32)
 endif()
 
 if(LOMRE_BUILD_TESTS)
