@@ -50,7 +50,7 @@ mkdir -p "$log"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lomre-install.XXXXXX")
 export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
+export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer, and no menu entries on the Linux desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 export LC_ALL=C.UTF-8
@@ -85,9 +85,17 @@ cleanup() {
 }
 trap cleanup EXIT
 # The step's row says FAILED with what was found, and the run ends.
+# With a display, the windows then shown are listed and photographed.
 fail() {
   row "$1" "$2" "FAILED"
   echo "check-windows-install: $1: $2" >&2
+  if [ -n "${DISPLAY:-}" ] && [ -n "$xvfb_pid" ]; then
+    local id
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+      echo "  window $id: '$(xdotool getwindowname "$id" 2>/dev/null || true)'" >&2
+    done
+    import -window root "$log/failure.png" 2>/dev/null || true
+  fi
   exit 1
 }
 
@@ -106,6 +114,9 @@ done
 
 timeout 300 wineboot -i >"$log/wineboot.log" 2>&1 ||
   fail "prefix" "wineboot did not make the prefix (wineboot.log)"
+# A program that crashes leaves its backtrace in the log, not a dialog.
+timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  >/dev/null 2>&1 || fail "prefix" "cannot turn Wine's crash dialog off"
 row "prefix" "a fresh Wine prefix on display :$number" "ok"
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
