@@ -248,8 +248,12 @@ elif [ "$with_window" = yes ]; then
   keys_to() {
     local id=$1
     shift
-    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-    sleep 0.3
+    local tries
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+      xdotool windowfocus "$id" 2>/dev/null || true
+      sleep 0.3
+      [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$id" ] && break
+    done
     xdotool "$@"
   }
   shoot() {
@@ -276,9 +280,22 @@ elif [ "$with_window" = yes ]; then
     main=$(wait_for_window "$main_title" 30) || fail "$1" "no main window to close"
     keys_to "$main" key alt+F4
     wait_gone "$main_title" 30 || fail "$1" "the main window did not close"
+    local deadline=$((SECONDS + 30))
+    while pgrep -f 'lomre-gui\.exe' >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+      sleep 0.3
+    done
+    ! pgrep -f 'lomre-gui\.exe' >/dev/null ||
+      fail "$1" "lomre-gui.exe still runs 30 s after its window closed: $(pgrep -af 'lomre-gui\.exe' | tr '\n' ';')"
   }
-  # Windows the shell opened for a folder (Wine's explorer) are left alone:
-  # they are not the program's.
+  # After an open the shell shows the folder (Wine's explorer, a window
+  # named after the folder); it is closed, so it takes no keys meant for
+  # the program.
+  close_folder_window() {
+    local shown
+    shown=$(wait_for_window "^$1\$" 60) || fail "$2" "the shell showed no folder \"$1\""
+    keys_to "$shown" key alt+F4
+    wait_gone "^$1\$" 30 || fail "$2" "the folder window \"$1\" did not close"
+  }
 
   # The last used folders, as the window saved them.
   mkdir -p "$work/ut" "$work/sealed"
@@ -313,6 +330,8 @@ elif [ "$with_window" = yes ]; then
   cmp -s "$work/in/rapport.txt" "$work/ut/rapport.txt" ||
     fail "open" "the window's rapport.txt differs from the original"
   row "open" "opened at the start into the last used folder: the original bytes" "ok"
+  close_folder_window ut "open"
+  row "open" "then the shell showed the folder (a window \"ut\")" "ok"
   close_main "open"
 
   # The same container again: the files are there, so it asks.
@@ -328,6 +347,7 @@ elif [ "$with_window" = yes ]; then
   [ "$before" = "$(cd "$work/ut" && ls -l --time-style=+%s.%N && md5sum rapport.txt)" ] ||
     fail "overwrite" "No changed the folder"
   row "overwrite" "\"Filen(e) finnes fra før\", No: the folder as it was" "ok"
+  close_folder_window ut "overwrite"
   close_main "overwrite"
   timeout 60 wine start /unix "$work/exe.orvlomre" >>"$log/start.log" 2>&1 ||
     fail "overwrite" "wine start ended with code $?"
@@ -338,6 +358,7 @@ elif [ "$with_window" = yes ]; then
   keys_to "$done_box" key Return
   cmp -s "$work/in/rapport.txt" "$work/ut/rapport.txt" || fail "overwrite" "Yes did not replace the file"
   row "overwrite" "Yes: the file replaced by the original bytes" "ok"
+  close_folder_window ut "overwrite"
   close_main "overwrite"
 
   # From the Start menu: seal a file written two hours ago.
@@ -382,7 +403,14 @@ elif [ "$with_window" = yes ]; then
   row "same bytes" "lomre-gui.exe, lomre.exe, Linux lomre: one container, $(stat -c %s "$work/gammel-exe.orvlomre") bytes" "ok"
 fi
 
-# Uninstall: nothing it installed is left.
+# Uninstall: nothing it installed is left. A program still running would
+# keep its file until the next start of Windows.
+deadline=$((SECONDS + 30))
+while pgrep -f 'lomre-gui\.exe' >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  sleep 0.3
+done
+pgrep -f 'lomre-gui\.exe' >/dev/null &&
+  fail "uninstall" "lomre-gui.exe still runs 30 s after its window closed: $(pgrep -af 'lomre-gui\.exe' | tr '\n' ';')"
 timeout 300 wine msiexec /x "$(windows_path "$msi")" /qn /l*v "$(windows_path "$log/uninstall.log")" ||
   fail "uninstall" "msiexec /x ended with code $? (uninstall.log)"
 [ ! -e "$program_files" ] || fail "uninstall" "$installed is still there: $(ls -A "$program_files" | tr '\n' ' ')"
