@@ -248,8 +248,8 @@ elif [ "$with_window" = yes ]; then
   keys_to() {
     local id=$1
     shift
-    local tries
-    for tries in 1 2 3 4 5 6 7 8 9 10; do
+    local _
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
       xdotool windowfocus "$id" 2>/dev/null || true
       sleep 0.3
       [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$id" ] && break
