@@ -35,9 +35,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 version=$(sed -nE 's/^project\(OrvLomre VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-msi=$(realpath "${1:-dist/orv-lomre-$version-windows-x64.msi}")
-zip=$(realpath "${2:-dist/orv-lomre-$version-windows-x64.zip}")
-linux_lomre=$(realpath "${3:-build/bin/lomre}")
+msi=$(realpath -m "${1:-dist/orv-lomre-$version-windows-x64.msi}")
+zip=$(realpath -m "${2:-dist/orv-lomre-$version-windows-x64.zip}")
+linux_lomre=$(realpath -m "${3:-build/bin/lomre}")
 log=${LOMRE_E2E_LOG:-$root/build-windows/install-check}
 for file in "$msi" "$zip" "$linux_lomre"; do
   [ -f "$file" ] || { echo "check-windows-install: $file is missing; build it first" >&2; exit 1; }
@@ -96,6 +96,8 @@ fail() {
     done
     import -window root "$log/failure.png" 2>/dev/null || true
   fi
+  # A program that crashed says so in the log of the starts.
+  grep -h 'Unhandled' "$log"/start.log 2>/dev/null | sed 's/^/  /' >&2 || true
   exit 1
 }
 
