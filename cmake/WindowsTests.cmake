@@ -83,3 +83,19 @@ if(LOMRE_SCRIPT_PROGRAM)
   set_tests_properties(ConsoleText.OnATerminal PROPERTIES TIMEOUT 300
                        ENVIRONMENT LOMRE_TEST_CONSOLE=required)
 endif()
+
+# The window's tests (tests/ui_win32/): the real windows made, their controls
+# found by id, clicked and typed into, in a Wine prefix of their own whose
+# windows Wine's null display driver draws nowhere, so they need no X
+# display.
+if(TARGET lomre_ui_win32)
+  file(GLOB ui_win32_test_sources CONFIGURE_DEPENDS ${tests_dir}/ui_win32/*.cpp)
+  add_executable(ui_win32_tests ${ui_win32_test_sources})
+  target_link_libraries(ui_win32_tests PRIVATE lomre_ui_win32 lomre_test_support GTest::gtest
+                                               Threads::Threads)
+  target_include_directories(ui_win32_tests PRIVATE ${tests_dir}/ui_win32)
+  lomre_strict(ui_win32_tests)
+  set_target_properties(ui_win32_tests PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;LOMRE_WINE_GRAPHICS=null;${CMAKE_SOURCE_DIR}/scripts/wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix-windows")
+  lomre_discover_tests(ui_win32_tests TIMEOUT 300)
+endif()

@@ -34,7 +34,7 @@ test_packages=(
   dpkg-dev lintian man-db libxml2-utils
   git file mount
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-  wine64 wine libgnutls30
+  wine64 wine libgnutls30 fonts-wine
   wixl msitools faketime
 )
 

@@ -7,6 +7,9 @@
 # attached: a server or service started by the program itself would inherit
 # its standard output and error and hold a caller's captured pipes open until
 # it ends, and starting them for every program costs seconds.
+# With LOMRE_WINE_GRAPHICS=null the prefix draws its windows nowhere: Wine's
+# null display driver lets a program make windows, measure and click them
+# with no X display at all (the Windows window's tests).
 set -euo pipefail
 prefix=$1
 shift
@@ -21,6 +24,23 @@ export LC_ALL=C.UTF-8
 export TZ=${TZ:-UTC}
 
 mkdir -p "$prefix"
+# The display driver is the desktop's, chosen when the prefix's desktop
+# starts: it is set once, with the server stopped after it, while other
+# programs for the prefix wait.
+if [ -n "${LOMRE_WINE_GRAPHICS:-}" ]; then
+  exec 9> "$prefix.lock"
+  flock 9
+  if ! grep -qs "^\"Graphics\"=\"$LOMRE_WINE_GRAPHICS\"" "$prefix/user.reg"; then
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$LOMRE_WINE_GRAPHICS" /f \
+      </dev/null >/dev/null 2>&1
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+  fi
+  flock -u 9
+  exec 9>&-
+fi
 # Fails when a server runs already.
 if wineserver -p60 </dev/null >/dev/null 2>&1; then
   wine wineboot </dev/null >/dev/null 2>&1

@@ -1,8 +1,6 @@
 // The main window's designed layout and its scaling.
 #include "ui_win32/main_layout.h"
 
-#include <array>
-
 namespace ui_win32 {
 
 namespace {
@@ -17,7 +15,7 @@ using K = ControlKind;
 // the focus on "Krypter fil"; each label stands just before its field, which
 // is how a screen reader finds the field's name. The bar, its text and the
 // stop button show only while a job runs.
-constexpr std::array<ControlSpec, 20> kControls = {{
+constexpr ControlSpec kControls[] = {
     {kGroupBox1,
      "GroupBox1",
      K::GroupBox,
@@ -149,7 +147,7 @@ constexpr std::array<ControlSpec, 20> kControls = {{
      "",
      true},
     {kBtnCancel, "btnCancel", K::Button, kNoParent, {611, 174, 83, 22}, kTopRight, "Avbryt", true},
-}};
+};
 
 }  // namespace
 

@@ -31,7 +31,6 @@ constexpr UINT kFirstShown = WM_APP + 2;
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, not in older headers
 constexpr int kProgressSteps = 1000;
 constexpr UINT kMarqueeMilliseconds = 30;
-constexpr UINT_PTR kGroupSubclass = 1;
 
 int ControlOfField(window::Field field) {
   switch (field) {
@@ -48,9 +47,9 @@ int ControlOfField(window::Field field) {
 }
 
 // A group box keeps what its controls tell their parent to itself: this
-// hands their clicks and colour questions on to the window.
-LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                DWORD_PTR) {
+// hands their clicks and colour questions on to the window. The group's own
+// procedure is kept in its user data.
+LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -58,8 +57,17 @@ LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
       return SendMessageW(GetParent(group), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // A group box draws only its frame and caption, and the window does
+      // not paint under its children: the group paints its own face.
+      RECT client{};
+      GetClientRect(group, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     default:
-      return DefSubclassProc(group, message, wParam, lParam);
+      return CallWindowProcW(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(group, GWLP_USERDATA)),
+                             group, message, wParam, lParam);
   }
 }
 
@@ -165,7 +173,8 @@ void MainWindow::CreateControls() {
         break;
       case ControlKind::Label:
         className = WC_STATICW;
-        style |= SS_LEFT | SS_NOPREFIX;
+        // One line, cut at its width, as the designed label is.
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
         break;
       case ControlKind::Edit:
         className = WC_EDITW;
@@ -189,7 +198,8 @@ void MainWindow::CreateControls() {
     }
     controls_.emplace_back(spec.id, control);
     if (spec.kind == ControlKind::GroupBox) {
-      SetWindowSubclass(control, GroupProcedure, kGroupSubclass, 0);
+      SetWindowLongPtrW(control, GWLP_USERDATA, GetWindowLongPtrW(control, GWLP_WNDPROC));
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GroupProcedure));
     } else if (spec.kind == ControlKind::Edit) {
       // No length limit beyond the system's own.
       SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
