@@ -282,6 +282,9 @@ elif [ "$with_window" = yes ]; then
     main=$(wait_for_window "$main_title" 30) || fail "$1" "no main window to close"
     keys_to "$main" key alt+F4
     wait_gone "$main_title" 30 || fail "$1" "the main window did not close"
+    # Closing saves the placement and the four paths.
+    tr -d '\r' <"$user_settings" | grep -qx '\[Placement\]' ||
+      fail "$1" "closing the window saved no placement in $user_settings"
     local deadline=$((SECONDS + 30))
     while pgrep -f 'lomre-gui\.exe' >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
       sleep 0.3
