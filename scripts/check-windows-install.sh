@@ -133,6 +133,15 @@ reg_value() {
     sed -nE 's/^ +[^ ].* +REG_[A-Z_]+ +(.*)$/\1/p' | head -n 1
 }
 reg_has() { timeout 60 wine reg query "$1" >/dev/null 2>&1; }
+# The lomre-gui.exe processes of this prefix (another prefix's are not ours).
+own_gui() {
+  local pid
+  for pid in $(pgrep -f 'lomre-gui\.exe' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      printf '%s %s\n' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ *$//')"
+    fi
+  done
+}
 
 # Install.
 timeout 300 wine msiexec /i "$(windows_path "$msi")" /qn /l*v "$(windows_path "$log/install.log")" ||
@@ -286,11 +295,11 @@ elif [ "$with_window" = yes ]; then
     tr -d '\r' <"$user_settings" | grep -qx '\[Placement\]' ||
       fail "$1" "closing the window saved no placement in $user_settings"
     local deadline=$((SECONDS + 30))
-    while pgrep -f 'lomre-gui\.exe' >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    while [ -n "$(own_gui)" ] && [ "$SECONDS" -lt "$deadline" ]; do
       sleep 0.3
     done
-    ! pgrep -f 'lomre-gui\.exe' >/dev/null ||
-      fail "$1" "lomre-gui.exe still runs 30 s after its window closed: $(pgrep -af 'lomre-gui\.exe' | tr '\n' ';')"
+    [ -z "$(own_gui)" ] ||
+      fail "$1" "lomre-gui.exe still runs 30 s after its window closed: $(own_gui | tr '\n' ';')"
   }
   # After an open the shell shows the folder (Wine's explorer, a window
   # named after the folder); it is closed, so it takes no keys meant for
@@ -411,11 +420,11 @@ fi
 # Uninstall: nothing it installed is left. A program still running would
 # keep its file until the next start of Windows.
 deadline=$((SECONDS + 30))
-while pgrep -f 'lomre-gui\.exe' >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+while [ -n "$(own_gui)" ] && [ "$SECONDS" -lt "$deadline" ]; do
   sleep 0.3
 done
-pgrep -f 'lomre-gui\.exe' >/dev/null &&
-  fail "uninstall" "lomre-gui.exe still runs 30 s after its window closed: $(pgrep -af 'lomre-gui\.exe' | tr '\n' ';')"
+[ -z "$(own_gui)" ] ||
+  fail "uninstall" "lomre-gui.exe still runs 30 s after its window closed: $(own_gui | tr '\n' ';')"
 timeout 300 wine msiexec /x "$(windows_path "$msi")" /qn /l*v "$(windows_path "$log/uninstall.log")" ||
   fail "uninstall" "msiexec /x ended with code $? (uninstall.log)"
 [ ! -e "$program_files" ] || fail "uninstall" "$installed is still there: $(ls -A "$program_files" | tr '\n' ' ')"
