@@ -16,7 +16,7 @@ fi
 # export made with `git archive`, or no git installed), every source in the
 # layers' folders. Each check below fails when it is left with nothing to
 # check, so a tree it cannot list never passes.
-folders=(app archive crypto interfaces jobs platform signin window ui tests bench fuzz)
+folders=(app archive crypto interfaces jobs platform signin window ui ui_win32 tests bench fuzz)
 if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t sources < <(git ls-files '*.cpp' '*.h' |
     grep -E "^($(IFS='|'; echo "${folders[*]}"))/")
@@ -44,11 +44,12 @@ require_files() {
 #   4 app         the console program's options
 #   4 window      what the main window does, without a toolkit
 #   5 ui          the windows (Qt)
+#   5 ui_win32    the windows (the Windows API)
 # tests/<layer>/ is held to the rank of its layer. The programs' entry
 # points (app/main_*.cpp) put the layers together and may include any, and
 # so may tests/program/, which runs the programs.
 declare -A rank=([platform]=1 [interfaces]=1 [archive]=2 [crypto]=2 [jobs]=3 [signin]=3
-  [app]=4 [window]=4 [ui]=5)
+  [app]=4 [window]=4 [ui]=5 [ui_win32]=5)
 echo "layers: ${#sources[@]} files"
 require_files layers "${#sources[@]}"
 upward=0
@@ -74,11 +75,12 @@ fi
 # test of which system they are built for, and include no system header,
 # only the C++ library's (<string>, <cstdio>) and their own libraries':
 # zlib and ISA-L in archive/, OpenSSL in crypto/, Qt in ui/ and in the
-# window's entry point (app/main_gui.cpp). The one exception is CNG, the
+# window's entry point (app/main_gui.cpp), the Windows API's windows in
+# ui_win32/ and in its entry point (app/main_gui_win32.cpp). The one exception is CNG, the
 # cipher's library in the Windows build (crypto/cng_library.cpp), which
 # comes with the system.
 mapfile -t above < <(printf '%s\n' "${sources[@]}" |
-  grep -E '^(app|archive|crypto|interfaces|jobs|signin|window|ui)/')
+  grep -E '^(app|archive|crypto|interfaces|jobs|signin|window|ui|ui_win32)/')
 echo "system edges: ${#above[@]} files"
 require_files "system edges" "${#above[@]}"
 system_tests='\b(_WIN32|_WIN64|__MINGW32__|__MINGW64__|_MSC_VER|__CYGWIN__|__linux__|__unix__|__APPLE__)\b'
@@ -97,6 +99,8 @@ for file in "${above[@]}"; do
   esac
   [[ $layer == ui || $file == app/main_gui.cpp ]] && allowed+='|Q[A-Za-z]*|Qt[A-Za-z]*/[^>]+'
   [[ $file == crypto/cng_library.cpp ]] && allowed+='|windows\.h|bcrypt\.h|wincrypt\.h'
+  [[ $layer == ui_win32 || $file == app/main_gui_win32.cpp ]] &&
+    allowed+='|windows\.h|commctrl\.h|shellapi\.h|objbase\.h|shobjidl\.h'
   while IFS= read -r line; do
     echo "$file:$line   <- a system header; the system is reached through platform/" >&2
     system_include=1
@@ -150,7 +154,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 # macros, which the checks do not suit. Its findings count as errors
 # (.clang-tidy); only the "N warnings generated." counts go unshown.
 mapfile -t candidates < <(printf '%s\n' "${sources[@]}" |
-  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|window|ui)/.*\.cpp$')
+  grep -E '^(app|archive|crypto|interfaces|jobs|platform|signin|window|ui|ui_win32)/.*\.cpp$')
 # A file that only the Windows build compiles (platform/win32/*.cpp,
 # crypto/cng_library.cpp) is in no compile database of a Linux build; it is
 # checked against the Windows build's (build-windows/, scripts/test.sh makes

@@ -113,10 +113,32 @@ shoot "$question" "$out/windows-question.png"
 xdotool windowfocus --sync "$question"
 xdotool key Escape
 
+# A second run starts with the large file in the encrypt group: "Krypter
+# fil", which has the focus, seals it and the bar shows.
+kill "$pid" 2> /dev/null || true
+wait "$pid" 2> /dev/null || true
+cat > "$work/lomre-gui.ini" <<INI
+[Password]
+hash=aOqlBJQfNXUCiKGUeBeF5w==
+[Placement]
+Top=40
+Left=40
+Width=718
+Height=237
+[LastUsedPaths]
+FileToEncrypt=$windows_work\stor.bin
+EncryptToFolder=$windows_work\ut
+INI
+bash "$root/scripts/wine-run.sh" "$WINEPREFIX" "$work/lomre-gui.exe" > "$work/log" 2>&1 &
+pid=$!
+gate=$(wait_for_window 'Oppgi passord')
+xdotool windowfocus --sync "$gate"
+xdotool type --delay 40 'Passord1'
+xdotool key Return
+main=$(wait_for_window '^Orv Lomre$')
+sleep 1
 xdotool windowfocus --sync "$main"
-xdotool key Tab Tab
-xdotool type --delay 5 "$windows_work\\stor.bin"
-xdotool key shift+Tab shift+Tab space
+xdotool key space
 sleep 2
 shoot "$main" "$out/windows-progress.png"
 # Escape stops the job; it says so and removes what it wrote.

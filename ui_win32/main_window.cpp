@@ -62,10 +62,12 @@ LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM 
       // not paint under its children: the group paints its own face.
       RECT client{};
       GetClientRect(group, &client);
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
       FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
     default:
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
       return CallWindowProcW(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(group, GWLP_USERDATA)),
                              group, message, wParam, lParam);
   }
@@ -192,6 +194,7 @@ void MainWindow::CreateControls() {
     const HWND control =
         CreateWindowExW(exStyle, className, Widen(spec.text).c_str(), style, spec.design.left,
                         spec.design.top, spec.design.width, spec.design.height, parent,
+                        // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
     if (control == nullptr) {
       throw std::runtime_error(std::string("Kan ikke lage ") + spec.name);
@@ -257,6 +260,7 @@ void MainWindow::Show(int how) {
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -285,6 +289,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_CTLCOLORSTATIC: {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
       const auto dc = reinterpret_cast<HDC>(wParam);
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -296,6 +301,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case kDpiChanged:
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
       ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_ACTIVATE:
@@ -308,6 +314,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       } else if (savedFocus_ != nullptr && IsWindowEnabled(savedFocus_)) {
         SetFocus(savedFocus_);
+      } else {
+        // While a job has the controls disabled, keys go to the window.
+        SetFocus(hwnd);
       }
       return 0;
     case WM_SHOWWINDOW:
@@ -322,6 +331,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kRunTask: {
       const std::unique_ptr<std::function<void()>> task(
+          // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
           reinterpret_cast<std::function<void()>*>(lParam));
       Guarded(*task);
       return 0;
@@ -344,6 +354,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Tasks still queued are dropped with the window.
       MSG pending;
       while (PeekMessageW(&pending, hwnd, kRunTask, kRunTask, PM_REMOVE)) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
         delete reinterpret_cast<std::function<void()>*>(pending.lParam);
       }
       break;
@@ -384,6 +395,7 @@ void MainWindow::Command(int id) {
 }
 
 void MainWindow::TakeDrop(WPARAM dropParameter) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
   const auto drop = reinterpret_cast<HDROP>(dropParameter);
   std::vector<std::string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);

@@ -26,12 +26,12 @@ constexpr int kClientWidth = 201;
 constexpr int kClientHeight = 70;
 
 struct GateControl {
-  int id;
-  const wchar_t* className;
-  DWORD style;
-  DWORD exStyle;
+  int id = 0;
+  const wchar_t* className = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
   LayoutRect design;
-  const char* text;
+  const char* text = "";
 };
 
 constexpr GateControl kGateControls[] = {
@@ -85,6 +85,7 @@ PasswordDialog::PasswordDialog() {
                         WS_CHILD | WS_VISIBLE | control.style, Scaled(control.design.left, dpi),
                         Scaled(control.design.top, dpi), Scaled(control.design.width, dpi),
                         Scaled(control.design.height, dpi), hwnd_,
+                        // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
                         GetModuleHandleW(nullptr), nullptr);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Regular()), FALSE);
@@ -100,6 +101,7 @@ PasswordDialog::~PasswordDialog() {
 }
 
 LRESULT CALLBACK PasswordDialog::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
   auto* self = reinterpret_cast<PasswordDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr) {
     switch (message) {

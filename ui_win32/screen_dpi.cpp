@@ -28,6 +28,7 @@ int SystemDpi() {
 }
 
 int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
   *reinterpret_cast<bool*>(found) = true;
   return 0;
 }
