@@ -172,11 +172,15 @@ TEST_F(MainWindowTest, AgeQuestionAnsweredNoWritesNothing) {
   const std::string sealed = MakeFolder("kryptert");
   prompts.confirmAnswers = {MessageAnswer::No};
   auto window = MakeWindow();
+  window->Show(SW_SHOWNORMAL);
+  SetActiveWindow(window->Handle());
   Type(*window, ui_win32::kTxtFileToEncrypt, source);
   Type(*window, ui_win32::kTxtEncryptToFolder, sealed);
   Click(*window, ui_win32::kBtnEncrypt);
   EXPECT_EQ(prompts.Lines(), std::vector<std::string>{"[confirm] " + job_texts::kOldFileQuestion});
   EXPECT_TRUE(testing_support::SnapshotOf(sealed).empty());
+  // The focus is back on the command, so Tab goes on from there.
+  EXPECT_EQ(GetFocus(), window->Control(ui_win32::kBtnEncrypt));
 }
 
 TEST_F(MainWindowTest, PickersFillTheirFieldsAndCancelLeavesThem) {
