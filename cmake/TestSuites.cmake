@@ -92,5 +92,5 @@ function(lomre_test_suites system)
   # The tests that run the real console program, as a process, in a folder
   # of their own: the layers' suites need only their layers.
   lomre_test_suite(program SYSTEM ${system} LEAVE_OUT ${LOMRE_LEAVE_OUT_program} LIBS lomre_app lomre_jobs)
-  add_dependencies(program_tests lomre)
+  add_dependencies(program_tests lomre lomre-set-password)
 endfunction()

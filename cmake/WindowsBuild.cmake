@@ -23,15 +23,17 @@ set(LOMRE_CIPHER_SOURCE crypto/cng_library.cpp)
 set(LOMRE_CIPHER_LIBRARIES bcrypt crypt32)
 lomre_console_layers()
 # No link time stamp in the header, so the same sources give the same
-# lomre.exe. (The arguments are taken as UTF-16 from the C runtime by
-# platform/win32/program_arguments.cpp, whatever the code page.)
-target_link_options(lomre PRIVATE -Wl,--no-insert-timestamp)
-# The application manifest, by windres: longPathAware, the supported
-# Windows versions, asInvoker.
+# programs. (The arguments are taken as UTF-16 from the C runtime by
+# platform/win32/program_arguments.cpp, whatever the code page.) The
+# application manifest, by windres: longPathAware, the supported Windows
+# versions, asInvoker.
 enable_language(RC)
-target_sources(lomre PRIVATE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc)
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc APPEND PROPERTY
              OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.manifest)
+foreach(program lomre lomre-set-password)
+  target_link_options(${program} PRIVATE -Wl,--no-insert-timestamp)
+  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/packaging/windows/lomre.rc)
+endforeach()
 
 # The window, a view in the Windows API over the same window core as the
 # Qt window on Linux (ui_win32/).

@@ -10,7 +10,8 @@
 #         with (zip, unzip, 7z, bsdtar, Python), Xvfb and xdotool for the
 #         window, lintian for the package, the Windows cross-build (mingw-w64
 #         with POSIX threads, zlib, GoogleTest's sources) and Wine 64-bit to
-#         run its tests (GnuTLS gives Wine's bcrypt AES).
+#         run its tests (GnuTLS gives Wine's bcrypt AES), and wixl, msitools
+#         and faketime for the installer.
 # Idempotent: packages already present are not installed again, and the package
 # lists are only refreshed when something is missing.
 set -euo pipefail
@@ -34,6 +35,7 @@ test_packages=(
   git file mount
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
   wine64 wine libgnutls30 fonts-wine
+  wixl msitools faketime
 )
 
 case "$set_name" in

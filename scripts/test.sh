@@ -6,6 +6,8 @@
 #  - the Windows cross-build (build-windows/) and its tests under Wine, and
 #    lomre.exe under Wine against the Linux lomre (same containers, exit
 #    codes and messages);
+#  - the Windows release zip and installer (dist/), the installer installed
+#    into a fresh Wine prefix on a virtual display, used and uninstalled;
 #  - a short bounded run of the fuzzers, and the view's fuzzer shown to find
 #    a fault planted in a copy of the tree;
 #  - clang-format, clang-tidy and the layer check over our sources.
@@ -35,7 +37,7 @@ test_jobs=${LOMRE_JOBS:-$((cores < 4 ? cores : 4))}
 # Every stage, in order, with what became of it; the summary at the end (or
 # when a stage fails) lists each one, so a stage that never ran is shown too.
 stages=("dependencies" "release build" "sanitizer build" "tests" "Windows build and tests"
-  "Linux and Windows side by side" "fuzzing" "Debian package" "style")
+  "Linux and Windows side by side" "Windows installer" "fuzzing" "Debian package" "style")
 if [ "$quick" -eq 1 ]; then
   stages=("dependencies" "sanitizer build" "tests")
 fi
@@ -154,6 +156,15 @@ if [ "$quick" -eq 0 ]; then
   echo "   (lomre.exe under Wine)"
   bash scripts/check-windows-interop.sh build/bin/lomre build-windows/bin/lomre.exe
   passed
+
+  begin "Windows installer"
+  echo "   (the MSI in a fresh Wine prefix, on a virtual display)"
+  installer_start=$SECONDS
+  # Its last two lines name the zip and the installer.
+  LOMRE_JOBS=$jobs bash scripts/build-windows.sh >build-windows/packed.txt
+  mapfile -t packed < <(tail -n 2 build-windows/packed.txt)
+  bash scripts/check-windows-install.sh "${packed[1]}" "${packed[0]}" build/bin/lomre
+  passed "$((SECONDS - installer_start)) s"
 
   begin "fuzzing"
   echo "   (the archive reader)"

@@ -6,6 +6,7 @@
 #include "crypto/cipher_errors.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "signin/password_check.h"
 #include "signin/settings_file.h"
 #include "signin/settings_location.h"
 
@@ -31,10 +32,7 @@ std::string RunPasswordGate(IPasswordDialog& dialog, interfaces::IPrompts& promp
       return {};
     }
     std::string candidate = dialog.Text();
-    crypt->SetEncodingMode("base64");
-    crypt->SetCharset("windows-1252");
-    crypt->SetHashAlgorithm("md5");
-    const std::string checkText = crypt->HashToText(candidate);
+    const std::string checkText = PasswordCheckText(*crypt, candidate);
 
     const std::string stored = ReadPasswordHash(location);
     if (stored.empty()) {

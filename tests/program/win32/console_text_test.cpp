@@ -146,8 +146,9 @@ TEST(ConsoleText, GoesToAFileAsUtf8Bytes) {
 }
 
 // Runs `argv` on this program's console, both output streams on its screen,
-// and gives its exit code.
-DWORD RunOnConsole(const std::vector<std::string>& argv, HANDLE screen) {
+// and gives its exit code. Its standard input is `input`, or NUL.
+DWORD RunOnConsole(const std::vector<std::string>& argv, HANDLE screen,
+                   HANDLE input = INVALID_HANDLE_VALUE) {
   std::wstring commandLine = testing_support::CommandLineOf(argv);
   HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
@@ -155,7 +156,7 @@ DWORD RunOnConsole(const std::vector<std::string>& argv, HANDLE screen) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
+  startup.hStdInput = input != INVALID_HANDLE_VALUE ? input : nul;
   startup.hStdOutput = screen;
   startup.hStdError = screen;
   PROCESS_INFORMATION process{};
@@ -220,6 +221,95 @@ TEST(ConsoleText, ListingAndMessagesShowNamesOnAConsole) {
   EXPECT_EQ(refused, 5U);  // a file that does not exist
   EXPECT_NE(message.find(L"gone-bl\u00E5b\u00E6r.txt"), std::wstring::npos)
       << platform::Narrow(message);
+}
+
+// Keys typed on this program's console, for the next program that reads it.
+class TypedKeys {
+ public:
+  TypedKeys() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    input_ = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (input_ != INVALID_HANDLE_VALUE) {
+      ::FlushConsoleInputBuffer(input_);
+    }
+  }
+  ~TypedKeys() {
+    if (input_ != INVALID_HANDLE_VALUE) {
+      ::FlushConsoleInputBuffer(input_);
+      ::CloseHandle(input_);
+    }
+  }
+  TypedKeys(const TypedKeys&) = delete;
+  TypedKeys& operator=(const TypedKeys&) = delete;
+
+  HANDLE Input() const { return input_; }
+
+  // Each character pressed and let go; "\r" is the Enter key.
+  bool Type(const std::wstring& text) {
+    std::vector<INPUT_RECORD> records;
+    for (const wchar_t c : text) {
+      for (const BOOL down : {TRUE, FALSE}) {
+        INPUT_RECORD record{};
+        record.EventType = KEY_EVENT;
+        record.Event.KeyEvent.bKeyDown = down;
+        record.Event.KeyEvent.wRepeatCount = 1;
+        record.Event.KeyEvent.wVirtualKeyCode = c == L'\r' ? VK_RETURN : 0;
+        record.Event.KeyEvent.uChar.UnicodeChar = c;
+        records.push_back(record);
+      }
+    }
+    DWORD written = 0;
+    return ::WriteConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()),
+                                &written) != FALSE &&
+           written == records.size();
+  }
+
+ private:
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+};
+
+// lomre-set-password asks twice on the console without echo: two answers
+// that differ write nothing; the same answer twice writes the check value.
+TEST(ConsoleText, SetPasswordAsksTwiceWithoutEcho) {
+  OwnConsole console;
+  if (!console.IsOpen()) {
+    ASSERT_FALSE(ConsoleRequired()) << "no console";
+    GTEST_SKIP() << kNoConsole;
+  }
+  const TempDir work;
+  const std::string settings = work / "s.ini";
+  WriteFile(settings, "[Password]\r\nhash=gammel\r\n");
+  const std::vector<std::string> argv{testing_support::BuiltProgram("lomre-set-password"), "--file",
+                                      settings};
+  DWORD differ = 0xFFFFFFFF;
+  std::wstring shown;
+  {
+    TypedKeys keys;
+    ASSERT_TRUE(keys.Type(L"Hemmelig9\rHemmelig8\r"));
+    differ = RunOnConsole(argv, console.Screen(), keys.Input());
+  }
+  const std::string afterDiffer = testing_support::ReadFile(settings);
+  DWORD same = 0xFFFFFFFF;
+  {
+    TypedKeys keys;
+    ASSERT_TRUE(keys.Type(L"Hemmelig9\rHemmelig9\r"));
+    same = RunOnConsole(argv, console.Screen(), keys.Input());
+  }
+  // Everything is read back before any check, whose report would go to
+  // this console too.
+  for (int row = 0; row < 10; ++row) {
+    shown += console.Row(row) + L"|";
+  }
+  EXPECT_EQ(differ, 1U);
+  EXPECT_EQ(afterDiffer, "[Password]\r\nhash=gammel\r\n");
+  EXPECT_NE(shown.find(L"Passord:"), std::wstring::npos) << platform::Narrow(shown);
+  EXPECT_NE(shown.find(L"Gjenta passord:"), std::wstring::npos) << platform::Narrow(shown);
+  EXPECT_NE(shown.find(L"the two passwords differ; nothing written"), std::wstring::npos)
+      << platform::Narrow(shown);
+  EXPECT_EQ(shown.find(L"Hemmelig"), std::wstring::npos) << "echoed: " << platform::Narrow(shown);
+  EXPECT_EQ(same, 0U);
+  EXPECT_EQ(testing_support::ReadFile(settings), "[Password]\r\nhash=euAyoz2jBu2IccPQEo4Sfw==\r\n");
 }
 
 }  // namespace
