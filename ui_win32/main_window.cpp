@@ -344,18 +344,26 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(hwnd);
       }
       return 0;
-    case WM_DESTROY:
-      if (services_.endsProgram) {
-        PostQuitMessage(0);
-      }
-      return 0;
     case WM_NCDESTROY: {
       hwnd_ = nullptr;
-      // Tasks still queued are dropped with the window.
+      // Tasks still queued are dropped with the window. PeekMessage hands
+      // out WM_QUIT whatever its filter says, so one met here is posted
+      // again for the loop that waits for it; the program's own quit comes
+      // after the drain for the same reason.
+      bool quit = services_.endsProgram;
+      int exitCode = 0;
       MSG pending;
       while (PeekMessageW(&pending, hwnd, kRunTask, kRunTask, PM_REMOVE)) {
+        if (pending.message == WM_QUIT) {
+          quit = true;
+          exitCode = static_cast<int>(pending.wParam);
+          break;
+        }
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a message carries a handle
         delete reinterpret_cast<std::function<void()>*>(pending.lParam);
+      }
+      if (quit) {
+        PostQuitMessage(exitCode);
       }
       break;
     }

@@ -21,6 +21,7 @@
 #include "test_support.h"
 #include "ui_win32/main_layout.h"
 #include "ui_win32/wide.h"
+#include "ui_win32/windowed_start.h"
 #include "win32_window_test.h"
 #include "window_scene.h"
 
@@ -44,6 +45,12 @@ const std::string kNoCheck = "[Password]\nhash=na\n";
 class MainWindowTest : public ::testing::Test {
  public:
   std::unique_ptr<MainWindow> MakeWindow(std::vector<std::string> arguments = {}) {
+    auto window = std::make_unique<MainWindow>(Services(std::move(arguments)));
+    window->SetPassword(kPassword);
+    return window;
+  }
+
+  ui_win32::MainWindowServices Services(std::vector<std::string> arguments = {}) {
     ui_win32::MainWindowServices services;
     services.settingsPath = settingsPath;
     services.prompts = &prompts;
@@ -51,9 +58,7 @@ class MainWindowTest : public ::testing::Test {
     services.openFolder = [this](const std::string& folder) { opened.push_back(folder); };
     services.now = [this] { return now; };
     services.arguments = std::move(arguments);
-    auto window = std::make_unique<MainWindow>(std::move(services));
-    window->SetPassword(kPassword);
-    return window;
+    return services;
   }
 
   // Types `text` into the control, as WM_SETTEXT puts it there.
@@ -265,6 +270,48 @@ TEST_F(MainWindowTest, TwoArgumentsDoNothing) {
   ui_win32_testing::PumpPending(window->Handle());
   EXPECT_TRUE(prompts.Lines().empty());
   EXPECT_EQ(TextOf(window->Control(ui_win32::kTxtEncryptedFile)), "");
+}
+
+// The program's own loop: the thread's timers stand in for the person who
+// closes the window, and for a watchdog that ends a loop the closing did
+// not end.
+struct LoopScript {
+  static inline bool closeSent = false;
+  static inline bool watchdogFired = false;
+
+  static BOOL CALLBACK CloseMainWindow(HWND window, LPARAM /*unused*/) {
+    if (IsWindowVisible(window) != FALSE && TextOf(window) == "Orv Lomre") {
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      closeSent = true;
+    }
+    return TRUE;
+  }
+  static void CALLBACK Close(HWND /*unused*/, UINT /*unused*/, UINT_PTR timer, DWORD /*unused*/) {
+    EnumThreadWindows(GetCurrentThreadId(), &CloseMainWindow, 0);
+    if (closeSent) {
+      KillTimer(nullptr, timer);
+    }
+  }
+  static void CALLBACK Watchdog(HWND /*unused*/, UINT /*unused*/, UINT_PTR timer,
+                                DWORD /*unused*/) {
+    KillTimer(nullptr, timer);
+    watchdogFired = true;
+    PostQuitMessage(0);
+  }
+};
+
+TEST_F(MainWindowTest, ClosingTheProgramsWindowEndsItsLoop) {
+  WriteFile(settingsPath, kNoCheck);
+  const UINT_PTR close = SetTimer(nullptr, 0, 200, &LoopScript::Close);
+  const UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, &LoopScript::Watchdog);
+  const int code = ui_win32::RunWindowed([] { return kPassword; }, Services());
+  KillTimer(nullptr, close);
+  KillTimer(nullptr, watchdog);
+  ui_win32_testing::PumpPending();
+  EXPECT_TRUE(LoopScript::closeSent);
+  EXPECT_FALSE(LoopScript::watchdogFired) << "the loop went on after the window had closed";
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(ReadFile(settingsPath).find("[Placement]"), std::string::npos);
 }
 
 }  // namespace
