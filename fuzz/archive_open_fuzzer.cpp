@@ -91,13 +91,20 @@ class FileSizeLimit {
   bool active_ = false;
 };
 
-// How an operation ended.
-enum class Ending { Returned, ArchiveError, EFileError };
+// How an operation ended: a failed write (the small disk) apart from the
+// archive's own errors.
+enum class Ending { Returned, ArchiveError, EFileError, WriteFailed };
 
 template <typename Op>
 Ending Run(Op op) {
   try {
     op();
+  } catch (const archive::ECantWriteUCF& failed) {
+    if (failed.code() != std::errc::file_too_large) {
+      Finding("a write failed for another reason than the file size limit:",
+              failed.code().message());
+    }
+    return Ending::WriteFailed;
   } catch (const archive::EArchiveError&) {  // EListError included
     return Ending::ArchiveError;
   } catch (const platform::EFileError&) {
@@ -181,6 +188,9 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
     const FileSizeLimit disk(limit);
     result = reader.ExtractAllOrNothing();
   });
+  if (opened == Ending::WriteFailed && !limit) {
+    Finding("a write failed on a disk without a limit");
+  }
   const bool done =
       opened == Ending::Returned && result.outcome == archive::ExtractionResult::Outcome::Done;
   if (done) {
