@@ -14,7 +14,11 @@
 //   byte 1: the progress report after which the caller asks the job to
 //           stop (0: never);
 //   byte 2: bit 0 the first entry's file is read-only, bit 1 it is held
-//           locked (flock) by "another program", the fuzzer itself.
+//           locked (flock) by "another program", the fuzzer itself; bit 2
+//           the container lacks its last byte, bit 3 it is not there, bit 4
+//           the cipher component cannot be made, bit 5 the container
+//           shrinks to half at the progress report byte 1 names (instead
+//           of the stop), so that the disk gives a short read.
 // Each input runs with zlib's inflater and, where the build has it, with
 // ISA-L's. Aborts, a finding, when:
 // - anything escapes the job but a file error (a full disk, which the job
@@ -57,6 +61,7 @@
 #include "archive/entry_decoder.h"
 #include "archive/raw_inflate.h"
 #include "archive/safe_names.h"
+#include "crypto/crypt_component.h"
 #include "fuzz/folder_checks.h"
 #include "fuzz/scratch_folder.h"
 #include "fuzz/sealed_input.h"
@@ -91,6 +96,10 @@ struct Choices {
   unsigned stopAfter = 0;
   bool readOnly = false;
   bool locked = false;
+  bool cutShort = false;
+  bool missing = false;
+  bool noCipher = false;
+  bool shrinks = false;
 };
 
 constexpr std::size_t kChoiceBytes = 3;
@@ -106,6 +115,10 @@ Choices ChoicesOf(const std::uint8_t* data, std::size_t size) {
   c.stopAfter = at(1);
   c.readOnly = (at(2) & 1) != 0;
   c.locked = (at(2) & 2) != 0;
+  c.cutShort = (at(2) & 4) != 0;
+  c.missing = (at(2) & 8) != 0;
+  c.noCipher = (at(2) & 16) != 0;
+  c.shrinks = (at(2) & 32) != 0;
   return c;
 }
 
@@ -148,6 +161,14 @@ class ScriptedPerson final : public interfaces::IPrompts {
 std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::string& container,
                               const Choices& choices, const std::uint8_t* data, std::size_t size) {
   const std::string dest = scratch / "dest";
+  // Sealed again for each run: a run may cut the container.
+  fuzzing::WriteSealed(data, size, container);
+  if (choices.cutShort) {
+    fs::resize_file(container, fs::file_size(container) - 1);
+  }
+  if (choices.missing) {
+    fs::remove(container);
+  }
   fuzzing::MemorySource source(data, size);
   archive::TArchiveReader reader;
   reader.SetSource(&source);
@@ -180,7 +201,16 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
       lock = -1;
     }
   }
-  auto before = Snapshot(scratch.Path());
+  // The folder as the job finds it; the container too, unless the input
+  // has it shrink under the job.
+  const auto look = [&] {
+    auto now = Snapshot(scratch.Path());
+    if (choices.shrinks) {
+      now.erase(container.substr(scratch.Path().size()));
+    }
+    return now;
+  };
+  auto before = look();
   const auto free = [&] {
     if (lock >= 0) {
       ::close(lock);
@@ -190,7 +220,7 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
       ::chmod(firstPath.c_str(), 0644);
     }
     // What the person changed is the folder the job goes on with.
-    before = Snapshot(scratch.Path());
+    before = look();
   };
   ScriptedPerson person(choices, free);
 
@@ -198,11 +228,21 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   bool askedToStop = false;
   jobs::JobServices services;
   services.prompts = &person;
-  if (choices.stopAfter != 0) {
+  if (choices.stopAfter != 0 && choices.shrinks) {
+    services.cancelRequested = [&] {
+      if (++reports == choices.stopAfter) {
+        fs::resize_file(container, fs::file_size(container) / 2);
+      }
+      return false;
+    };
+  } else if (choices.stopAfter != 0) {
     services.cancelRequested = [&] {
       askedToStop = askedToStop || ++reports >= choices.stopAfter;
       return askedToStop;
     };
+  }
+  if (choices.noCipher) {
+    services.cryptFactory = [] { return std::unique_ptr<crypto::ICryptComponent>(); };
   }
 
   jobs::JobResult result;
@@ -224,8 +264,21 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
 
   // The outcome follows what the person and the caller did.
   if (!raised) {
-    if (outcome == jobs::JobOutcome::CipherUnavailable) {
-      Finding("the cipher component was not made:", result.detail);
+    if ((outcome == jobs::JobOutcome::CipherUnavailable) != choices.noCipher) {
+      Finding("the cipher component was or was not made against the choice:", result.detail);
+    }
+    const bool unsound = choices.noCipher || choices.missing || choices.cutShort;
+    if (unsound && outcome == jobs::JobOutcome::Done) {
+      Finding("a job without a cipher or a sound container said it was done");
+    }
+    if (!choices.noCipher && choices.missing &&
+        result.failure.kind != jobs::FailureKind::CannotRead) {
+      Finding("a container that is not there was not reported unreadable:", result.detail);
+    }
+    if (!choices.noCipher && !choices.missing && choices.cutShort &&
+        result.failure.kind != jobs::FailureKind::WrongPassword) {
+      Finding("a container that is no whole number of blocks was not reported damaged:",
+              result.detail);
     }
     if (outcome == jobs::JobOutcome::Stopped) {
       const bool declined = person.askedReplace && !choices.replace;
@@ -254,16 +307,17 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
       Finding("the job went on after the person declined to replace the old files");
     }
     if (firstIsFile && choices.interactive && (choices.readOnly || choices.locked) &&
-        !person.toldLocked && outcome != jobs::JobOutcome::Failed) {
+        !person.toldLocked && outcome != jobs::JobOutcome::Failed &&
+        outcome != jobs::JobOutcome::CipherUnavailable) {
       Finding("the job did not say that the first file was locked");
     }
   }
 
   if (raised || outcome != jobs::JobOutcome::Done) {
-    if (!raised && outcome == jobs::JobOutcome::Failed && result.detail.empty()) {
+    if (!raised && outcome != jobs::JobOutcome::Stopped && result.detail.empty()) {
       Finding("a job that did not open the container says no reason:", result.detail);
     }
-    if (Snapshot(scratch.Path()) != before) {
+    if (look() != before) {
       Finding("a job that did not succeed changed the folder:", result.detail);
     }
     if (!fuzzing::Clear(dest)) {
@@ -305,7 +359,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t skip = std::min(size, kChoiceBytes);
   data += skip;
   size -= skip;
-  fuzzing::WriteSealed(data, size, container);
   fuzzing::ChooseThreads(size);
   archive::ChooseReaderInflater(archive::Inflater::Zlib);
   const std::optional<Files> withZlib = OpenOnce(scratch, container, choices, data, size);

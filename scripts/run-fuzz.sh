@@ -213,7 +213,8 @@ job="$build/seeds-job"
 rm -rf "$job" && mkdir -p "$job"
 for zip in "$root"/tests/data/*.zip; do
   n=0
-  for choice in '\000\000\000' '\001\000\000' '\005\000\000' '\007\000\001' '\005\001\000'; do
+  for choice in '\000\000\000' '\001\000\000' '\005\000\000' '\007\000\001' '\005\001\000' \
+    '\001\000\010' '\000\002\040'; do
     n=$((n + 1))
     # shellcheck disable=SC2059
     printf "$choice" >"$job/$n-$(basename "$zip")"
