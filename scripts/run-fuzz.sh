@@ -207,8 +207,9 @@ run archive_open_fuzzer "$root"/tests/data/*.zip
 # The job's seeds start with three bytes that choose how it runs and what
 # the person at its questions does: run as the console does; with the
 # window's questions, declining to replace files; agreeing; agreeing with
-# the first file read-only until the person is told it is locked; and
-# asked to stop at the first progress report.
+# the first file read-only until the person is told it is locked; asked to
+# stop at the first progress report; with the window, and the container
+# gone; and the container shrinking to half at the second report.
 job="$build/seeds-job"
 rm -rf "$job" && mkdir -p "$job"
 for zip in "$root"/tests/data/*.zip; do
