@@ -276,6 +276,15 @@ void BlockDeflater::HandOldest() {
     return;
   }
   if (!Joinable(*oldest.block)) {
+    // A file's last block, however little it shrank, goes with the run
+    // before it: on its own it would cost the run's flush and a header of
+    // its own, a loss of some percent beside a run of a few hundred bytes.
+    // Stored bytes stay apart: they are read again from the file.
+    if (oldest.block->last && !oldest.block->stored && !run_.empty()) {
+      run_.push_back(std::move(oldest.block));
+      CloseRun(nullptr);
+      return;
+    }
     CloseRun(std::move(oldest.block));
     return;
   }

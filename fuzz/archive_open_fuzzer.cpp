@@ -15,10 +15,17 @@
 //   where the build has it, with ISA-L's; what zlib opens ISA-L must open to
 //   the same files (ISA-L alone taking a stream zlib refuses is known, and
 //   its files have then passed the size and CRC checks).
+// One input in five is read through the file-backed source, the others
+// from memory; for one in eleven the disk takes files of a few KiB at most
+// (the process's file size limit, RLIMIT_FSIZE, lowered for the open: a
+// real short write, then EFBIG), so that a write fails at a byte the input
+// decides.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,13 +63,48 @@ constexpr const char* kTarget = "archive_open_fuzzer";
   fuzzing::Finding(kTarget, what, detail);
 }
 
-// How an operation ended.
-enum class Ending { Returned, ArchiveError, EFileError };
+// Lowers the process's file size limit for as long as it lives, so that
+// writes past `bytes` fail as on a full disk (SIGXFSZ ignored, as the
+// programs ignore it); nothing when `bytes` is empty.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::optional<rlim_t> bytes) {
+    if (!bytes || ::getrlimit(RLIMIT_FSIZE, &saved_) != 0) {
+      return;
+    }
+    static const bool ignored = (std::signal(SIGXFSZ, SIG_IGN), true);
+    (void)ignored;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = *bytes;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    if (active_) {
+      ::setrlimit(RLIMIT_FSIZE, &saved_);
+    }
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
+
+// How an operation ended: a failed write (the small disk) apart from the
+// archive's own errors.
+enum class Ending { Returned, ArchiveError, EFileError, WriteFailed };
 
 template <typename Op>
 Ending Run(Op op) {
   try {
     op();
+  } catch (const archive::ECantWriteUCF& failed) {
+    if (failed.code() != std::errc::file_too_large) {
+      Finding("a write failed for another reason than the file size limit:",
+              failed.code().message());
+    }
+    return Ending::WriteFailed;
   } catch (const archive::EArchiveError&) {  // EListError included
     return Ending::ArchiveError;
   } catch (const platform::EFileError&) {
@@ -96,8 +138,18 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   fuzzing::MemorySource source(data, size);
   fuzzing::ChooseThreads(size);
 
+  // One input in five is read from a file, as the programs read an archive
+  // named on their command line; the others from memory.
   archive::TArchiveReader reader;
-  reader.SetSource(&source);
+  const bool fromFile = size % 5 == 2;
+  const std::string zip = scratch / "in.zip";
+  if (fromFile) {
+    std::ofstream(zip, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    reader.SetZipName(zip);
+  } else {
+    reader.SetSource(&source);
+  }
   reader.SetDestDir(dest);
   Run([&] {
     reader.ReadDirectory();
@@ -108,10 +160,12 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
 
   // The folder as the open finds it: for most inputs it holds a file of
   // every other entry's name (one of them read-only, which the open must
-  // not replace) and one more file; for some it does not exist yet.
+  // not replace), at the first entry's name a file or something the open
+  // must refuse, and one more file; for some it does not exist yet.
   const bool newFolder = size % 7 == 0;
   fuzzing::Files expected =
-      newFolder ? fuzzing::Files() : fuzzing::PrepareFolder(dest, reader.Entries());
+      newFolder ? fuzzing::Files()
+                : fuzzing::PrepareFolder(dest, reader.Entries(), fuzzing::PlantOf(size / 7));
   const auto before = Snapshot(scratch.Path());
 
   const bool test = size % 4 == 1;
@@ -128,7 +182,15 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
   // job does.
   std::optional<platform::MadeFolders> made(std::in_place, dest);
   archive::ExtractionResult result;
-  const Ending opened = Run([&] { result = reader.ExtractAllOrNothing(); });
+  const std::optional<rlim_t> limit =
+      size % 11 == 5 ? std::optional<rlim_t>(1 + (size * 37) % 6144) : std::nullopt;
+  const Ending opened = Run([&] {
+    const FileSizeLimit disk(limit);
+    result = reader.ExtractAllOrNothing();
+  });
+  if (opened == Ending::WriteFailed && !limit) {
+    Finding("a write failed on a disk without a limit");
+  }
   const bool done =
       opened == Ending::Returned && result.outcome == archive::ExtractionResult::Outcome::Done;
   if (done) {
@@ -154,11 +216,14 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
       Finding("an open that did not succeed changed the folder");
     }
     Clear(dest);
+    if (fromFile) {
+      std::filesystem::remove(zip);
+    }
     return std::nullopt;
   }
 
   for (const auto& item : fs::directory_iterator(scratch.Path())) {
-    if (item.path().filename() != "dest") {
+    if (item.path().filename() != "dest" && !(fromFile && item.path().string() == zip)) {
       Finding("a file outside the target folder:", item.path().string());
     }
   }
@@ -166,6 +231,9 @@ std::optional<Files> OpenOnce(const fuzzing::ScratchFolder& scratch, const std::
     Finding(wrong->c_str());
   }
   Clear(dest);
+  if (fromFile) {
+    std::filesystem::remove(zip);
+  }
   return expected;
 }
 

@@ -6,8 +6,14 @@
 // reads at the edges, across block boundaries, in odd pieces or at offsets
 // the input chooses (forward and back) give other bytes than the whole. The
 // fuzz build gives the view a small window, so small inputs cross it.
+// For one input in three the container then shrinks under a third view, at
+// a read and to a length its last two bytes choose (the disk's short read):
+// every read must then give the right bytes or raise a file error, never
+// other bytes. Once a run, the view is also opened where it must refuse:
+// no file, a folder, a pipe, no cipher, a vector of the wrong length.
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,16 +21,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "crypto/cipher_component.h"
+#include "crypto/cipher_library.h"
+#include "crypto/container_view.h"
 #include "crypto/crypt_component.h"
 #include "crypto/crypto_error.h"
 #include "fuzz/scratch_folder.h"
 #include "interfaces/byte_source.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -75,6 +85,55 @@ void ExpectRead(interfaces::IByteSource& view, const std::string& plain, std::ui
           0) {
     Finding("a read through the view gives other bytes than the whole");
   }
+}
+
+// Reads `size` bytes at `at` through a view whose container shrank: the
+// bytes of the whole, or a file error.
+void ExpectReadOrFileError(interfaces::IByteSource& view, const std::string& plain,
+                           std::uint64_t at, std::size_t size) {
+  try {
+    ExpectRead(view, plain, at, size);
+  } catch (const platform::EFileError& error) {
+    if (std::string(error.what()).empty()) {
+      Finding("a failed read must say why");
+    }
+  }
+}
+
+// The view must refuse `path` (or the cipher and vector it is given), and
+// say why.
+void ExpectRefusal(const crypto::CipherLibrary* library, const std::string& iv,
+                   const std::string& path) {
+  try {
+    (void)crypto::ContainerView::Open(
+        library != nullptr ? library->MakeAesCbc(std::string(kKey.begin(), kKey.end())) : nullptr,
+        iv, path);
+  } catch (const crypto::ECryptoError& refusal) {
+    if (std::string(refusal.what()).empty()) {
+      Finding("a refusal must say why");
+    }
+    return;
+  }
+  Finding("the view opened what it must refuse");
+}
+
+void ExpectRefusals(const fuzzing::ScratchFolder& scratch, const std::string& good) {
+  const auto library = crypto::CipherLibrary::Open();
+  if (!library) {
+    Finding("the cipher library cannot be opened");
+  }
+  const std::string iv(crypto::kContainerIv, crypto::kAesBlockSize);
+  const std::string folder = scratch / "a-folder";
+  const std::string pipe = scratch / "a-pipe";
+  std::filesystem::create_directory(folder);
+  ::mkfifo(pipe.c_str(), 0600);
+  ExpectRefusal(library.get(), iv, scratch / "missing");
+  ExpectRefusal(library.get(), iv, folder);
+  ExpectRefusal(library.get(), iv, pipe);
+  ExpectRefusal(nullptr, iv, good);
+  ExpectRefusal(library.get(), iv.substr(1), good);
+  std::filesystem::remove(folder);
+  std::filesystem::remove(pipe);
 }
 
 }  // namespace
@@ -140,6 +199,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length =
         (shape & 7) == 0 ? static_cast<std::size_t>(n) : std::size_t{1} + shape % 61;
     ExpectRead(*seeking, plain, at, length);
+  }
+
+  static const bool refused = (ExpectRefusals(scratch, container), true);
+  (void)refused;
+
+  // The container shrinks under a third view at a chosen read.
+  if (size < 2 || (size / 16) % 3 != 1) {
+    return 0;
+  }
+  const std::unique_ptr<interfaces::IByteSource> shrinking = crypt->OpenDecryptView(container);
+  const std::size_t cutAt = data[size - 2] % 16;
+  const std::uint64_t cut = std::uint64_t{data[size - 1]} * size / 256;
+  for (std::size_t i = 0; i + 2 < size && i < 3 * 32; i += 3) {
+    if (i / 3 == cutAt) {
+      std::filesystem::resize_file(container, cut);
+    }
+    const std::uint64_t at = ((std::uint64_t{data[i]} << 8) | data[i + 1]) * span / 65536;
+    const std::uint8_t shape = data[i + 2];
+    const std::size_t length =
+        (shape & 7) == 0 ? static_cast<std::size_t>(n) : std::size_t{1} + shape % 61;
+    ExpectReadOrFileError(*shrinking, plain, at, length);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -89,28 +90,47 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root, cons
   return out;
 }
 
-// Removes the folder `dest` and the files in it; false when it is still
-// there.
+// Removes the folder `dest` and everything in it (a link, not what it
+// points to); false when it is still there.
 inline bool Clear(const std::string& dest) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(dest, ec))) {
     return true;
   }
-  for (const auto& item : fs::directory_iterator(dest, ec)) {
-    fs::remove(item.path(), ec);
-  }
-  fs::remove(dest, ec);
+  fs::remove_all(dest, ec);
   return !fs::exists(fs::symlink_status(dest, ec));
 }
 
 // Each file's bytes by its name.
 using Files = std::map<std::string, std::string>;
 
+// What stands at the name of the first entry before an open: a file as at
+// every other entry's name, or something the open must refuse to replace
+// (the real folder's refusals, each with its own error).
+enum class Plant : std::uint8_t {
+  File,        // a plain file, like the others
+  Folder,      // an empty folder
+  FullFolder,  // a folder that holds a file
+  Fifo,        // a named pipe
+  Link,        // a symbolic link to another file of the folder
+  OthersFile,  // a file of another user in a folder every user may write
+  Count
+};
+
+inline Plant PlantOf(std::uint64_t choice) {
+  return static_cast<Plant>(choice % static_cast<std::uint64_t>(Plant::Count));
+}
+
+// A mark for what is held at a name that is no file (its bytes are never
+// read: a pipe would wait).
+inline constexpr const char* kNotAFile = "\x01 not a file";
+
 // Fills `dest` as an open finds it: a file of every other entry's name (one
-// of them read-only, which the open must not replace) and one more file.
-// What each file holds.
-inline Files PrepareFolder(const std::string& dest, const archive::EntryList& entries) {
+// of them read-only, which the open must not replace), `plant` at the first
+// entry's, and one more file. What each name holds.
+inline Files PrepareFolder(const std::string& dest, const archive::EntryList& entries,
+                           Plant plant = Plant::File) {
   namespace fs = std::filesystem;
   fs::create_directory(dest);
   std::ofstream(dest + "/keep.txt", std::ios::binary) << "not in the archive\n";
@@ -120,14 +140,47 @@ inline Files PrepareFolder(const std::string& dest, const archive::EntryList& en
       continue;
     }
     const std::string path = dest + "/" + name;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+      continue;
+    }
+    const Plant here = i == 0 ? plant : Plant::File;
+    switch (here) {
+      case Plant::Folder:
+        fs::create_directory(path, ec);
+        continue;
+      case Plant::FullFolder:
+        fs::create_directory(path, ec);
+        std::ofstream(path + "/inside", std::ios::binary) << "in the way\n";
+        continue;
+      case Plant::Fifo:
+        ::mkfifo(path.c_str(), 0644);
+        continue;
+      case Plant::Link:
+        // Replaced as a name, never written through: keep.txt stays.
+        fs::create_symlink("keep.txt", path, ec);
+        continue;
+      default:
+        break;
+    }
     std::ofstream(path, std::ios::binary) << "old " << i << "\n";
     if (i % 8 == 6) {
       ::chmod(path.c_str(), 0444);
     }
+    if (here == Plant::OthersFile) {
+      // Root leaves alone a file of anyone but root or the folder's owner
+      // in a folder others may write (elsewhere this is a plain file).
+      ::chmod(dest.c_str(), 0777);
+      (void)::chown(path.c_str(), 4242, 4242);
+    }
   }
   Files held;
   for (const auto& item : fs::directory_iterator(dest)) {
-    held[item.path().filename().string()] = ReadWhole(item.path().string());
+    const auto kind = fs::symlink_status(item.path()).type();
+    held[item.path().filename().string()] =
+        kind == fs::file_type::regular || kind == fs::file_type::symlink
+            ? ReadWhole(item.path().string())
+            : std::string(kNotAFile);
   }
   return held;
 }

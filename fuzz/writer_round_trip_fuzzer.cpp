@@ -6,10 +6,27 @@
 //   or in what they leave out;
 // - the archive does not read back, or an entry decodes to other bytes than
 //   its file, or the entries are not the files that were not left out, in
-//   their order.
+//   their order;
+// - for files of more than 64 KiB in all, the archive is more than 1 %
+//   larger than `zip -6` would make it.
+// Running the real zip for every input would cost more than the rest of
+// the target, so the stand-in for `zip -6` is zlib at level 6 on each file
+// as one raw Deflate stream, with this archive's own headers (zip's, with
+// their extra fields, are larger, so the stand-in is the stricter of the
+// two). Where zip would store a file that does not shrink, the stand-in
+// takes Deflate's stored blocks (5 bytes each 64 KiB, zlib's 2 bytes for an
+// empty file): every entry of this archive is Deflate, so that is the least
+// the format lets any writer spend there. With LOMRE_FUZZ_REAL_ZIP set, the
+// target also runs `zip -6` on the files of every input and prints both
+// sizes (scripts/fuzz-zip-stand-in.sh runs it over the seeds); compressed
+// data of the stand-in and of zip more than 1 % apart (beyond 5 bytes for
+// each file), for files of more than 64 KiB in all, are a finding of their
+// own.
 
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +34,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_error.h"
@@ -111,6 +131,61 @@ std::string Pack(const std::vector<std::string>& paths, const std::string& spool
   return sink.bytes;
 }
 
+// The length of the raw Deflate stream zlib makes of `bytes` at level 6
+// with zip's settings (32 KiB window, memory level 8), or of `bytes` in
+// Deflate's stored blocks when that is shorter.
+std::uint64_t ZlibLevelSixSize(const std::string& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Finding("zlib cannot be set up");
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  const std::uint64_t written = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) {
+    Finding("zlib did not finish its stream");
+  }
+  const std::uint64_t blocks = std::max<std::uint64_t>(1, (bytes.size() + 65534) / 65535);
+  return std::min<std::uint64_t>(written, bytes.size() + 5 * blocks);
+}
+
+// What `zip -6 -X` makes of the files: the archive's size, and what its
+// compressed data come to; nothing when zip is not there or fails.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RealZipSizes(
+    const fuzzing::ScratchFolder& scratch, const std::vector<std::string>& paths) {
+  const std::string zip = scratch / "real.zip";
+  fs::remove(zip);
+  std::string command = "zip -q -6 -X -j '" + zip + "'";
+  for (const auto& path : paths) {
+    if (path.find('\'') != std::string::npos) {
+      return std::nullopt;
+    }
+    command += " '" + path + "'";
+  }
+  if (std::system((command + " 2>/dev/null").c_str()) != 0) {
+    return std::nullopt;
+  }
+  const std::string bytes = fuzzing::ReadWhole(zip);
+  fuzzing::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  archive::TArchiveReader reader;
+  reader.SetSource(&source);
+  try {
+    reader.ReadDirectory();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::uint64_t data = 0;
+  for (const auto& entry : reader.Entries()) {
+    data += entry.compressedSize;
+  }
+  return std::make_pair(std::uint64_t{bytes.size()}, data);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -169,6 +244,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes != *packed[i]) {
       Finding("an entry does not decode to its file:", entries[i].fileName);
     }
+  }
+
+  // The size, against zlib's level 6 standing in for `zip -6` (see the top).
+  const std::uint64_t total = std::accumulate(
+      packed.begin(), packed.end(), std::uint64_t{0},
+      [](std::uint64_t sum, const std::string* file) { return sum + file->size(); });
+  const bool measured = total > 64 * 1024;
+  const bool realZip = std::getenv("LOMRE_FUZZ_REAL_ZIP") != nullptr;
+  if (!measured && !realZip) {
+    return 0;
+  }
+  std::uint64_t ours = 0;
+  std::uint64_t standIn = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ours += entries[i].compressedSize;
+    standIn += ZlibLevelSixSize(*packed[i]);
+  }
+  // The same headers on both sides: only the compressed data differ.
+  const std::uint64_t headers = alone.size() - ours;
+  if (realZip) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (left.count(paths[i]) == 0) {
+        kept.push_back(paths[i]);
+      }
+    }
+    if (const auto real = RealZipSizes(scratch, kept)) {
+      std::fprintf(stderr,
+                   "zip-stand-in: files %llu ours %zu stand-in %llu zip-6 %llu (data %llu)\n",
+                   static_cast<unsigned long long>(total), alone.size(),
+                   static_cast<unsigned long long>(standIn + headers),
+                   static_cast<unsigned long long>(real->first),
+                   static_cast<unsigned long long>(real->second));
+      // Apart from the stored blocks' 5 bytes where zip stores a file.
+      const std::uint64_t slack = 500 * std::uint64_t{entries.size()};  // in hundredths
+      if (measured && (standIn * 100 > real->second * 101 + slack ||
+                       real->second * 100 > standIn * 101 + slack)) {
+        Finding("zlib's level 6 and zip -6 differ by more than 1 %");
+      }
+    }
+  }
+  if (measured && (alone.size() * 100 > (standIn + headers) * 101)) {
+    Finding("the archive is more than 1 % larger than zip -6 makes it:",
+            std::to_string(alone.size()) + " against " + std::to_string(standIn + headers));
   }
   return 0;
 }

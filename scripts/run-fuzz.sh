@@ -23,6 +23,8 @@
 # The targets keep their scratch files on /dev/shm when there is one.
 # Usage: scripts/run-fuzz.sh [seconds in all] [build folder]
 #        scripts/run-fuzz.sh --long [seconds each] [build folder]
+#        scripts/run-fuzz.sh --long --cores LIST [--minutes M] [--targets "T..."]
+#                            [seconds] [build folder]
 # The time is the first argument, else LOMRE_FUZZ_SECONDS, else 60 seconds.
 # Inputs that crash are written to <build folder>/findings/.
 # Where the build has ISA-L, the two inflaters are then fuzzed side by side
@@ -31,13 +33,35 @@
 # a worker on every core (-fork), its corpus is then merged down to the
 # inputs that add coverage (<build folder>/merged-<target>/), and a table
 # gives each target's runs, coverage, corpus and findings.
+# With --cores (a taskset list such as 9-14) the long run is side by side:
+# every target (or those --targets names) runs at once for the same time
+# (--minutes, else the seconds given, else 1800 s), each pinned to its
+# share of those cores (core i goes to target i modulo the count; with
+# fewer cores than targets they take turns on them) with a worker per core
+# of its own; the table then also gives seconds and runs per second per
+# core.
 set -eu
 
 long=0
+cores=""
+only=""
 if [ "${1:-}" = "--long" ]; then
   long=1
   shift
-  set -- "${1:-1800}" "${2:-}"
+  minutes=""
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --cores) cores="$2" && shift 2 ;;
+      --minutes) minutes="$2" && shift 2 ;;
+      --targets) only="$2" && shift 2 ;;
+      *) break ;;
+    esac
+  done
+  if [ -n "$minutes" ]; then
+    set -- "$((minutes * 60))" "${1:-}"
+  else
+    set -- "${1:-1800}" "${2:-}"
+  fi
 fi
 seconds="${1:-${LOMRE_FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -65,16 +89,58 @@ mkdir -p "$findings"
 count=$(echo "$targets" | wc -w)
 share=$((seconds / count))
 [ "$share" -ge 1 ] || share=1
-# A long run gives each target the whole time, on every core.
+# A long run gives each target the whole time, on every core (or, side by
+# side, on its share of the cores given).
 workers=""
+side=0
 if [ "$long" = 1 ]; then
   share="$seconds"
   workers="-fork=${LOMRE_JOBS:-$(nproc)} -ignore_crashes=1"
-  printf '%-28s %12s %8s %8s %10s %9s\n' target runs cov corpus bytes findings >"$build/long-table"
+  printf '%-28s %12s %8s %10s %8s %8s %10s %9s\n' target runs seconds runs/s/core cov corpus \
+    bytes findings >"$build/long-table"
+  if [ -n "$cores" ]; then
+    side=1
+    # The cores one by one: "9-11,13" is 9 10 11 13.
+    corelist=$(echo "$cores" | tr ',' '\n' | while IFS=- read -r from to; do
+      seq "$from" "${to:-$from}"
+    done | tr '\n' ' ')
+    chosen="${only:-$targets inflate_differential_fuzzer}"
+    ncores=$(echo "$corelist" | wc -w)
+    ntargets=$(echo "$chosen" | wc -w)
+  fi
 fi
 
-# finish <target> <corpus> <log>: after a long run, merges the corpus and
-# adds the target's line to the table.
+# wanted <target>: whether this run fuzzes the target.
+wanted() {
+  [ "$side" = 1 ] || return 0
+  case " $chosen " in
+    *" $1 "*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+# coresof <target>: its cores in a side-by-side run, as a taskset list.
+coresof() {
+  k=0
+  for t in $chosen; do
+    [ "$t" = "$1" ] && break
+    k=$((k + 1))
+  done
+  i=0
+  mine=""
+  for c in $corelist; do
+    if [ "$ncores" -ge "$ntargets" ] && [ $((i % ntargets)) = "$k" ]; then
+      mine="${mine:+$mine,}$c"
+    elif [ "$ncores" -lt "$ntargets" ] && [ "$i" = $((k % ncores)) ]; then
+      mine="$c"
+    fi
+    i=$((i + 1))
+  done
+  echo "$mine"
+}
+
+# finish <target> <corpus> <log> <cores it had>: after a long run, merges
+# the corpus and adds the target's line to the table.
 finish() {
   [ "$long" = 1 ] || return 0
   merged="$build/merged-$1"
@@ -84,9 +150,10 @@ finish() {
   cov=$(grep -oE 'cov: [0-9]+' "$3" | tail -1 | cut -d' ' -f2)
   files=$(find "$merged" -type f | wc -l)
   bytes=$(du -sb "$merged" | cut -f1)
-  found=$(find "$findings" -name "*$1*" -type f 2>/dev/null | wc -l)
-  printf '%-28s %12s %8s %8s %10s %9s\n' "$1" "${runs:-0}" "${cov:-0}" "$files" "$bytes" "$found" \
-    >>"$build/long-table"
+  found=$(find "$findings" -name "$1-*" -type f 2>/dev/null | wc -l)
+  rate=$(awk -v r="${runs:-0}" -v s="$share" -v c="$4" 'BEGIN { printf "%.1f", r / s / c }')
+  printf '%-28s %12s %8s %10s %8s %8s %10s %9s\n' "$1" "${runs:-0}" "$share" "$rate" "${cov:-0}" \
+    "$files" "$bytes" "$found" >>"$build/long-table"
 }
 
 # run <target> <seed files>...: the fuzzers add inputs to a corpus of their
@@ -94,6 +161,7 @@ finish() {
 run() {
   target="$1"
   shift
+  wanted "$target" || return 0
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   cp "$@" "$corpus"/
@@ -106,22 +174,55 @@ run() {
 # fuzz <target> <corpus> <timeout>: one run of the target; a short run that
 # finds something stops the script with the fuzzer's status.
 fuzz() {
+  if [ "$side" = 1 ]; then
+    # Started now, finished when every target has run.
+    mine=$(coresof "$1")
+    n=$(echo "$mine" | tr ',' ' ' | wc -w)
+    # shellcheck disable=SC2086
+    taskset -c "$mine" "$build/bin/$1" "$2" -fork="$n" -ignore_crashes=1 \
+      -max_total_time="$share" -max_len=16384 -timeout="$3" -rss_limit_mb=2048 \
+      -artifact_prefix="$findings/$1-" -print_final_stats=1 >"$build/log-$1" 2>&1 &
+    # Its share of a core: all of its own, or a turn on one it shares.
+    part=$(awk -v n="$n" -v c="$ncores" -v t="$ntargets" 'BEGIN { print (c >= t ? n : c / t) }')
+    started="$started $1:$2:$part"
+    echo "run-fuzz: $1 on cores $mine for $share s"
+    return 0
+  fi
   status=0
   # shellcheck disable=SC2086
   "$build/bin/$1" "$2" $workers \
     -max_total_time="$share" -max_len=16384 -timeout="$3" -rss_limit_mb=2048 \
     -artifact_prefix="$findings/$1-" -print_final_stats=1 >"$build/log-$1" 2>&1 || status=$?
   tail -n 25 "$build/log-$1"
-  finish "$1" "$2" "$build/log-$1"
+  finish "$1" "$2" "$build/log-$1" "${LOMRE_JOBS:-$(nproc)}"
   if [ "$status" != 0 ] && [ "$long" = 0 ]; then
     echo "run-fuzz: $1 stopped with status $status; the input is in $findings/" >&2
     exit "$status"
   fi
 }
 
+started=""
 run archive_open_fuzzer "$root"/tests/data/*.zip
 # The same archives, sealed by the target itself, through the whole job.
-run decrypt_job_fuzzer "$root"/tests/data/*.zip
+# The job's seeds start with three bytes that choose how it runs and what
+# the person at its questions does: run as the console does; with the
+# window's questions, declining to replace files; agreeing; agreeing with
+# the first file read-only until the person is told it is locked; asked to
+# stop at the first progress report; with the window, and the container
+# gone; and the container shrinking to half at the second report.
+job="$build/seeds-job"
+rm -rf "$job" && mkdir -p "$job"
+for zip in "$root"/tests/data/*.zip; do
+  n=0
+  for choice in '\000\000\000' '\001\000\000' '\005\000\000' '\007\000\001' '\005\001\000' \
+    '\001\000\010' '\000\002\040'; do
+    n=$((n + 1))
+    # shellcheck disable=SC2059
+    printf "$choice" >"$job/$n-$(basename "$zip")"
+    cat "$zip" >>"$job/$n-$(basename "$zip")"
+  done
+done
+run decrypt_job_fuzzer "$job"/*
 run test_list_fuzzer "$root"/tests/data/*.zip
 
 # Key: SHA-256 of "pw"; the fixed vector of every container.
@@ -162,7 +263,8 @@ run command_line_fuzzer "$root"/tests/data/command_line/*
 # the share of each target above). Seeds are raw streams of every block type;
 # the first byte of an input is how the stream is cut into pieces.
 inflate_seconds="${LOMRE_FUZZ_INFLATE_SECONDS:-$share}"
-if cmake --build "$build" --target help | grep -q '^inflate_differential_fuzzer:'; then
+if wanted inflate_differential_fuzzer &&
+  cmake --build "$build" --target help | grep -q '^inflate_differential_fuzzer:'; then
   cmake --build "$build" --target inflate_differential_fuzzer -j"${LOMRE_JOBS:-$(nproc)}"
   deflated="$build/corpus-inflate"
   mkdir -p "$deflated"
@@ -185,8 +287,17 @@ PY
     cp "$seeds/inflate_differential_fuzzer"/* "$deflated"/
   fi
   # A large stream cut into 1-byte pieces takes seconds under the sanitizers.
-  share="$inflate_seconds"
+  [ "$side" = 1 ] || share="$inflate_seconds"
   fuzz inflate_differential_fuzzer "$deflated" 30
+fi
+if [ "$side" = 1 ]; then
+  wait
+  for one in $started; do
+    name="${one%%:*}"
+    rest="${one#*:}"
+    grep -E '^#[0-9]+' "$build/log-$name" | tail -n 1
+    finish "$name" "${rest%:*}" "$build/log-$name" "${rest##*:}"
+  done
 fi
 if [ "$long" = 1 ]; then
   cat "$build/long-table"

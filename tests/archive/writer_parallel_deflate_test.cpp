@@ -315,6 +315,29 @@ TEST(ParallelDeflate, ShortPeriodsStayWithinOnePercentOfOneStream) {
   }
 }
 
+// A file's short last block that Deflate barely shrinks goes with the run
+// before it: on its own it would cost that run's flush and a block header
+// of its own, which beside a file that compresses to a few hundred bytes
+// is more than 1%.
+TEST(ParallelDeflate, AShortLastBlockGoesWithTheRunBeforeIt) {
+  TempDir dir;
+  for (const std::size_t blocks : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    for (const std::size_t tail : {std::size_t{1}, std::size_t{13}, std::size_t{200}}) {
+      SCOPED_TRACE(std::to_string(blocks) + " blocks and " + std::to_string(tail));
+      const std::string data = Repeated(29, blocks * kBlock + tail);
+      WriteFile(dir / "f", data);
+      const Compressed one = BlockDeflate(dir / "f", 1);
+      EXPECT_EQ(one.handed, 1U);
+      EXPECT_TRUE(RawInflate(one.data, data.size()) == data);
+      EXPECT_EQ(one.crc, Crc32(data));
+      const double single = static_cast<double>(RawDeflate(data).size());
+      EXPECT_LE(static_cast<double>(one.data.size()), single * 1.01)
+          << one.data.size() << " against " << single;
+      EXPECT_TRUE(BlockDeflate(dir / "f", 3).data == one.data);
+    }
+  }
+}
+
 // The writer's archive is the same for any thread count, small files and
 // large side by side.
 TEST(ParallelDeflate, WriterGivesTheSameArchiveForAnyThreadCount) {
