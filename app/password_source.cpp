@@ -11,16 +11,6 @@ namespace app {
 
 namespace {
 
-std::string WithoutLineEnd(std::string text) {
-  if (!text.empty() && text.back() == '\n') {
-    text.pop_back();
-    if (!text.empty() && text.back() == '\r') {
-      text.pop_back();
-    }
-  }
-  return text;
-}
-
 PasswordFromSource Refused(const std::string& source, const std::string& reason) {
   return {std::nullopt, "Cannot read the password from " + source + ": " + reason};
 }
@@ -58,6 +48,16 @@ PasswordFromSource FromTerminal(const std::string& source, bool confirm) {
 }
 
 }  // namespace
+
+std::string WithoutLineEnd(std::string text) {
+  if (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+    if (!text.empty() && text.back() == '\r') {
+      text.pop_back();
+    }
+  }
+  return text;
+}
 
 PasswordFromSource ReadPasswordFrom(const std::string& source, bool confirm) {
   const std::string_view text(source);

@@ -20,4 +20,7 @@ struct PasswordFromSource {
 // An empty password is returned empty, for the caller to refuse.
 PasswordFromSource ReadPasswordFrom(const std::string& source, bool confirm);
 
+// A line as it was read, without its one trailing LF or CR LF.
+std::string WithoutLineEnd(std::string text);
+
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/password_source.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/secret_input.h"
@@ -80,16 +81,6 @@ Target TargetFile(const Options& options, const std::string& selfPath) {
                                                 kWindowProgramName + ProgramExtension(selfPath));
   const signin::SettingsLocation location = signin::LocateSettings(window);
   return {location.windowFile, location.windowFileKind};
-}
-
-std::string WithoutLineEnd(std::string text) {
-  if (!text.empty() && text.back() == '\n') {
-    text.pop_back();
-    if (!text.empty() && text.back() == '\r') {
-      text.pop_back();
-    }
-  }
-  return text;
 }
 
 // The password typed twice on the terminal, or the first line of standard

@@ -6,24 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "window/path_pickers.h"
+
 class QFileDialog;
 class QWidget;
 
 namespace ui {
 
-class IPathPickers {
- public:
-  virtual ~IPathPickers() = default;
-  // One existing file, starting in `startFolder`; `filterPair` is a display
-  // text and a pattern joined by "|". Empty on Cancel.
-  virtual std::optional<std::string> ChooseFile(const std::string& title,
-                                                const std::string& filterPair,
-                                                const std::string& startFolder) = 0;
-  // A folder, with `selectedFolder` (ending in "/") preselected. Empty on
-  // Cancel.
-  virtual std::optional<std::string> ChooseFolder(const std::string& title,
-                                                  const std::string& selectedFolder) = 0;
-};
+using window::IPathPickers;
 
 // "Orv kryptert |*.orvlomre" as a Qt name filter, "Orv kryptert (*.orvlomre)".
 // "*.*" means every file, with or without a dot, so it becomes "*".

@@ -7,21 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "window/path_pickers.h"
+
 namespace ui_win32 {
 
-class IPathPickers {
- public:
-  virtual ~IPathPickers() = default;
-  // One existing file, starting in `startFolder`; `filterPair` is a display
-  // text and a pattern joined by "|". Empty on Cancel.
-  virtual std::optional<std::string> ChooseFile(const std::string& title,
-                                                const std::string& filterPair,
-                                                const std::string& startFolder) = 0;
-  // A folder, with `selectedFolder` (ending in "\") preselected. Empty on
-  // Cancel.
-  virtual std::optional<std::string> ChooseFolder(const std::string& title,
-                                                  const std::string& selectedFolder) = 0;
-};
+using window::IPathPickers;
 
 // "Orv kryptert |*.orvlomre" as the dialog's name and pattern.
 struct FileFilter {

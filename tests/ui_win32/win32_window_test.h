@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_pickers.h"
 #include "fake_prompts.h"
 #include "ui_win32/path_pickers.h"
 #include "window/window_prompts.h"
@@ -18,28 +19,7 @@ namespace ui_win32_testing {
 
 using FakePrompts = testing_support::BasicFakePrompts<window::IWindowPrompts>;
 
-class FakePickers : public ui_win32::IPathPickers {
- public:
-  struct Call {
-    std::string title;
-    std::string filterPair;  // empty for folders
-    std::string start;       // start folder, or the preselected folder
-  };
-
-  std::optional<std::string> ChooseFile(const std::string& title, const std::string& filterPair,
-                                        const std::string& startFolder) override {
-    calls.push_back({title, filterPair, startFolder});
-    return answer;
-  }
-  std::optional<std::string> ChooseFolder(const std::string& title,
-                                          const std::string& selectedFolder) override {
-    calls.push_back({title, "", selectedFolder});
-    return answer;
-  }
-
-  std::vector<Call> calls;
-  std::optional<std::string> answer;  // empty: Cancel
-};
+using FakePickers = testing_support::FakePickers;
 
 // Runs the thread's messages, as the program's loop does (dialog keys
 // through `dialog`), until `done` says so or ten seconds have passed; false
