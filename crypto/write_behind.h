@@ -21,7 +21,7 @@ class WriteBehind final : public ICipherRoom {
  public:
   using Sink = std::function<void(const unsigned char* data, std::size_t size)>;
 
-  static constexpr std::size_t kBufferSize = std::size_t{512} * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
   static constexpr std::size_t kBuffers = 4;
 
   // `sink` runs on the second thread once there is one, else on the
