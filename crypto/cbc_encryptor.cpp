@@ -15,6 +15,19 @@ CbcEncryptor::CbcEncryptor(std::unique_ptr<AesCbc> aes, const std::string& iv)
 CbcEncryptor::~CbcEncryptor() { WipeBytes(pending_, sizeof pending_); }
 
 void CbcEncryptor::Update(const void* data, std::size_t size, interfaces::IArchiveSink& out) {
+  UpdateInto(data, size, out);
+}
+
+void CbcEncryptor::Update(const void* data, std::size_t size, ICipherRoom& out) {
+  UpdateInto(data, size, out);
+}
+
+void CbcEncryptor::Finish(interfaces::IArchiveSink& out) { FinishInto(out); }
+
+void CbcEncryptor::Finish(ICipherRoom& out) { FinishInto(out); }
+
+template <class Out>
+void CbcEncryptor::UpdateInto(const void* data, std::size_t size, Out& out) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (pendingSize_ > 0) {
     const std::size_t take = std::min(size, kAesBlockSize - pendingSize_);
@@ -41,7 +54,8 @@ void CbcEncryptor::Update(const void* data, std::size_t size, interfaces::IArchi
   pendingSize_ = size;
 }
 
-void CbcEncryptor::Finish(interfaces::IArchiveSink& out) {
+template <class Out>
+void CbcEncryptor::FinishInto(Out& out) {
   const auto pad = static_cast<unsigned char>(kAesBlockSize - pendingSize_);
   std::memset(pending_ + pendingSize_, pad, pad);
   Encipher(pending_, kAesBlockSize, out);
@@ -54,6 +68,18 @@ void CbcEncryptor::Encipher(const unsigned char* data, std::size_t size,
   buffer_.resize(size);
   aes_->Encrypt(chain_, data, buffer_.data(), size);
   out.Write(buffer_.data(), size);
+}
+
+void CbcEncryptor::Encipher(const unsigned char* data, std::size_t size, ICipherRoom& out) {
+  while (size > 0) {
+    std::size_t room = size;
+    unsigned char* into = out.Room(room);
+    room = std::min(room, size);
+    aes_->Encrypt(chain_, data, into, room);
+    out.Filled(room);
+    data += room;
+    size -= room;
+  }
 }
 
 }  // namespace crypto

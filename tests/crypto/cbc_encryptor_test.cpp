@@ -34,6 +34,25 @@ class StringSink final : public interfaces::IArchiveSink {
   std::string bytes;
 };
 
+// Memory lent to the cipher in pieces of at most `room` bytes (a multiple
+// of the block), kept in order.
+class StringRoom final : public crypto::ICipherRoom {
+ public:
+  explicit StringRoom(std::size_t room) : room_(room), memory_(room) {}
+  unsigned char* Room(std::size_t& size) override {
+    size = std::min(size, room_);
+    return memory_.data();
+  }
+  void Filled(std::size_t size) override {
+    bytes.append(reinterpret_cast<const char*>(memory_.data()), size);
+  }
+  std::string bytes;
+
+ private:
+  std::size_t room_;
+  std::vector<unsigned char> memory_;
+};
+
 // Bytes that repeat only every 251, so no two blocks are alike.
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
@@ -56,20 +75,33 @@ class CbcEncryptorTest : public testing::Test {
   }
 
   // The container of `plain` under the key, handed over in pieces of the
-  // sizes given (repeated), then the rest.
+  // sizes given (repeated), then the rest; into a sink, or with `room`,
+  // into memory lent in pieces of that many bytes.
   std::string Seal(const std::string& key, const std::string& plain,
-                   const std::vector<std::size_t>& pieces) const {
+                   const std::vector<std::size_t>& pieces, std::size_t room = 0) const {
     crypto::CbcEncryptor encryptor(library_->MakeAesCbc(key), kContainerIv);
     StringSink sink;
+    StringRoom lent(room);
+    auto update = [&](const char* data, std::size_t size) {
+      if (room == 0) {
+        encryptor.Update(data, size, sink);
+      } else {
+        encryptor.Update(data, size, lent);
+      }
+    };
     std::size_t at = 0;
     for (std::size_t i = 0; !pieces.empty() && at < plain.size(); ++i) {
       const std::size_t piece = std::min(pieces[i % pieces.size()], plain.size() - at);
-      encryptor.Update(plain.data() + at, piece, sink);
+      update(plain.data() + at, piece);
       at += piece;
     }
-    encryptor.Update(plain.data() + at, plain.size() - at, sink);
-    encryptor.Finish(sink);
-    return sink.bytes;
+    update(plain.data() + at, plain.size() - at);
+    if (room == 0) {
+      encryptor.Finish(sink);
+      return sink.bytes;
+    }
+    encryptor.Finish(lent);
+    return lent.bytes;
   }
 
   std::unique_ptr<CipherLibrary> library_ = CipherLibrary::Open();
@@ -106,19 +138,24 @@ TEST_F(CbcEncryptorTest, SameBytesAsOpenSslEnc) {
       {"\xce\xa9mega", mib, "6dd021af8c5370d5f52813b45e93fd58a1911ecb6d9e66bb84344198e23a26d1"},
   };
   // All at once; in pieces that never meet a block edge; in single bytes
-  // (the small sizes only).
+  // (the small sizes only). Into a sink, and into memory lent one block at
+  // a time, three blocks at a time, or 64 KiB at a time.
   const std::vector<std::vector<std::size_t>> ways = {{}, {1, 7, 4099, 33}, {1}};
+  const std::size_t rooms[] = {0, kAesBlockSize, 3 * kAesBlockSize, 65536};
   for (const auto& c : cases) {
     const std::string plain = Pattern(c.size);
     for (const auto& pieces : ways) {
       if (pieces == std::vector<std::size_t>{1} && c.size > 65539) {
         continue;
       }
-      SCOPED_TRACE(testing::Message() << c.size << " bytes in " << pieces.size() << " sizes");
-      const std::string sealed = Seal(Key(c.passwordBytes), plain, pieces);
-      EXPECT_EQ(sealed.size(), (c.size / kAesBlockSize + 1) * kAesBlockSize);
-      EXPECT_EQ(platform::LowerAscii(Hex(library_->Hash(CipherLibrary::Digest::Sha256, sealed))),
-                c.sha256);
+      for (const std::size_t room : rooms) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size << " bytes in " << pieces.size() << " sizes, room " << room);
+        const std::string sealed = Seal(Key(c.passwordBytes), plain, pieces, room);
+        EXPECT_EQ(sealed.size(), (c.size / kAesBlockSize + 1) * kAesBlockSize);
+        EXPECT_EQ(platform::LowerAscii(Hex(library_->Hash(CipherLibrary::Digest::Sha256, sealed))),
+                  c.sha256);
+      }
     }
   }
 }
